@@ -1,0 +1,105 @@
+#include "core/Viewer.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/ErrorLog.h"
+#include "navigation/Navigator.h"
+#include "render/Renderer.h"
+#include "scripting/ScriptRunner.h"
+#include "visibility/Frustum.h"
+#include "visibility/Octree.h"
+
+Viewer& Viewer::instance()
+{
+    // Registered only once the constructor has finished: none of the owned
+    // objects' constructors may call instance().
+    static Viewer* viewer = new Viewer();
+    return *viewer;
+}
+
+Viewer::Viewer()
+    : navigator_(std::make_unique<Navigator>()),
+      octree_(std::make_unique<Octree>()),
+      frustum_(std::make_unique<Frustum>()),
+      scriptRunner_(std::make_unique<ScriptRunner>())
+{
+}
+
+Viewer::~Viewer() = default;
+
+void Viewer::setApplicationHooks(std::function<void()> showTopWindow,
+                                 std::function<int()> runMainLoop)
+{
+    showTopWindow_ = std::move(showTopWindow);
+    runMainLoop_ = std::move(runMainLoop);
+}
+
+int Viewer::start()
+{
+    ErrorLog::instance().writeLine(1, "Initializing application");
+    if (showTopWindow_) showTopWindow_();
+    renderer_ = std::make_unique<Renderer>();
+    if (runMainLoop_) runMainLoop_();
+    return 1;
+}
+
+int Viewer::frameStep()
+{
+    if (!rendererInitialised_) {
+        if (renderer_) renderer_->createContext(deviceContext_);
+        rendererInitialised_ = true;
+        return 0;
+    }
+    navigator_->step();
+    updateFrameStatistics();
+    updateScriptClock();
+    renderer_->drawFrame();
+    return 1;
+}
+
+void Viewer::startScript()
+{
+    navigator_->setMovementMode(0);
+    scriptClockRunning_ = 0;
+    scriptLastTick_ = platform::tick();
+    scriptElapsedMs_ = 0;
+    scriptElapsedSeconds_ = 0;
+    scriptRunner_->restart();
+}
+
+void Viewer::updateFrameStatistics()
+{
+    platform::Tick now = platform::tick();
+    double duration = static_cast<double>(static_cast<platform::Tick>(now - lastFrameTick_));
+    lastFrameTick_ = now;
+    rateSum_ += 1000.0 / duration;
+    if (++frameCount_ < 30) return;
+
+    double fps = rateSum_ / 30.0;
+    if (std::isnan(fps) || fps < 0.0) fps = 0.0;
+    if (fps > 100000.0) fps = 100000.0;
+    frameCount_ = 0;
+    rateSum_ = 0.0;
+
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "%.2f fps,  %d tri in view,  %d nodes in view,  speed = %.0f    "
+                  "pathPitch = %.1f    iAngle = %.1f   alt = %.0f   vs = %.0f",
+                  fps, octree_->getTrianglesInView(), octree_->getNodesInView(),
+                  navigator_->getSpeed(), navigator_->getPathPitch(),
+                  navigator_->getIncidenceAngle(), navigator_->getViewpoint()->getY(),
+                  navigator_->getVerticalSpeed());
+    statusText_ = text;
+    ++statusSerial_;
+}
+
+void Viewer::updateScriptClock()
+{
+    platform::Tick now = platform::tick();
+    if (scriptClockRunning_ == 1) {
+        scriptElapsedMs_ += now - scriptLastTick_;
+        scriptElapsedSeconds_ = scriptElapsedMs_ / 1000;
+    }
+    scriptLastTick_ = now;
+}

@@ -1,0 +1,3 @@
+// STUB
+#include "obj/ObjModel.h"
+void glmFreeModel(ObjModel*) {}

@@ -1,0 +1,84 @@
+#include "platform/Platform.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::function<Tick()>& tickSource()
+{
+    static std::function<Tick()> source;
+    return source;
+}
+
+std::function<void(const Message&)>& messageHandler()
+{
+    static std::function<void(const Message&)> handler;
+    return handler;
+}
+
+std::function<void(int)>& exitHandler()
+{
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+Tick monotonicTick()
+{
+    using namespace std::chrono;
+    auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<Tick>(static_cast<std::uint64_t>(ms));
+}
+
+}  // namespace
+
+Tick tick()
+{
+    return tickSource() ? tickSource()() : monotonicTick();
+}
+
+void setTickSource(std::function<Tick()> source)
+{
+    tickSource() = std::move(source);
+}
+
+void showMessage(const std::string& text, const std::string& caption,
+                 MessageIcon icon, MessageOwner owner)
+{
+    Message message{text, caption, icon, owner};
+    if (messageHandler()) {
+        messageHandler()(message);
+        return;
+    }
+    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+}
+
+void setMessageHandler(std::function<void(const Message&)> handler)
+{
+    messageHandler() = std::move(handler);
+}
+
+void exitProcess(int status)
+{
+    if (exitHandler()) {
+        exitHandler()(status);
+        return;
+    }
+    // The window toolkit is still alive: leave without running its static
+    // destructors, but hand every open C stream (the logs) to the system.
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+void setExitHandler(std::function<void(int)> handler)
+{
+    exitHandler() = std::move(handler);
+}
+
+GlSurface::~GlSurface() = default;
+
+}  // namespace platform

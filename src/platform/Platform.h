@@ -1,0 +1,59 @@
+// The platform seam: the few services the engine takes from the operating
+// system and the window toolkit. Each has a real implementation and a hook
+// that the application or a test installs. Engine code never includes wx.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Milliseconds from a monotonic clock, cut to an unsigned 32-bit count that
+// wraps modulo 2^32. Differences of two ticks are taken as unsigned values.
+using Tick = std::uint32_t;
+Tick tick();
+// Replaces the clock (tests install a fake); an empty function restores it.
+void setTickSource(std::function<Tick()> source);
+
+enum class MessageIcon { Information, Warning, Error };
+// Focus: owned by the window that has the keyboard focus (or none);
+// None: no owner; MainWindow: owned by the main frame.
+enum class MessageOwner { Focus, None, MainWindow };
+
+struct Message {
+    std::string text;
+    std::string caption;
+    MessageIcon icon;
+    MessageOwner owner;
+};
+
+// Shows a modal message box with one OK button. Without a handler installed
+// the message is printed on the standard error, so the engine never blocks
+// when it runs without a display.
+void showMessage(const std::string& text, const std::string& caption,
+                 MessageIcon icon = MessageIcon::Error,
+                 MessageOwner owner = MessageOwner::Focus);
+void setMessageHandler(std::function<void(const Message&)> handler);
+
+// Ends the process at once with the status, after flushing the C streams (the
+// log files). A test may install a handler that records the call instead.
+void exitProcess(int status);
+void setExitHandler(std::function<void(int)> handler);
+
+// The drawing surface of the GL canvas: the toolkit's window with its one GL
+// context in the application, an OSMesa buffer in tests.
+class GlSurface {
+public:
+    virtual ~GlSurface();
+    // A double-buffered RGBA format with a depth buffer is available.
+    virtual bool choosePixelFormat() = 0;
+    // The chosen format is set on the window.
+    virtual bool setPixelFormat() = 0;
+    // Creates the rendering context (the application shares the canvas's).
+    virtual bool createContext() = 0;
+    virtual bool makeCurrent() = 0;
+    virtual void swapBuffers() = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,143 @@
+// The GL side of the viewer: the rendering context on the canvas surface, the
+// fixed GL state, the frame drawing with its surroundings (white sphere,
+// ground, fog, sky box), the model slots and the texture table.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+struct ObjModel;
+class ColladaLoader;
+class SceneModel;
+class TextureTable;
+class SkyBox;
+class Viewpoint;
+
+class Renderer {
+public:
+    static constexpr int kVisibleIndexCapacity = 1500000;
+    static constexpr unsigned kNoTexture = 255;
+
+    // Needs the Viewer and its Navigator: takes the eye from them.
+    Renderer();
+    virtual ~Renderer();
+
+    // --- Life cycle (Renderer.cpp) ---
+    // Pixel format, then the context made current. Returns 1 on success.
+    int createContext(platform::GlSurface* surface);
+    // One-time GL state: lights, depth, culling, texturing, sky box, fog,
+    // client arrays. Runs at the canvas's first paint, context current.
+    void setupGlState();
+    // One frame, ending with a buffer swap.
+    void drawFrame();
+
+    // --- View settings ---
+    void toggleWireframe() { wireframe_ = !wireframe_; }
+    void toggleOctreeBoxes() { showOctreeBoxes_ = !showOctreeBoxes_; }
+    void toggleGroundMode() { groundMode_ = !groundMode_; }
+    void zoomIn() { zoom_ *= 10.0; }
+    void zoomOut() { zoom_ *= 0.1; }
+    void resetZoom() { zoom_ = 1.0; }
+    void brighten() { normalScale_ *= 1.3; }
+    void darken() { normalScale_ *= 0.7692307692307692; }
+    void resetNormalScale() { normalScale_ = 1.0; }
+
+    double zoom() const { return zoom_; }
+    double normalScale() const { return normalScale_; }
+    bool wireframe() const { return wireframe_; }
+    bool groundMode() const { return groundMode_; }
+    bool showOctreeBoxes() const { return showOctreeBoxes_; }
+    const float* fogColor() const { return fogColor_; }
+    float fogEnd() const { return fogEnd_; }
+
+    SceneModel* sceneModel() { return sceneModel_; }
+    ColladaLoader* colladaLoader() { return colladaLoader_.get(); }
+    int triangleCount() const { return triangleCount_; }
+    void setTriangleCount(int count) { triangleCount_ = count; }
+    int frameNumber() const { return frameNumber_; }
+    int* visibleIndices() { return visibleIndices_.data(); }
+    double octreeLeafSize() const { return octreeLeafSize_; }
+    void setOctreeLeafSize(float size) { octreeLeafSize_ = static_cast<int>(size); }
+    platform::GlSurface* surface() const { return deviceContext_; }
+
+    // --- Textures and sky box (RendererTextures.cpp) ---
+    // The directory of the current COLLADA file; "/" is appended.
+    void setTextureDirectory(const std::string& directory);
+    const std::string& textureDirectory() const;
+    // 1 when a texture record was made for the file (relative to the texture
+    // directory) under the name; 0 otherwise.
+    int loadTexture(const std::string& name, const std::string& file);
+    // The GL texture name recorded under the name, or 255 (no texture).
+    unsigned findTexture(const std::string& name) const;
+    void releaseTextures();
+    int textureCount() const;
+    // GL texture name of table entry i (0..5 are the sky faces).
+    unsigned textureId(int index) const;
+    void loadSkyBox();
+    void drawSkyBox();
+
+    // --- OBJ model slots (RendererModels.cpp, RendererOctree.cpp) ---
+    // Optimized path: fills the octree; shows "Not a valid model file!" on failure.
+    void loadModel(const std::string& path);
+    ObjModel* readOctreeModel(const std::string& path);
+    void releaseOctreeModel();
+    ObjModel* loadPlainModel(const std::string& path);
+    ObjModel* loadActorModel(const std::string& path);
+    ObjModel* loadVehicleModel(const std::string& path);
+    void clearModels();
+    ObjModel* octreeModel() { return octreeModel_; }
+    ObjModel* plainModel() { return plainModel_; }
+    ObjModel* actorModel() { return actorModel_; }
+    ObjModel* vehicleModel() { return vehicleModel_; }
+    void drawOctreeModel();
+    void drawPlainModel();
+    void drawActor();
+    void drawVehicle();
+
+    // --- Documents (RendererCollada.cpp, RendererPdms.cpp) ---
+    // true when the document was read (possibly with errors in the log).
+    bool loadColladaDocument(const std::string& path);
+    bool colladaLoaded() const { return colladaLoaded_; }
+    // Draws the loaded document inside the zoom scaling.
+    void drawColladaDocument();
+    int loadPdmsFile(const std::string& path);
+
+private:
+    void setupLights();
+    void drawSurroundings();
+    void drawGround();
+    void drawSolidSphere(double radius);
+    // Frees whatever the OBJ slot holds (display lists and arrays with it).
+    void freeModel(ObjModel*& slot);
+
+    platform::GlSurface* deviceContext_ = nullptr;
+    bool glContext_ = false;
+    ObjModel* octreeModel_ = nullptr;
+    ObjModel* plainModel_ = nullptr;
+    ObjModel* actorModel_ = nullptr;
+    ObjModel* vehicleModel_ = nullptr;
+    std::unique_ptr<ColladaLoader> colladaLoader_;
+    SceneModel* sceneModel_ = nullptr;
+    Viewpoint* viewpoint_ = nullptr;
+    float fogColor_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float fogEnd_ = 40000.0f;
+    int triangleCount_ = 0;
+    int frameNumber_ = 0;
+    bool wireframe_ = false;
+    bool showOctreeBoxes_ = false;
+    bool groundMode_ = false;
+    std::vector<int> visibleIndices_;
+    double zoom_ = 1.0;
+    double normalScale_ = 1.0;
+    int octreeLeafSize_ = 50;
+    bool colladaLoaded_ = false;
+    std::unique_ptr<TextureTable> textures_;
+    std::unique_ptr<SkyBox> skyBox_;
+};
+
+// Chooses and sets the pixel format; shows "ChoosePixelFormat failed" or
+// "SetPixelFormat failed" (caption "Error", no owner) and returns false.
+bool setupPixelFormat(platform::GlSurface* surface);

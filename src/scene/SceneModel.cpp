@@ -1,0 +1,3 @@
+// STUB
+#include "scene/SceneModel.h"
+void SceneModel::draw() {}

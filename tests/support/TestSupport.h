@@ -1,0 +1,52 @@
+// Shared helpers for the engine tests: the engine started without a window,
+// a fake millisecond clock, a recorder of message boxes that never blocks,
+// and paths into the repository.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+class Renderer;
+
+namespace test {
+
+// Starts the Viewer once per process (no window, no main loop) so that the
+// Renderer exists, and returns it.
+Renderer& engine();
+
+// While alive, platform::tick() returns `now` (set or advance it at will).
+class FakeClock {
+public:
+    explicit FakeClock(platform::Tick start = 1000);
+    ~FakeClock();
+    void set(platform::Tick t) { now_ = t; }
+    void advance(platform::Tick ms) { now_ += ms; }
+    platform::Tick now() const { return now_; }
+
+private:
+    platform::Tick now_;
+};
+
+// While alive, every message box is recorded instead of shown.
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    const std::vector<platform::Message>& messages() const { return messages_; }
+    void clear() { messages_.clear(); }
+
+private:
+    std::vector<platform::Message> messages_;
+};
+
+// A file of the repository, by path relative to its root.
+std::string sourcePath(const std::string& relative);
+// Writes the text to the file (relative to the working directory) and
+// returns the path.
+std::string writeFile(const std::string& path, const std::string& text);
+// The whole file as bytes; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
+}  // namespace test
