@@ -1,0 +1,142 @@
+#include "ui/ViewerCanvas.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <wx/dcclient.h>
+
+#include "core/InputMapping.h"
+#include "core/Viewer.h"
+#include "navigation/Navigator.h"
+#include "render/Renderer.h"
+#include "visibility/Frustum.h"
+
+namespace {
+
+// wxGTK's default attributes give no depth buffer: ask for one.
+const int kGlAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 24, 0};
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(ViewerCanvas, wxGLCanvas)
+    EVT_SIZE(ViewerCanvas::onSize)
+    EVT_PAINT(ViewerCanvas::onPaint)
+    EVT_ERASE_BACKGROUND(ViewerCanvas::onEraseBackground)
+    EVT_MOUSE_EVENTS(ViewerCanvas::onMouse)
+    EVT_KEY_DOWN(ViewerCanvas::onKeyDown)
+wxEND_EVENT_TABLE()
+
+ViewerCanvas::ViewerCanvas(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                           const wxSize& size, long style, const wxString& name)
+    : wxGLCanvas(parent, id, kGlAttributes, pos, size, style, name)
+{
+    context_ = std::make_unique<wxGLContext>(this);
+    surface_ = std::make_unique<WxGlSurface>(this, context_.get());
+
+    navigator_ = Viewer::instance().navigator();
+    joystickCaptured_ = false;
+
+    // The first joystick that answers; device 0 when none does.
+    int device = wxJOYSTICK1;
+    for (int i = 0; i < wxJoystick::GetNumberJoysticks(); ++i) {
+        wxJoystick probe(wxJOYSTICK1 + i);
+        if (probe.IsOk()) {
+            device = wxJOYSTICK1 + i;
+            break;
+        }
+    }
+    joystick_ = std::make_unique<wxJoystick>(device);
+    if (joystick_->IsOk()) joystickCaptured_ = joystick_->SetCapture(this, 0);
+}
+
+ViewerCanvas::~ViewerCanvas()
+{
+    if (joystickCaptured_) joystick_->ReleaseCapture();
+}
+
+void ViewerCanvas::resetView()
+{
+    needsGlInit_ = 1;
+    mouse_.reset();
+    fieldOfView_ = 45.0f;
+}
+
+void ViewerCanvas::setProjection()
+{
+    const wxSize size = GetClientSize();
+    const int height = size.GetHeight() > 0 ? size.GetHeight() : 1;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fieldOfView_, static_cast<double>(size.GetWidth()) / height, 0.2, 22000.0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void ViewerCanvas::onSize(wxSizeEvent& event)
+{
+    event.Skip();
+    const wxSize size = GetClientSize();
+    if (!context_ || !IsShownOnScreen()) return;
+    if (!SetCurrent(*context_)) return;
+    glViewport(0, 0, size.GetWidth(), size.GetHeight());
+    // The picture keeps its proportions: the projection follows the shape.
+    if (!needsGlInit_) setProjection();
+}
+
+void ViewerCanvas::onPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    if (!context_) return;
+    if (!SetCurrent(*context_)) return;
+    if (needsGlInit_ == 1) {
+        Renderer* renderer = Viewer::instance().renderer();
+        if (!renderer) return;  // start() has not created it yet
+        renderer->setupGlState();
+        needsGlInit_ = 0;
+        const wxSize size = GetClientSize();
+        glViewport(0, 0, size.GetWidth(), size.GetHeight());
+        setProjection();
+    }
+    if (joystickCaptured_) pollJoystick();
+}
+
+void ViewerCanvas::onEraseBackground(wxEraseEvent&)
+{
+    // Nothing: the GL surface is not cleared between frames.
+}
+
+void ViewerCanvas::pollJoystick()
+{
+    JoystickReading reading;
+    const wxPoint position = joystick_->GetPosition();
+    reading.x = mapJoystickAxis(position.x, joystick_->GetXMin(), joystick_->GetXMax());
+    reading.y = mapJoystickAxis(position.y, joystick_->GetYMin(), joystick_->GetYMax());
+    reading.z = joystick_->HasZ()
+                    ? mapJoystickAxis(joystick_->GetZPosition(), joystick_->GetZMin(), joystick_->GetZMax())
+                    : 65000;
+    reading.pov = joystick_->HasPOV() ? joystick_->GetPOVPosition() : -1;
+    applyJoystick(*navigator_, reading);
+}
+
+void ViewerCanvas::onMouse(wxMouseEvent& event)
+{
+    const bool dragging = event.GetEventType() == wxEVT_MOTION &&
+                          (event.LeftIsDown() || event.MiddleIsDown() || event.RightIsDown());
+    mouse_.onEvent(*navigator_, static_cast<float>(event.GetX()),
+                   static_cast<float>(event.GetY()), dragging);
+    if (event.ButtonDown()) SetFocus();
+    event.Skip();
+}
+
+void ViewerCanvas::onKeyDown(wxKeyEvent& event)
+{
+    const double step = keyStep(event.ShiftDown());
+    switch (event.GetKeyCode()) {
+    case WXK_PAGEUP: navigator_->moveUp(step); break;
+    case WXK_PAGEDOWN: navigator_->moveDown(step); break;
+    case WXK_HOME: Viewer::instance().frustum()->extract(); break;
+    case WXK_LEFT: navigator_->strafeLeft(step); break;
+    case WXK_UP: navigator_->moveForward(static_cast<float>(step)); break;
+    case WXK_RIGHT: navigator_->strafeRight(step); break;
+    case WXK_DOWN: navigator_->moveBackward(static_cast<float>(step)); break;
+    default: break;
+    }
+}

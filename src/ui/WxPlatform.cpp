@@ -1,0 +1,50 @@
+#include "ui/WxPlatform.h"
+
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/window.h>
+
+void installWxMessageHandler(wxFrame* mainFrame)
+{
+    platform::setMessageHandler([mainFrame](const platform::Message& message) {
+        wxWindow* owner = nullptr;
+        switch (message.owner) {
+        case platform::MessageOwner::Focus: owner = wxWindow::FindFocus(); break;
+        case platform::MessageOwner::MainWindow: owner = mainFrame; break;
+        case platform::MessageOwner::None: owner = nullptr; break;
+        }
+        long icon = wxICON_ERROR;
+        if (message.icon == platform::MessageIcon::Information) icon = wxICON_INFORMATION;
+        if (message.icon == platform::MessageIcon::Warning) icon = wxICON_WARNING;
+        wxMessageBox(wxString::FromUTF8(message.text.c_str()),
+                     wxString::FromUTF8(message.caption.c_str()), wxOK | icon, owner);
+    });
+}
+
+bool WxGlSurface::choosePixelFormat()
+{
+    // The canvas was created with a double-buffered RGBA format with depth.
+    return canvas_ != nullptr;
+}
+
+bool WxGlSurface::setPixelFormat()
+{
+    return canvas_ != nullptr;
+}
+
+bool WxGlSurface::createContext()
+{
+    // One context serves the canvas and the Renderer; the canvas made it.
+    return context_ != nullptr && context_->IsOK();
+}
+
+bool WxGlSurface::makeCurrent()
+{
+    if (!canvas_->IsShownOnScreen()) return false;
+    return canvas_->SetCurrent(*context_);
+}
+
+void WxGlSurface::swapBuffers()
+{
+    if (canvas_->IsShownOnScreen()) canvas_->SwapBuffers();
+}

@@ -1,0 +1,28 @@
+// The application's side of the platform seam: message boxes through wx,
+// and the GL canvas with its one context as the Renderer's surface.
+#pragma once
+
+#include <wx/glcanvas.h>
+
+#include "platform/Platform.h"
+
+class wxFrame;
+
+// Routes platform::showMessage to wxMessageBox, owned as the message asks:
+// the window with the keyboard focus, the main frame, or none.
+void installWxMessageHandler(wxFrame* mainFrame);
+
+class WxGlSurface : public platform::GlSurface {
+public:
+    WxGlSurface(wxGLCanvas* canvas, wxGLContext* context) : canvas_(canvas), context_(context) {}
+
+    bool choosePixelFormat() override;
+    bool setPixelFormat() override;
+    bool createContext() override;
+    bool makeCurrent() override;
+    void swapBuffers() override;
+
+private:
+    wxGLCanvas* canvas_;
+    wxGLContext* context_;
+};

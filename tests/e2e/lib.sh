@@ -1,0 +1,119 @@
+# Helpers for end-to-end tests: the real viewer in a private Xvfb display,
+# driven with xdotool and checked with screenshots (ImageMagick).
+# Usage in a test: source lib.sh "$@" (viewer, wm_delete, source dir, work dir).
+set -u
+
+VIEWER=$1
+WM_DELETE=$2
+SOURCE_DIR=$3
+WORK=$4
+TITLE='Quorvant Collada Viewer 1.0.4'
+VIEWER_PID=
+XVFB_PID=
+WIN=
+
+rm -rf "$WORK" && mkdir -p "$WORK"
+ln -s "$SOURCE_DIR/data" "$WORK/data"
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -n "$WIN" ] && import -window "$WIN" "$WORK/failure.png" 2>/dev/null && echo "screenshot: $WORK/failure.png" >&2
+    exit 1
+}
+
+pass() { echo "ok: $*"; }
+
+cleanup() {
+    [ -n "$VIEWER_PID" ] && kill "$VIEWER_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+
+start_display() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        [ -s "$WORK/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$WORK/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+}
+
+# Starts the viewer in the work directory (its logs land there) and waits for
+# its main window.
+start_viewer() {
+    start_display
+    (cd "$WORK" && exec "$VIEWER" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
+    VIEWER_PID=$!
+    WIN=$(timeout 30 xdotool search --sync --onlyvisible --name "^$TITLE\$" | head -n1)
+    [ -n "$WIN" ] || fail "main window did not appear"
+    wait_frames
+}
+
+# Waits until the status bar has been drawn by the frame loop a few times.
+wait_frames() { sleep "${1:-1.5}"; }
+
+# Screenshot of the main window into $WORK/$1.png.
+shot() { import -window "$WIN" "$WORK/$1.png" || fail "screenshot $1"; }
+
+# Colour of one pixel of a screenshot as rrggbb.
+pixel() { convert "$WORK/$1.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
+
+# Number of pixels that differ between two screenshots in the canvas area.
+differing() {
+    compare -metric AE -fuzz 3% \
+        <(convert "$WORK/$1.png" -crop 796x540+2+28 png:-) \
+        <(convert "$WORK/$2.png" -crop 796x540+2+28 png:-) null: 2>&1 | cut -d' ' -f1
+}
+
+# Keys reach the window under the pointer: point at the canvas first.
+keys() {
+    xdotool mousemove --sync 400 300
+    xdotool key --clearmodifiers "$@"
+    sleep 0.4
+}
+
+drag() {
+    xdotool mousemove --sync "$1" "$2" mousedown 1
+    local x=$1 y=$2
+    for _ in 1 2 3 4 5 6 7 8; do
+        x=$((x + ($3 - $1) / 8)); y=$((y + ($4 - $2) / 8))
+        xdotool mousemove "$x" "$y"; sleep 0.03
+    done
+    xdotool mouseup 1
+    sleep 0.4
+}
+
+# Types a path into the open file dialog titled $1 and confirms it.
+open_file() {
+    local dialog
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1)
+    [ -n "$dialog" ] || fail "dialog '$1' did not appear"
+    sleep 0.5
+    xdotool type --delay 60 "$2"
+    sleep 0.3
+    xdotool key Return
+    sleep 2.5
+}
+
+# Waits for the viewer to end and checks its exit status.
+expect_exit() {
+    local status
+    for _ in $(seq 100); do
+        kill -0 "$VIEWER_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$VIEWER_PID" 2>/dev/null && fail "viewer still running"
+    wait "$VIEWER_PID"; status=$?
+    VIEWER_PID=
+    [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
+}
+
+# True when the colour rrggbb is bluish sky rather than the grey clear colour.
+is_sky() {
+    local r=$((16#${1:0:2})) g=$((16#${1:2:2})) b=$((16#${1:4:2}))
+    [ "$b" -gt $((r + 8)) ]
+}
