@@ -89,8 +89,10 @@ void ViewerCanvas::onPaint(wxPaintEvent&)
     if (needsGlInit_ == 1) {
         Renderer* renderer = Viewer::instance().renderer();
         if (!renderer) return;  // start() has not created it yet
-        renderer->setupGlState();
+        // Cleared first: a message box of the set-up (a missing sky image)
+        // runs a nested loop that paints again.
         needsGlInit_ = 0;
+        renderer->setupGlState();
         const wxSize size = GetClientSize();
         glViewport(0, 0, size.GetWidth(), size.GetHeight());
         setProjection();

@@ -61,9 +61,19 @@ ViewerFrame::ViewerFrame(const wxString& title, const wxPoint& pos, const wxSize
     Viewer::instance().setDeviceContext(canvas_->surface());
     CreateStatusBar();
 
-    // Plain-key shortcuts of the menus do not fire while the GL canvas has
-    // the focus on GTK; a frame-level table makes them work there.
+    // The menus' shortcuts do not reach their items while the GL canvas has
+    // the focus on GTK (plain keys never, and under a bare X server none at
+    // all); a frame-level table makes every one of them work there.
     wxAcceleratorEntry entries[] = {
+        {wxACCEL_CTRL, 'O', CommandId::OpenColladaModel},
+        {wxACCEL_CTRL, 'X', CommandId::Exit},
+        {wxACCEL_NORMAL, WXK_F1, CommandId::About},
+        {wxACCEL_CTRL, 'M', CommandId::OpenObjModel},
+        {wxACCEL_CTRL, 'L', CommandId::OpenObjModelPlain},
+        {wxACCEL_CTRL, 'T', CommandId::OpenActor},
+        {wxACCEL_CTRL, 'K', CommandId::OpenVehicle},
+        {wxACCEL_CTRL, 'J', CommandId::OpenScript},
+        {wxACCEL_CTRL, 'D', CommandId::OpenPdmsFile},
         {wxACCEL_NORMAL, 'W', CommandId::ToggleWireframe},
         {wxACCEL_NORMAL, '+', CommandId::ZoomIn},
         {wxACCEL_SHIFT, '=', CommandId::ZoomIn},

@@ -22,7 +22,7 @@ fail() {
     exit 1
 }
 
-pass() { echo "ok: $*"; }
+pass() { echo "ok ($SECONDS s): $*"; }
 
 cleanup() {
     [ -n "$VIEWER_PID" ] && kill "$VIEWER_PID" 2>/dev/null
@@ -64,20 +64,20 @@ pixel() { convert "$WORK/$1.png" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
 
 # Number of pixels that differ between two screenshots in the canvas area.
 differing() {
-    compare -metric AE -fuzz 3% \
-        <(convert "$WORK/$1.png" -crop 796x540+2+28 png:-) \
-        <(convert "$WORK/$2.png" -crop 796x540+2+28 png:-) null: 2>&1 | cut -d' ' -f1
+    convert "$WORK/$1.png" -crop 796x540+2+28 +repage "$WORK/crop-a.png"
+    convert "$WORK/$2.png" -crop 796x540+2+28 +repage "$WORK/crop-b.png"
+    compare -metric AE -fuzz 3% "$WORK/crop-a.png" "$WORK/crop-b.png" null: 2>&1 | cut -d' ' -f1
 }
 
 # Keys reach the window under the pointer: point at the canvas first.
 keys() {
-    xdotool mousemove --sync 400 300
+    xdotool mousemove 400 300; sleep 0.1
     xdotool key --clearmodifiers "$@"
     sleep 0.4
 }
 
 drag() {
-    xdotool mousemove --sync "$1" "$2" mousedown 1
+    xdotool mousemove "$1" "$2"; sleep 0.1; xdotool mousedown 1
     local x=$1 y=$2
     for _ in 1 2 3 4 5 6 7 8; do
         x=$((x + ($3 - $1) / 8)); y=$((y + ($4 - $2) / 8))

@@ -37,8 +37,9 @@ pass "W toggles wireframe"
 keys F1
 about=$(timeout 10 xdotool search --sync --onlyvisible --name '^About$' | head -n1)
 [ -n "$about" ] || fail "About box did not appear"
-xdotool key --window "$about" Return
+xdotool mousemove --window "$about" 20 20 key Return
 sleep 0.5
+[ -z "$(xdotool search --onlyvisible --name '^About$')" ] || fail "About box did not close"
 pass "About box"
 
 keys ctrl+x
