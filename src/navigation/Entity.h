@@ -37,6 +37,11 @@ public:
     double getRollRadians() const { return rollRadians_; }
     void setRoll(double degrees);
 
+    // Heading = bearing(from, to, divisor) through setHeading. A divisor that
+    // is not positive (target straight above, below or at the start) leaves
+    // the heading as it is.
+    void headTowards(const Position& from, const Position& to, double divisor);
+
     double getSpeed() const { return speed_; }
     void setSpeed(float speed) { speed_ = speed; }
 
@@ -61,9 +66,10 @@ private:
     std::array<char, 80> modelFileName_{};
 };
 
-// The bearing from p to t by the system's rule, divided by the length given.
-// Returns the heading in degrees before normalisation; a zero divisor leaves
-// the decision to the caller (see hasBearing).
+// The bearing from p to t, in degrees before normalisation (0 to 360): the
+// whole part of |dx| over the divisor gives the angle off the z axis, the
+// signs of dx and dz the quadrant. The divisor is a length the caller picks
+// (straight-line or horizontal distance) and must be positive.
 double bearing(const Position& p, const Position& t, double divisor);
 
 class Viewpoint : public Entity {

@@ -35,6 +35,9 @@ public:
     void step();
 
     double getSpeed() const { return speed_; }
+    // Flight speed in world units per second, as a previous step leaves it;
+    // the next integrating step applies the limits 50 and 200 first.
+    void setSpeed(double speed) { speed_ = speed; }
     double getPathPitch() const { return pathPitch_; }
     double getIncidenceAngle() const { return incidenceAngle_; }
     double getVerticalSpeed() const { return 0.0; }

@@ -1,4 +1,10 @@
-// STUB: PDMS structure log.
 #include "render/Renderer.h"
 
-int Renderer::loadPdmsFile(const std::string&) { return 0; }
+#include "pdms/PdmsReader.h"
+
+int Renderer::loadPdmsFile(const std::string& path)
+{
+    // A fresh reader for every file: its depth starts at 0.
+    PdmsReader reader;
+    return reader.run(path);
+}

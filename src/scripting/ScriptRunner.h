@@ -22,38 +22,66 @@ struct TimeAction {
     float speed = 0.0f;
 };
 
+// The file to load as a script's actor model: the name as given when that
+// opens (relative to the working directory); else, for a relative name, the
+// same name in the script's folder when that opens; else the name as given.
+std::string actorModelPath(const std::string& scriptPath, const std::string& modelName);
+
 enum class ScriptSection { None = 0, TimeActions = 1, WaypointActions = 2 };
 
 class ScriptRunner {
 public:
     static constexpr int kMaxTimeActions = 100;
+    // A line holds at most this many characters; a longer one is read as
+    // several lines.
+    static constexpr std::size_t kMaxLineLength = 255;
 
     ScriptRunner();
     virtual ~ScriptRunner();
 
-    // 1 when the script was read and its model named, 0 otherwise.
+    // Reads the script at path (tables emptied first), writes the log, stops
+    // and restarts playback through the Viewer and loads the named model as
+    // the actor. 1 when the script was read and its model named, 0 otherwise
+    // (with a message box saying why). Time actions and waypoints beyond the
+    // hundredth are ignored with one line on the standard error.
     int load(const char* path);
     ScriptedObject* getObject() { return object_.get(); }
-    // One step of playback. Returns 1.
+    // One step of playback over the ticks since the previous step; moves the
+    // object only while the Viewer's script clock runs. Returns 1.
     int playStep();
-    // The object back at its start. Returns 1.
+    // The object back at its start (waypoint 0 facing waypoint 1). Returns 1.
     int restart();
 
     int timeCount() const { return timeCount_; }
     const TimeAction& timeAction(int index) const { return timeActions_.at(index); }
 
 private:
+    // Parses every line, then writes the log.
     void readAndLog();
+    // Reads and applies one line.
     void parseLine();
+    // The next line into line_: up to kMaxLineLength characters, through
+    // its line end when there is one. Sets atEnd_ once a read meets the end.
+    void readLine();
+    void applyHeader(const std::string& word);
+    void applyBody();
+    void writeLog();
+    void loadActor();
 
-    std::FILE* scriptFile_ = nullptr;
     std::FILE* logFile_ = nullptr;
+    // The script's text, read at once, with CR LF pairs turned into LF.
+    std::string text_;
+    std::size_t readPos_ = 0;
+    bool atEnd_ = false;
+    std::string line_;
     std::array<TimeAction, kMaxTimeActions> timeActions_{};
     int timeIndex_ = -1;
     int timeCount_ = 0;
     ScriptSection section_ = ScriptSection::None;
     std::unique_ptr<ScriptedObject> object_;
     std::string scriptPath_;
+    bool timeLimitReported_ = false;
+    bool waypointLimitReported_ = false;
 
     platform::Tick lastTick_ = 0;
     float timeStep_ = 0.0f;
