@@ -142,7 +142,7 @@ void Renderer::drawSurroundings()
 
 void Renderer::drawGround()
 {
-    glBindTexture(GL_TEXTURE_2D, textureId(0));
+    glBindTexture(GL_TEXTURE_2D, 0);  // the ground has no texture of its own
     glBegin(GL_QUADS);
     glVertex3f(-10000.0f, 0.0f, 10000.0f);
     glVertex3f(10000.0f, 0.0f, 10000.0f);

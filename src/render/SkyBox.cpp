@@ -1,4 +1,80 @@
-// STUB: replaced by the sky box implementation.
 #include "render/SkyBox.h"
-void SkyBox::load(const TextureTable&) {}
-void SkyBox::draw(const TextureTable&) const {}
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "render/SgiImage.h"
+#include "render/TextureTable.h"
+
+namespace {
+
+struct Face {
+    const char* file;
+    float translation[3];
+    float corners[4][3];  // texture coordinates (0,0), (1,0), (1,1), (0,1)
+};
+
+// front, left, right, back, top, bottom: table entries 0..5. Every face is
+// turned toward the inside of the box so that it survives back-face culling.
+const Face kFaces[6] = {
+    {"data/sky/front.rgb", {-5000, -5000, -5000},
+     {{0, 0, 0}, {10000, 0, 0}, {10000, 10000, 0}, {0, 10000, 0}}},
+    {"data/sky/left.rgb", {-5000, -5000, 5000},
+     {{0, 0, 0}, {0, 0, -10000}, {0, 10000, -10000}, {0, 10000, 0}}},
+    {"data/sky/right.rgb", {5000, -5000, 5000},
+     {{0, 0, -10000}, {0, 0, 0}, {0, 10000, 0}, {0, 10000, -10000}}},
+    {"data/sky/back.rgb", {-5000, -5000, 5000},
+     {{10000, 0, 0}, {0, 0, 0}, {0, 10000, 0}, {10000, 10000, 0}}},
+    {"data/sky/top.rgb", {-5000, 5000, 5000},
+     {{0, 0, -10000}, {10000, 0, -10000}, {10000, 0, 0}, {0, 0, 0}}},
+    {"data/sky/bottom.rgb", {-5000, -5000, 5000},
+     {{0, 0, 0}, {10000, 0, 0}, {10000, 0, -10000}, {0, 0, -10000}}},
+};
+
+const float kTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+}  // namespace
+
+void SkyBox::load(const TextureTable& table)
+{
+    for (int i = 0; i < 6; ++i) {
+        // A missing or invalid image has been reported by the reader; the
+        // face then stays without an image.
+        std::unique_ptr<RgbImage> image = loadRgbImage(kFaces[i].file);
+        if (!image) continue;
+        glBindTexture(GL_TEXTURE_2D, table.id(i));
+        // Rows are packed 3 * width bytes apart: with the default alignment
+        // of 4 GLU would step past the end of a picture of odd width.
+        GLint alignment = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image->width, image->height, GL_RGB,
+                          GL_UNSIGNED_BYTE, image->data.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void SkyBox::draw(const TextureTable& table) const
+{
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    for (int i = 0; i < 6; ++i) {
+        const Face& face = kFaces[i];
+        glBindTexture(GL_TEXTURE_2D, table.id(i));
+        glPushMatrix();
+        glTranslatef(face.translation[0], face.translation[1], face.translation[2]);
+        glBegin(GL_QUADS);
+        for (int c = 0; c < 4; ++c) {
+            glTexCoord2fv(kTexCoords[c]);
+            glVertex3fv(face.corners[c]);
+        }
+        glEnd();
+        glPopMatrix();
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // Leave no sky image bound: what is drawn next without a texture of its
+    // own (the white sphere of the next frame) must not pick up a sky texel.
+    glBindTexture(GL_TEXTURE_2D, 0);
+}

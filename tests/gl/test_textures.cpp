@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <array>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+
+#include "OsMesaSurface.h"
+#include "TestSupport.h"
+#include "render/SkyBox.h"
+#include "render/TextureTable.h"
+
+namespace {
+
+unsigned char red(int x, int y) { return static_cast<unsigned char>(x * 7 + y); }
+unsigned char green(int x, int y) { return static_cast<unsigned char>(y * 13 + x); }
+unsigned char blue(int x, int y) { return static_cast<unsigned char>((x + y) * 5); }
+
+// Writes a test picture (x from the left, y from the top) into tex/.
+void makeImage(const std::string& file, int width, int height, wxBitmapType type)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    std::filesystem::create_directories("tex");
+    wxImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.SetRGB(x, y, red(x, y), green(x, y), blue(x, y));
+    ASSERT_TRUE(image.SaveFile("tex/" + file, type));
+}
+
+struct Level {
+    int width, height;
+};
+
+Level levelSize(unsigned glName)
+{
+    glBindTexture(GL_TEXTURE_2D, glName);
+    Level level{-1, -1};
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &level.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &level.height);
+    return level;
+}
+
+// A verbatim SGI file (3 channels, most significant byte first) of one colour.
+std::string uniformSgi(int width, int height, const std::array<unsigned char, 3>& rgb)
+{
+    std::string file(512, '\0');
+    const unsigned words[] = {0x01DA, 0x0001, 3, unsigned(width), unsigned(height), 3};
+    for (int i = 0; i < 6; ++i) {
+        file[2 * i] = static_cast<char>(words[i] >> 8);
+        file[2 * i + 1] = static_cast<char>(words[i] & 0xff);
+    }
+    for (unsigned char value : rgb) file.append(std::size_t(width) * height, static_cast<char>(value));
+    return file;
+}
+
+// Runs `body` with `directory` as the working directory.
+template <typename Body>
+void inDirectory(const std::string& directory, Body body)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    body();
+    std::filesystem::current_path(before);
+}
+
+class Textures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table.generateNames();
+        table.setDirectory("tex");
+    }
+
+    test::OsMesaSurface surface;  // a context of its own: names start afresh
+    TextureTable table;
+};
+
+}  // namespace
+
+TEST_F(Textures, UploadsTheFullPictureBottomRowFirst)
+{
+    struct Case {
+        const char* file;
+        int width, height;
+    } cases[] = {{"wide.png", 256, 256}, {"odd.png", 257, 3}, {"four.png", 4, 2},
+                 {"three.png", 3, 5}, {"one.png", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        makeImage(c.file, c.width, c.height, wxBITMAP_TYPE_PNG);
+        ASSERT_EQ(table.load(c.file, c.file), 1);
+        const unsigned name = table.find(c.file);
+        const Level level = levelSize(name);
+        EXPECT_EQ(level.width, c.width);
+        EXPECT_EQ(level.height, c.height);
+
+        std::vector<unsigned char> texels(std::size_t(c.width) * c.height * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+        std::vector<unsigned char> expected;
+        for (int row = 0; row < c.height; ++row)
+            for (int x = 0; x < c.width; ++x) {
+                const int y = c.height - 1 - row;  // GL rows run from the bottom
+                expected.insert(expected.end(), {red(x, y), green(x, y), blue(x, y)});
+            }
+        EXPECT_EQ(texels, expected);
+    }
+}
+
+TEST_F(Textures, ChoosesTheReaderFromTheLowerCasePath)
+{
+    makeImage("IMAGE.JPG", 8, 6, wxBITMAP_TYPE_JPEG);
+    makeImage("image.jpeg", 8, 6, wxBITMAP_TYPE_JPEG);
+    makeImage("picture.png.bak", 5, 3, wxBITMAP_TYPE_PNG);
+    makeImage("noextension", 5, 3, wxBITMAP_TYPE_PNG);
+    struct Case {
+        const char* file;
+        int loaded;
+        int width;
+    } cases[] = {
+        {"IMAGE.JPG", 1, 8},          // read as JPEG
+        {"picture.png.bak", 1, 5},    // ".png" anywhere in the path
+        {"image.jpeg", 0, 0},         // no ".jpg" in the name
+        {"noextension", 0, 0},
+        {"missing.png", 0, 0},        // cannot be opened
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int before = table.count();
+        EXPECT_EQ(table.load(c.file, c.file), c.loaded);
+        EXPECT_EQ(table.count(), before + c.loaded);
+        if (c.loaded) EXPECT_EQ(levelSize(table.find(c.file)).width, c.width);
+        else EXPECT_EQ(table.find(c.file), 255u);
+    }
+}
+
+TEST_F(Textures, UndecodableFileGivesARecordWithoutImage)
+{
+    makeImage("good.png", 4, 4, wxBITMAP_TYPE_PNG);
+    test::writeFile("tex/broken.png", "not a picture");
+    ASSERT_EQ(table.load("first", "good.png"), 1);
+    const unsigned reused = table.find("first");
+    ASSERT_EQ(levelSize(reused).width, 4);
+
+    // After a release the same GL name is handed out again: its old image
+    // must not survive under the new record.
+    table.release();
+    EXPECT_EQ(table.load("second", "broken.png"), 1);
+    EXPECT_EQ(table.find("second"), reused);
+    EXPECT_EQ(levelSize(reused).width, 0);
+}
+
+TEST_F(Textures, FindsByExactNameUntilReleased)
+{
+    makeImage("a.png", 2, 2, wxBITMAP_TYPE_PNG);
+    ASSERT_EQ(table.load("stone", "a.png"), 1);
+    ASSERT_EQ(table.load("grass", "a.png"), 1);
+    ASSERT_EQ(table.load("stone", "a.png"), 1);
+    EXPECT_EQ(table.count(), 13);
+    EXPECT_EQ(table.find("stone"), table.id(10));  // the first record of the name
+    EXPECT_EQ(table.find("grass"), table.id(11));
+    EXPECT_EQ(table.find("Stone"), 255u);
+    EXPECT_EQ(table.find("ston"), 255u);
+    EXPECT_EQ(table.find(""), 255u);
+
+    table.release();
+    EXPECT_EQ(table.count(), 10);
+    for (const char* name : {"stone", "grass"}) EXPECT_EQ(table.find(name), 255u) << name;
+}
+
+TEST_F(Textures, FillsEntriesUpTo299AndNeverHandsOut255)
+{
+    std::set<unsigned> names;
+    for (int i = 0; i < TextureTable::kGenerated; ++i) {
+        EXPECT_NE(table.id(i), 0u) << i;
+        EXPECT_NE(table.id(i), 255u) << i;
+        names.insert(table.id(i));
+    }
+    EXPECT_EQ(names.size(), 300u);
+    EXPECT_EQ(table.id(300), 0u);  // entries 300..309 are never generated
+
+    makeImage("tiny.png", 1, 1, wxBITMAP_TYPE_PNG);
+    for (int i = 10; i < 300; ++i)
+        ASSERT_EQ(table.load("t" + std::to_string(i), "tiny.png"), 1) << i;
+    EXPECT_EQ(table.load("one too many", "tiny.png"), 0);
+    EXPECT_EQ(table.count(), 300);
+    EXPECT_EQ(table.find("t299"), table.id(299));
+    EXPECT_EQ(table.find("one too many"), 255u);
+}
+
+TEST_F(Textures, SkyBoxUploadsOddWidthsAndLeavesBadFacesEmpty)
+{
+    std::filesystem::create_directories("sky-case/data/sky");
+    // 5 pixels of 3 bytes: rows are not 4-byte aligned.
+    test::writeFile("sky-case/data/sky/front.rgb", uniformSgi(5, 3, {10, 20, 30}));
+    std::string invalid = uniformSgi(5, 3, {10, 20, 30});
+    invalid[0] = 0x02;
+    test::writeFile("sky-case/data/sky/left.rgb", invalid);
+
+    test::MessageRecorder recorder;
+    SkyBox sky;
+    inDirectory("sky-case", [&] { sky.load(table); });
+
+    std::vector<std::string> texts;
+    for (const auto& message : recorder.messages()) texts.push_back(message.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Invalid rgb file.",
+                         "Failed to open image file data/sky/right.rgb.\n",
+                         "Failed to open image file data/sky/back.rgb.\n",
+                         "Failed to open image file data/sky/top.rgb.\n",
+                         "Failed to open image file data/sky/bottom.rgb.\n",
+                     }));
+
+    const Level front = levelSize(table.id(0));
+    ASSERT_GT(front.width, 0);
+    std::vector<unsigned char> texels(std::size_t(front.width) * front.height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    for (std::size_t i = 0; i < texels.size(); i += 3)
+        ASSERT_EQ((std::array<int, 3>{texels[i], texels[i + 1], texels[i + 2]}),
+                  (std::array<int, 3>{10, 20, 30})) << "texel " << i / 3;
+    for (int face = 1; face < 6; ++face) EXPECT_EQ(levelSize(table.id(face)).width, 0) << face;
+}
