@@ -1,5 +1,120 @@
-// STUB header: the OBJ model structure and its glm functions.
+// The in-memory Wavefront OBJ model shared by both OBJ readers, the normal
+// computation, the drawing and the renderer's model slots, with the small
+// glm helpers around it (groups, materials, the model's directory, freeing)
+// and the MTL material library reader.
+//
+// The model is a plain structure; every function is a free function taking
+// the model first. Arrays of the format are 1-based: entry 0 of vertices,
+// normals, texCoords and facetNormals exists but is not used. Each count
+// excludes that entry, so e.g. vertices.size() == (vertexCount + 1) * 3.
+// An absent array (no texture coordinates in the file) is an empty vector.
 #pragma once
 
-struct ObjModel;
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "visibility/Octree.h"
+
+// One triangle; all indices are 1-based into the model's arrays and corner k
+// uses entry k of each triple. An index a face format does not give is 0.
+struct ObjTriangle {
+    std::int32_t vertexIndices[3] = {0, 0, 0};
+    std::int32_t normalIndices[3] = {0, 0, 0};
+    std::int32_t texCoordIndices[3] = {0, 0, 0};
+    std::int32_t facetNormalIndex = 0;
+};
+
+// Colours are RGBA; shininess is on OpenGL's 0..128 scale.
+struct ObjMaterial {
+    std::string name;
+    float diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float shininess = 65.0f;
+};
+
+// The triangles drawn with one material: the readers make one group per
+// material name met after usemtl, plus "default" (these are not OBJ g groups).
+struct ObjGroup {
+    std::string name;
+    // Triangles stored so far; the first pass counts into it, then resets it.
+    std::uint32_t triangleCount = 0;
+    // 0-based indices into ObjModel::triangles. Sized by the first pass; only
+    // the first triangleCount entries are used.
+    std::vector<std::int32_t> triangles;
+    std::uint32_t material = 0;  // index into ObjModel::materials
+    std::unique_ptr<ObjGroup> next;
+    float bounds[6] = {0, 0, 0, 0, 0, 0};  // min x, y, z, max x, y, z
+};
+
+struct ObjModel {
+    ObjModel() = default;
+    // Releases the group list without recursion (a file may name many groups).
+    ~ObjModel();
+    ObjModel(const ObjModel&) = delete;
+    ObjModel& operator=(const ObjModel&) = delete;
+
+    std::string path;             // the OBJ file path given to the reader
+    std::string materialLibrary;  // library named by mtllib, or "dummy.mtl"
+
+    std::uint32_t vertexCount = 0;
+    std::vector<float> vertices;  // (vertexCount + 1) * 3: x, y, z
+
+    // Optimized path only: 3 floats per entry, indexed by normal index.
+    std::vector<float> cornerPositions;
+    // Optimized path only: the group diffuse colour (r, g, b) of each
+    // cornerPositions entry, the colour array of the octree's drawing.
+    std::vector<float> cornerColors;
+
+    std::uint32_t normalCount = 0;
+    std::vector<float> normals;  // (normalCount + 1) * 3, unit vectors
+
+    std::uint32_t texCoordCount = 0;
+    std::vector<float> texCoords;  // (texCoordCount + 1) * 2, empty = absent
+
+    std::uint32_t facetNormalCount = 0;
+    std::vector<float> facetNormals;  // (facetNormalCount + 1) * 3
+
+    std::uint32_t triangleCount = 0;
+    std::vector<ObjTriangle> triangles;  // triangleCount entries, file order
+
+    // Optimized path only: one record per triangle until the octree is built.
+    std::vector<OctreeTriangle> octreeTriangles;
+
+    std::uint32_t materialCount = 0;
+    std::vector<ObjMaterial> materials;  // entry 0 is always "default"
+
+    std::uint32_t groupCount = 0;
+    std::unique_ptr<ObjGroup> groups;  // singly linked, newest group first
+
+    float bounds[6] = {0, 0, 0, 0, 0, 0};  // min x, y, z, max x, y, z
+
+    // GL display list holding the recorded drawing; 0 = none. Made and
+    // deleted by the renderer, which owns the GL context.
+    unsigned displayList = 0;
+
+    // Lookup of groups by name for glmGroupByName; kept by glmNewGroup.
+    std::unordered_map<std::string, ObjGroup*> groupIndex;
+};
+
+// The first group in list order named exactly `name`, or null.
+ObjGroup* glmGroupByName(ObjModel* model, const std::string& name);
+// The group named `name`; a new one (no triangles, material 0, zero bounds)
+// is put at the front of the list when there is none yet.
+ObjGroup* glmNewGroup(ObjModel* model, const std::string& name);
+// Index of the first material named exactly `name`; otherwise prints
+// "glmFindMaterial():  can't find material \"%s\".\n" on stdout and returns 0.
+std::uint32_t glmFindMaterial(ObjModel* model, const std::string& name);
+// `path` cut just after its last '/' (or, when it has none, its last '\\');
+// empty when it has neither.
+std::string glmModelDirectory(const std::string& path);
+// Replaces the model's materials by those of the library `name`, looked up
+// in the model's directory. A library that cannot be opened is reported on
+// stderr with its full name and leaves the single material "default".
+void glmReadMTL(ObjModel* model, const std::string& name);
+// Releases the model and everything it owns; null is ignored. Does not touch
+// GL: the owner deletes displayList first.
 void glmFreeModel(ObjModel* model);

@@ -1,0 +1,139 @@
+#include "obj/ObjDraw.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+bool inRange(std::int32_t index, const std::vector<float>& array, std::size_t stride)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < array.size() / stride;
+}
+
+// True when every index the mode uses names an entry of its array.
+bool drawable(const ObjModel* model, const ObjTriangle& triangle, unsigned mode)
+{
+    if ((mode & ModeFlat) && !inRange(triangle.facetNormalIndex, model->facetNormals, 3)) return false;
+    for (int k = 0; k < 3; ++k) {
+        if (triangle.vertexIndices[k] <= 0 || !inRange(triangle.vertexIndices[k], model->vertices, 3)) return false;
+        if ((mode & ModeSmooth) && !inRange(triangle.normalIndices[k], model->normals, 3)) return false;
+        if ((mode & ModeTexture) && !inRange(triangle.texCoordIndices[k], model->texCoords, 2)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void glmDraw(ObjModel* model, unsigned mode)
+{
+    if ((mode & ModeFlat) && model->facetNormals.empty()) {
+        std::printf("glmDraw() warning: flat render mode requested with no facet normals defined.\n");
+        mode &= ~ModeFlat;
+    }
+    if ((mode & ModeSmooth) && model->normals.empty()) {
+        std::printf("glmDraw() warning: smooth render mode requested with no normals defined.\n");
+        mode &= ~ModeSmooth;
+    }
+    if ((mode & ModeTexture) && model->texCoords.empty()) {
+        std::printf("glmDraw() warning: texture render mode requested with no texture coordinates defined.\n");
+        mode &= ~ModeTexture;
+    }
+    if ((mode & ModeFlat) && (mode & ModeSmooth)) {
+        std::printf("glmDraw() warning: flat render mode requested and smooth render mode requested (using smooth).\n");
+        mode &= ~ModeFlat;
+    }
+    if ((mode & ModeColor) && model->materials.empty()) {
+        std::printf("glmDraw() warning: color render mode requested with no materials defined.\n");
+        mode &= ~ModeColor;
+    }
+    if ((mode & ModeMaterial) && model->materials.empty()) {
+        std::printf("glmDraw() warning: material render mode requested with no materials defined.\n");
+        mode &= ~ModeMaterial;
+    }
+    if ((mode & ModeColor) && (mode & ModeMaterial)) {
+        std::printf("glmDraw() warning: color and material render mode requested using only material mode.\n");
+        mode &= ~ModeColor;
+    }
+
+    if (mode & ModeColor) {
+        glEnable(GL_COLOR_MATERIAL);
+    } else if (mode & ModeMaterial) {
+        glDisable(GL_COLOR_MATERIAL);
+    }
+
+    for (const ObjGroup* group = model->groups.get(); group; group = group->next.get()) {
+        const ObjMaterial* material =
+            group->material < model->materials.size() ? &model->materials[group->material] : nullptr;
+        if ((mode & ModeMaterial) && material) {
+            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material->ambient);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material->diffuse);
+            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material->specular);
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material->shininess);
+        }
+        if ((mode & ModeColor) && material) glColor3fv(material->diffuse);
+
+        glBegin(GL_TRIANGLES);
+        const std::size_t stored = std::min<std::size_t>(group->triangleCount, group->triangles.size());
+        for (std::size_t i = 0; i < stored; ++i) {
+            const std::size_t t = static_cast<std::size_t>(group->triangles[i]);
+            if (t >= model->triangles.size()) continue;
+            const ObjTriangle& triangle = model->triangles[t];
+            if (!drawable(model, triangle, mode)) continue;
+            if (mode & ModeFlat) glNormal3fv(&model->facetNormals[3 * static_cast<std::size_t>(triangle.facetNormalIndex)]);
+            for (int k = 0; k < 3; ++k) {
+                if (mode & ModeSmooth) {
+                    glNormal3fv(&model->normals[3 * static_cast<std::size_t>(triangle.normalIndices[k])]);
+                }
+                if (mode & ModeTexture) {
+                    glTexCoord2fv(&model->texCoords[2 * static_cast<std::size_t>(triangle.texCoordIndices[k])]);
+                }
+                glVertex3fv(&model->vertices[3 * static_cast<std::size_t>(triangle.vertexIndices[k])]);
+            }
+        }
+        glEnd();
+    }
+}
+
+void drawBoxOutline(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    glDisable(GL_LIGHTING);
+    glColor3f(0.0f, 0.0f, 1.0f);
+    glPushAttrib(GL_POLYGON_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glBegin(GL_QUADS);
+    glNormal3f(-1.0f, 0.0f, 0.0f);
+    glVertex3f(x0, y0, z0);
+    glVertex3f(x0, y0, z1);
+    glVertex3f(x0, y1, z1);
+    glVertex3f(x0, y1, z0);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    glVertex3f(x0, y0, z1);
+    glVertex3f(x1, y0, z1);
+    glVertex3f(x1, y1, z1);
+    glVertex3f(x0, y1, z1);
+    glNormal3f(1.0f, 0.0f, 0.0f);
+    glVertex3f(x1, y0, z1);
+    glVertex3f(x1, y0, z0);
+    glVertex3f(x1, y1, z0);
+    glVertex3f(x1, y1, z1);
+    glNormal3f(0.0f, 0.0f, -1.0f);
+    glVertex3f(x1, y0, z0);
+    glVertex3f(x0, y0, z0);
+    glVertex3f(x0, y1, z0);
+    glVertex3f(x1, y1, z0);
+    glNormal3f(0.0f, 1.0f, 0.0f);
+    glVertex3f(x0, y1, z0);
+    glVertex3f(x0, y1, z1);
+    glVertex3f(x1, y1, z1);
+    glVertex3f(x1, y1, z0);
+    glNormal3f(0.0f, -1.0f, 0.0f);
+    glVertex3f(x0, y0, z0);
+    glVertex3f(x0, y0, z1);
+    glVertex3f(x1, y0, z1);
+    glVertex3f(x1, y0, z0);
+    glEnd();
+    glPopAttrib();
+    glEnable(GL_LIGHTING);
+}

@@ -1,0 +1,141 @@
+#include "obj/ObjNormals.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+bool isZero(const float* v) { return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f; }
+
+// Position of a 1-based vertex, or null when the index names none.
+const float* vertexAt(const ObjModel* model, std::int32_t index)
+{
+    if (index <= 0 || static_cast<std::size_t>(index) >= model->vertices.size() / 3) return nullptr;
+    return &model->vertices[3 * static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+void glmVecCross(const float* u, const float* v, float* out)
+{
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+}
+
+void glmVecUnit(float* v)
+{
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length > 0.0f) || !std::isfinite(length)) {
+        v[0] = v[1] = v[2] = 0.0f;
+        return;
+    }
+    v[0] /= length;
+    v[1] /= length;
+    v[2] /= length;
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) v[0] = v[1] = v[2] = 0.0f;
+}
+
+float glmVecDot(const float* u, const float* v)
+{
+    return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+}
+
+void glmTriangleNormals(ObjModel* model)
+{
+    const std::size_t count = model->triangles.size();
+    model->facetNormalCount = static_cast<std::uint32_t>(count);
+    model->facetNormals.assign((count + 1) * 3, 0.0f);
+    for (std::size_t i = 0; i < count; ++i) {
+        ObjTriangle& triangle = model->triangles[i];
+        triangle.facetNormalIndex = static_cast<std::int32_t>(i + 1);
+        const float* p0 = vertexAt(model, triangle.vertexIndices[0]);
+        const float* p1 = vertexAt(model, triangle.vertexIndices[1]);
+        const float* p2 = vertexAt(model, triangle.vertexIndices[2]);
+        if (!p0 || !p1 || !p2) continue;
+        const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        const float v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+        float* normal = &model->facetNormals[3 * (i + 1)];
+        glmVecCross(u, v, normal);
+        glmVecUnit(normal);
+    }
+}
+
+void glmVertexNormals(ObjModel* model, float angle)
+{
+    const float cosAngle = static_cast<float>(std::cos(angle * 3.14159265 / 180.0));
+    const std::size_t triangleCount = model->triangles.size();
+    const std::size_t vertexEntries = model->vertices.size() / 3;
+
+    // Per vertex, a list of the corners that use it, newest first. Entry
+    // 3 * t + k is corner k of triangle t; -1 ends a list.
+    std::vector<std::int32_t> head(vertexEntries, -1);
+    std::vector<std::int32_t> next(3 * triangleCount, -1);
+    std::vector<char> averaged(3 * triangleCount, 0);
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        ObjTriangle& triangle = model->triangles[t];
+        for (int k = 0; k < 3; ++k) {
+            triangle.normalIndices[k] = 0;  // entry 0: for corners without a vertex
+            const std::int32_t v = triangle.vertexIndices[k];
+            if (v <= 0 || static_cast<std::size_t>(v) >= vertexEntries) continue;
+            const std::size_t e = 3 * t + static_cast<std::size_t>(k);
+            next[e] = head[v];
+            head[v] = static_cast<std::int32_t>(e);
+        }
+    }
+
+    std::vector<float>& normals = model->normals;
+    normals.assign(3, 0.0f);  // entry 0
+    normals.reserve((3 * triangleCount + 1) * 3);
+    auto facetOf = [&](std::int32_t e) {
+        const std::int32_t index = model->triangles[static_cast<std::size_t>(e) / 3].facetNormalIndex;
+        static const float zero[3] = {0, 0, 0};
+        if (index <= 0 || static_cast<std::size_t>(index) >= model->facetNormals.size() / 3) return zero;
+        return static_cast<const float*>(&model->facetNormals[3 * static_cast<std::size_t>(index)]);
+    };
+    auto pushNormal = [&](const float* n) {
+        normals.insert(normals.end(), n, n + 3);
+        return static_cast<std::int32_t>(normals.size() / 3 - 1);
+    };
+
+    for (std::size_t v = 1; v < vertexEntries; ++v) {
+        if (head[v] < 0) {
+            std::fprintf(stderr, "glmVertexNormals(): vertex w/o a triangle\n");
+            continue;
+        }
+        // The reference is the newest face using the vertex; a face of zero
+        // area has no direction, so the newest face with an area stands in,
+        // and zero-area faces take part in no average.
+        std::int32_t reference = head[v];
+        while (reference >= 0 && isZero(facetOf(reference))) reference = next[reference];
+
+        float sum[3] = {0, 0, 0};
+        bool anyAveraged = false;
+        for (std::int32_t e = head[v]; e >= 0; e = next[e]) {
+            const float* facet = facetOf(e);
+            const bool take = reference >= 0 && !isZero(facet) &&
+                              (e == reference || glmVecDot(facet, facetOf(reference)) > cosAngle);
+            averaged[e] = take;
+            if (take) {
+                sum[0] += facet[0];
+                sum[1] += facet[1];
+                sum[2] += facet[2];
+                anyAveraged = true;
+            }
+        }
+        std::int32_t averagedIndex = 0;
+        if (anyAveraged) {
+            glmVecUnit(sum);
+            averagedIndex = pushNormal(sum);
+        }
+        for (std::int32_t e = head[v]; e >= 0; e = next[e]) {
+            // Each list entry is one corner, so a face naming the vertex twice
+            // gives both of its corners a normal.
+            ObjTriangle& triangle = model->triangles[static_cast<std::size_t>(e) / 3];
+            triangle.normalIndices[e % 3] = averaged[e] ? averagedIndex : pushNormal(facetOf(e));
+        }
+    }
+
+    model->normalCount = static_cast<std::uint32_t>(normals.size() / 3 - 1);
+    normals.shrink_to_fit();
+}

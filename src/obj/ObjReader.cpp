@@ -1,0 +1,377 @@
+#include "obj/ObjReader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "obj/ObjNormals.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// The corner format of a face, fixed by its first corner.
+enum class CornerFormat { Vertex, VertexTexCoord, VertexTexCoordNormal, VertexNormal };
+
+// Index values as read; like the variables of a scanf loop they keep their
+// value when a later read does not convert them.
+struct Corner {
+    int v = 0;
+    int t = 0;
+    int n = 0;
+};
+
+// A cursor over one token with the read operations of ObjSource that corner
+// reading needs.
+class TokenCursor {
+public:
+    explicit TokenCursor(std::string_view text) : text_(text) {}
+    bool readInt(int& value)
+    {
+        const std::size_t used = objParseInt(text_.substr(pos_), value);
+        pos_ += used;
+        return used != 0;
+    }
+    bool matchChar(char c)
+    {
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// One corner in the format, as scanf would read it; returns the number of
+// conversions.
+template <typename Cursor>
+int readCorner(Cursor& in, CornerFormat format, Corner& c)
+{
+    if (!in.readInt(c.v)) return 0;
+    switch (format) {
+    case CornerFormat::Vertex:
+        return 1;
+    case CornerFormat::VertexNormal:
+        if (!in.matchChar('/') || !in.matchChar('/')) return 1;
+        return in.readInt(c.n) ? 2 : 1;
+    case CornerFormat::VertexTexCoord:
+        if (!in.matchChar('/')) return 1;
+        return in.readInt(c.t) ? 2 : 1;
+    case CornerFormat::VertexTexCoordNormal:
+        if (!in.matchChar('/')) return 1;
+        if (!in.readInt(c.t)) return 1;
+        if (!in.matchChar('/')) return 2;
+        return in.readInt(c.n) ? 3 : 2;
+    }
+    return 0;
+}
+
+// The format the first corner fixes, with that corner's values read into c.
+CornerFormat firstCornerFormat(std::string_view token, Corner& c)
+{
+    CornerFormat format = CornerFormat::Vertex;
+    Corner probe = c;
+    if (token.find("//") != std::string_view::npos) {
+        format = CornerFormat::VertexNormal;
+    } else if (TokenCursor in(token); readCorner(in, CornerFormat::VertexTexCoordNormal, probe) == 3) {
+        format = CornerFormat::VertexTexCoordNormal;
+    } else if (TokenCursor in2(token); readCorner(in2, CornerFormat::VertexTexCoord, probe) == 2) {
+        format = CornerFormat::VertexTexCoord;
+    }
+    TokenCursor in(token);
+    readCorner(in, format, c);
+    return format;
+}
+
+// Reads a face from after its keyword: the first corner token, the second
+// and third corners, then further corners while a read converts a number.
+// `onCorner(i, corner)` sees corner i (0-based) right after its read and
+// returns false to stop.
+template <typename OnCorner>
+bool readFace(ObjSource& source, Corner& corner, CornerFormat& format, OnCorner onCorner)
+{
+    std::string_view token;
+    source.readToken(token);
+    format = firstCornerFormat(token, corner);
+    if (!onCorner(0, corner)) return false;
+    for (int i = 1; i < 3; ++i) {
+        readCorner(source, format, corner);
+        if (!onCorner(i, corner)) return false;
+    }
+    for (int i = 3; readCorner(source, format, corner) > 0; ++i) {
+        if (!onCorner(i, corner)) return false;
+    }
+    return true;
+}
+
+std::string firstWordOfLine(ObjSource& source)
+{
+    return std::string(objFirstWord(source.readRestOfLine()));
+}
+
+// Resolves a file index against `defined` entries, `readSoFar` of them read
+// before this corner: negative indices count back from those read so far.
+// Returns 0 when the index names no entry.
+std::int32_t resolveIndex(int index, std::uint32_t readSoFar, std::uint32_t defined)
+{
+    if (index > 0) return static_cast<std::uint32_t>(index) <= defined ? index : 0;
+    if (index < 0) {
+        const long long resolved = static_cast<long long>(readSoFar) + 1 + index;
+        return resolved >= 1 ? static_cast<std::int32_t>(resolved) : 0;
+    }
+    return 0;
+}
+
+void growBox(float* box, const float* p, bool first)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (first || p[i] < box[i]) box[i] = p[i];
+        if (first || p[i] > box[i + 3]) box[i + 3] = p[i];
+    }
+}
+
+}  // namespace
+
+int glmFirstPass(ObjModel* model, ObjSource& source)
+{
+    ObjGroup* group = glmNewGroup(model, "default");
+    std::uint64_t vertices = 0, normals = 0, texCoords = 0, triangles = 0;
+    bool librarySeen = false;
+    Corner corner;
+    CornerFormat format;
+
+    std::string_view token;
+    while (source.readToken(token)) {
+        switch (token[0]) {
+        case 'v':
+            if (token.size() == 1) {
+                ++vertices;
+            } else if (token[1] == 'n') {
+                ++normals;
+            } else if (token[1] == 't') {
+                ++texCoords;
+            } else {
+                std::printf("glmFirstPass(): Unknown token \"%s\".\n", std::string(token).c_str());
+            }
+            source.skipRestOfLine();
+            break;
+        case 'm': {
+            const std::string name = firstWordOfLine(source);
+            model->materialLibrary = name;
+            glmReadMTL(model, name);
+            librarySeen = true;
+            break;
+        }
+        case 'u':
+            group = glmNewGroup(model, firstWordOfLine(source));
+            break;
+        case 'f':
+            readFace(source, corner, format, [&](int i, const Corner&) {
+                if (i >= 2) {
+                    ++triangles;
+                    ++group->triangleCount;
+                }
+                return true;
+            });
+            break;
+        default:
+            source.skipRestOfLine();
+            break;
+        }
+    }
+
+    if (!librarySeen) {
+        model->materialLibrary = "dummy.mtl";
+        glmReadMTL(model, "dummy.mtl");
+    }
+
+    model->vertexCount = static_cast<std::uint32_t>(vertices);
+    model->normalCount = static_cast<std::uint32_t>(normals);
+    model->texCoordCount = static_cast<std::uint32_t>(texCoords);
+    model->triangleCount = static_cast<std::uint32_t>(triangles);
+
+    if (triangles > kObjMaxTriangles) {
+        char text[128];
+        std::snprintf(text, sizeof text, "Max number of triangles exceeded: %d, unable to load model !",
+                      static_cast<int>(kObjMaxTriangles));
+        platform::showMessage(text, "TestViewer", platform::MessageIcon::Error, platform::MessageOwner::None);
+        return 0;
+    }
+
+    for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) {
+        g->triangles.assign(g->triangleCount, 0);
+        g->triangleCount = 0;
+    }
+    return 1;
+}
+
+int glmDataPassTriangles(ObjModel* model, ObjSource& source)
+{
+    ObjGroup* group = glmGroupByName(model, "default");
+    std::uint32_t nextVertex = 1, nextNormal = 1, nextTexCoord = 1, nextTriangle = 0;
+    Corner corner;
+    CornerFormat format;
+    ObjTriangle current;
+    bool ok = true;
+
+    // Stores the triangle and appends it to the current group; false when the
+    // arrays sized by the first pass have no room (the passes disagree).
+    auto addTriangle = [&](const ObjTriangle& triangle) {
+        if (!group || nextTriangle >= model->triangles.size() || group->triangleCount >= group->triangles.size()) {
+            std::fprintf(stderr, "glmDataPass(): \"%s\" does not read the same twice, model refused.\n",
+                         model->path.c_str());
+            return false;
+        }
+        model->triangles[nextTriangle] = triangle;
+        group->triangles[group->triangleCount++] = static_cast<std::int32_t>(nextTriangle++);
+        return true;
+    };
+
+    // The corner's indices resolved into `slot` of `triangle`; false (after
+    // one line on stderr) when an index given by the format names no entry.
+    auto setCorner = [&](ObjTriangle& triangle, int slot, const Corner& c) {
+        const bool hasTexCoord = format == CornerFormat::VertexTexCoord || format == CornerFormat::VertexTexCoordNormal;
+        const bool hasNormal = format == CornerFormat::VertexNormal || format == CornerFormat::VertexTexCoordNormal;
+        const std::int32_t v = resolveIndex(c.v, nextVertex - 1, model->vertexCount);
+        const std::int32_t t = hasTexCoord ? resolveIndex(c.t, nextTexCoord - 1, model->texCoordCount) : 0;
+        const std::int32_t n = hasNormal ? resolveIndex(c.n, nextNormal - 1, model->normalCount) : 0;
+        int bad = 0;
+        bool failed = false;
+        if (v == 0) {
+            bad = c.v;
+            failed = true;
+        } else if (hasTexCoord && t == 0) {
+            bad = c.t;
+            failed = true;
+        } else if (hasNormal && n == 0) {
+            bad = c.n;
+            failed = true;
+        }
+        if (failed) {
+            std::fprintf(stderr, "glmDataPass(): face index %d out of range in \"%s\" line %d, model refused.\n",
+                         bad, model->path.c_str(), source.lineAt(source.position()));
+            return false;
+        }
+        triangle.vertexIndices[slot] = v;
+        triangle.texCoordIndices[slot] = t;
+        triangle.normalIndices[slot] = n;
+        return true;
+    };
+
+    std::string_view token;
+    while (ok && source.readToken(token)) {
+        switch (token[0]) {
+        case 'v':
+            if (token.size() == 1) {
+                float* p = nextVertex <= model->vertexCount ? &model->vertices[3 * nextVertex] : nullptr;
+                float scratch[3] = {0, 0, 0};
+                for (int i = 0; i < 3; ++i) source.readFloat(p ? p[i] : scratch[i]);
+                ++nextVertex;
+            } else if (token[1] == 'n') {
+                float* p = nextNormal <= model->normalCount ? &model->normals[3 * nextNormal] : nullptr;
+                float scratch[3] = {0, 0, 0};
+                for (int i = 0; i < 3; ++i) source.readFloat(p ? p[i] : scratch[i]);
+                ++nextNormal;
+            } else if (token[1] == 't') {
+                float* p = nextTexCoord <= model->texCoordCount ? &model->texCoords[2 * nextTexCoord] : nullptr;
+                float scratch[2] = {0, 0};
+                for (int i = 0; i < 2; ++i) source.readFloat(p ? p[i] : scratch[i]);
+                ++nextTexCoord;
+            } else {
+                source.skipRestOfLine();
+            }
+            break;
+        case 'u': {
+            const std::string name = firstWordOfLine(source);
+            if (ObjGroup* named = glmGroupByName(model, name)) group = named;
+            if (group) group->material = glmFindMaterial(model, name);
+            break;
+        }
+        case 'f':
+            ok = readFace(source, corner, format, [&](int i, const Corner& c) {
+                if (i < 3) {
+                    if (!setCorner(current, i, c)) return false;
+                    return i < 2 || addTriangle(current);
+                }
+                // A fan around the first corner.
+                ObjTriangle next = current;
+                next.vertexIndices[1] = current.vertexIndices[2];
+                next.texCoordIndices[1] = current.texCoordIndices[2];
+                next.normalIndices[1] = current.normalIndices[2];
+                if (!setCorner(next, 2, c)) return false;
+                current = next;
+                return addTriangle(current);
+            });
+            break;
+        default:
+            source.skipRestOfLine();
+            break;
+        }
+    }
+    if (!ok) return 0;
+
+    glmTriangleNormals(model);
+    glmVertexNormals(model, 30.0f);
+    return 1;
+}
+
+void glmDataPassBounds(ObjModel* model)
+{
+    for (float& b : model->bounds) b = 0.0f;
+    const std::size_t vertexEntries = model->vertices.size() / 3;
+    for (ObjGroup* group = model->groups.get(); group; group = group->next.get()) {
+        for (float& b : group->bounds) b = 0.0f;
+        bool first = true;
+        const std::size_t stored = std::min<std::size_t>(group->triangleCount, group->triangles.size());
+        for (std::size_t i = 0; i < stored; ++i) {
+            const std::size_t t = static_cast<std::size_t>(group->triangles[i]);
+            if (t >= model->triangles.size()) continue;
+            for (std::int32_t v : model->triangles[t].vertexIndices) {
+                if (v <= 0 || static_cast<std::size_t>(v) >= vertexEntries) continue;
+                growBox(group->bounds, &model->vertices[3 * static_cast<std::size_t>(v)], first);
+                first = false;
+            }
+        }
+        growBox(model->bounds, group->bounds, false);
+        growBox(model->bounds, group->bounds + 3, false);
+    }
+}
+
+int glmDataPass(ObjModel* model, ObjSource& source)
+{
+    if (!glmDataPassTriangles(model, source)) return 0;
+    glmDataPassBounds(model);
+    return 1;
+}
+
+ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName, ObjDataPassFn dataPass)
+{
+    ObjSource source;
+    if (!source.loadFile(path)) {
+        std::fprintf(stderr, "%s() failed: can't open data file \"%s\".\n", callerName, path.c_str());
+        return nullptr;
+    }
+    auto model = std::make_unique<ObjModel>();
+    model->path = path;
+    if (!glmFirstPass(model.get(), source)) return nullptr;
+
+    model->vertices.assign((static_cast<std::size_t>(model->vertexCount) + 1) * 3, 0.0f);
+    model->triangles.assign(model->triangleCount, ObjTriangle());
+    if (model->normalCount != 0) model->normals.assign((static_cast<std::size_t>(model->normalCount) + 1) * 3, 0.0f);
+    if (model->texCoordCount != 0) {
+        model->texCoords.assign((static_cast<std::size_t>(model->texCoordCount) + 1) * 2, 0.0f);
+    }
+
+    source.rewind();
+    if (!dataPass(model.get(), source)) return nullptr;
+    return model.release();
+}
+
+ObjModel* glmReadOBJNotOptimized(const std::string& path)
+{
+    return glmReadOBJCommon(path, "glmReadOBJNotOptimized", glmDataPass);
+}

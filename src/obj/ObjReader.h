@@ -1,0 +1,69 @@
+// The OBJ reader, plain path, and the pieces the optimized reader reuses.
+//
+// Names for both readers:
+//   glmReadOBJNotOptimized(path)              the plain reader
+//   glmReadOBJCommon(path, caller, dataPass)  file into memory, new model,
+//                                             first pass, triangle limit,
+//                                             allocation, then `dataPass`
+//   glmFirstPass(model, source)               counts, MTL, group arrays
+//   glmDataPass(model, source)                = glmDataPassTriangles, then
+//                                               glmDataPassBounds
+//   glmDataPassTriangles(model, source)       vertices, faces, groups, then
+//                                             facet and vertex normals
+//   glmDataPassBounds(model)                  group and model boxes
+//   ObjSource (obj/ObjSource.h)               the file's text and cursor
+//
+// An optimized reader is glmReadOBJCommon(path, "glmReadOBJOptimized", pass)
+// with a pass that calls glmDataPassTriangles and then does its own walk.
+#pragma once
+
+#include <string>
+
+#include "obj/ObjModel.h"
+#include "obj/ObjSource.h"
+
+// More triangles than this and a file is refused.
+constexpr unsigned kObjMaxTriangles = 500000;
+
+// A data pass: fills the arrays the first pass sized. Returns 1, or 0 to
+// refuse the file (it has then printed why on stderr).
+using ObjDataPassFn = int (*)(ObjModel* model, ObjSource& source);
+
+// Reads the OBJ file into a new model, or returns null:
+// - the file cannot be opened: "<caller>() failed: can't open data file
+//   \"<path>\".\n" on stderr;
+// - more than 500000 triangles: the message box of glmFirstPass;
+// - `dataPass` returns 0.
+// Steps: model with `path`; glmFirstPass; vertices (count + 1 entries) and
+// triangles allocated, normals and texCoords only when the file has any;
+// source rewound; `dataPass`. The caller owns the model (glmFreeModel).
+ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName,
+                           ObjDataPassFn dataPass);
+
+// glmReadOBJCommon with "glmReadOBJNotOptimized" and glmDataPass.
+ObjModel* glmReadOBJNotOptimized(const std::string& path);
+
+// Counts vertices, normals, texture coordinates, triangles (n - 2 per face
+// of n corners) and each group's triangles from the cursor on; reads the
+// material libraries (or "dummy.mtl"). An unknown v-token prints
+// "glmFirstPass(): Unknown token \"%s\".\n" on stdout and its line is
+// skipped. Returns 0 after showing the "Max number of triangles exceeded"
+// box (caption "TestViewer", error icon, no owner) when there are more than
+// 500000 triangles; otherwise sizes every group's triangle array, sets group
+// counts back to 0 and returns 1.
+int glmFirstPass(ObjModel* model, ObjSource& source);
+
+// Steps 1 to 3 of the data pass, from the cursor on: stores vertices,
+// normals, texture coordinates, triangles (fans) and group membership with
+// each group's material, then glmTriangleNormals and glmVertexNormals(30).
+// Relative (negative) indices count back from the entries read so far. An
+// index of 0 or beyond what the file defines refuses the file: one line on
+// stderr naming the file, line and index, and 0 is returned.
+int glmDataPassTriangles(ObjModel* model, ObjSource& source);
+
+// Step 4: each group's box around its triangles' corners (zero box when it
+// has none) and the model's box, which starts at the origin.
+void glmDataPassBounds(ObjModel* model);
+
+// glmDataPassTriangles, then glmDataPassBounds. Returns 1 or 0 as the first.
+int glmDataPass(ObjModel* model, ObjSource& source);

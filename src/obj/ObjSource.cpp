@@ -1,0 +1,174 @@
+#include "obj/ObjSource.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace {
+
+// White space as isspace() has it in the "C" locale.
+inline bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+inline bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+std::size_t skipSpaceIn(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    return i;
+}
+
+}  // namespace
+
+bool ObjSource::loadFile(const std::string& path)
+{
+    text_.clear();
+    pos_ = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    // Only regular files are read (a directory opens but does not read);
+    // their size is a hint for the buffer, the reads decide the text.
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return false;
+    }
+    text_.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text_.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;  // e.g. the path is a directory
+    std::fclose(file);
+    if (failed) text_.clear();
+    return !failed;
+}
+
+int ObjSource::lineAt(std::size_t position) const
+{
+    position = std::min(position, text_.size());
+    return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + position, '\n'));
+}
+
+void ObjSource::skipSpace()
+{
+    const std::size_t size = text_.size();
+    while (pos_ < size && isSpace(text_[pos_])) ++pos_;
+}
+
+bool ObjSource::readToken(std::string_view& token)
+{
+    skipSpace();
+    const std::size_t start = pos_;
+    const std::size_t size = text_.size();
+    while (pos_ < size && !isSpace(text_[pos_])) ++pos_;
+    token = std::string_view(text_.data() + start, std::min(pos_ - start, kMaxText));
+    return pos_ > start;
+}
+
+std::string_view ObjSource::readRestOfLine()
+{
+    const std::size_t start = pos_;
+    const std::size_t size = text_.size();
+    while (pos_ < size && !isLineEnd(text_[pos_])) ++pos_;
+    std::string_view rest(text_.data() + start, std::min(pos_ - start, kMaxText));
+    if (pos_ < size) ++pos_;
+    return rest;
+}
+
+void ObjSource::skipRestOfLine()
+{
+    const std::size_t size = text_.size();
+    while (pos_ < size && !isLineEnd(text_[pos_])) ++pos_;
+    if (pos_ < size) ++pos_;
+}
+
+bool ObjSource::readInt(int& value)
+{
+    skipSpace();
+    const std::size_t used = objParseInt(std::string_view(text_).substr(pos_), value);
+    pos_ += used;
+    return used != 0;
+}
+
+bool ObjSource::readFloat(float& value)
+{
+    skipSpace();
+    const std::size_t used = objParseFloat(std::string_view(text_).substr(pos_), value);
+    pos_ += used;
+    return used != 0;
+}
+
+bool ObjSource::matchChar(char c)
+{
+    if (pos_ < text_.size() && text_[pos_] == c) {
+        ++pos_;
+        return true;
+    }
+    return false;
+}
+
+std::size_t objParseInt(std::string_view text, int& value)
+{
+    std::size_t i = skipSpaceIn(text);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t digits = i;
+    long long magnitude = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (i == digits) return 0;
+    const long long signedValue = negative ? -magnitude : magnitude;
+    value = static_cast<int>(std::clamp<long long>(signedValue, INT_MIN, INT_MAX));
+    return i;
+}
+
+std::size_t objParseFloat(std::string_view text, float& value)
+{
+    std::size_t i = skipSpaceIn(text);
+    if (i < text.size() && text[i] == '+') {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0;
+    }
+    const char* first = text.data() + i;
+    const char* last = text.data() + text.size();
+    float result = 0.0f;
+    const std::from_chars_result r = std::from_chars(first, last, result);
+    if (r.ptr == first) return 0;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Beyond float: take the double and let the cast give inf or 0.
+        double wide = 0.0;
+        const std::from_chars_result rd = std::from_chars(first, last, wide);
+        if (rd.ec == std::errc()) {
+            result = static_cast<float>(wide);
+        } else {
+            const std::string_view number(first, static_cast<std::size_t>(r.ptr - first));
+            const std::size_t e = number.find_first_of("eE");
+            const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+            const bool negative = !number.empty() && number[0] == '-';
+            result = tiny ? 0.0f : (negative ? -HUGE_VALF : HUGE_VALF);
+        }
+    }
+    value = result;
+    return static_cast<std::size_t>(r.ptr - text.data());
+}
+
+std::string_view objFirstWord(std::string_view text)
+{
+    std::size_t start = skipSpaceIn(text);
+    std::size_t end = start;
+    while (end < text.size() && !isSpace(text[end])) ++end;
+    return text.substr(start, end - start);
+}

@@ -1,0 +1,64 @@
+// The text of an OBJ or MTL file held in memory, with the read cursor the
+// readers' passes share. Every read stops at the end of the text, so no
+// input can make a reader step outside it.
+//
+// Token rules of the formats: tokens are whitespace-separated words;
+// a word longer than 127 characters is cut to its first 127 (the rest of the
+// word is dropped). A line remainder is the text up to the line end ('\n' or
+// '\r'), cut to 127 characters; the rest of that line is dropped. Numbers
+// are parsed without regard to the process locale.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class ObjSource {
+public:
+    static constexpr std::size_t kMaxText = 127;
+
+    ObjSource() = default;
+    explicit ObjSource(std::string text) : text_(std::move(text)) {}
+
+    // Reads the whole file; false (and an empty text) when it cannot be
+    // opened or read.
+    bool loadFile(const std::string& path);
+    const std::string& text() const { return text_; }
+
+    void rewind() { pos_ = 0; }
+    bool atEnd() const { return pos_ >= text_.size(); }
+    std::size_t position() const { return pos_; }
+    // 1-based line number of a position, for messages.
+    int lineAt(std::size_t position) const;
+
+    // The next word, cut to 127 characters; false (token empty) at the end.
+    bool readToken(std::string_view& token);
+    // The rest of the current line, cut to 127 characters; the line end is
+    // consumed.
+    std::string_view readRestOfLine();
+    // Drops the rest of the current line, whatever its length.
+    void skipRestOfLine();
+
+    // scanf-like conversions on the text: leading white space (line ends
+    // included) is skipped; when no number follows, nothing but that white
+    // space is consumed, `value` is left as it was and false is returned.
+    bool readInt(int& value);
+    bool readFloat(float& value);
+    // Consumes `c` when it is the next character (no white space skipped).
+    bool matchChar(char c);
+
+private:
+    void skipSpace();
+
+    std::string text_;
+    std::size_t pos_ = 0;
+};
+
+// Locale-free conversions of the start of a text, as sscanf's %d and %f do
+// (leading white space skipped). They return the number of characters
+// consumed, 0 when no number is there (`value` untouched). An int beyond the
+// int range is clamped to it.
+std::size_t objParseInt(std::string_view text, int& value);
+std::size_t objParseFloat(std::string_view text, float& value);
+// The first whitespace-separated word of a text (empty when there is none).
+std::string_view objFirstWord(std::string_view text);

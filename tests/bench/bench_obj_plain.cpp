@@ -1,0 +1,120 @@
+// Load time and frame time of an OBJ model in a renderer slot, offscreen.
+//
+// Usage: bench_obj_plain <model.obj> [frames] [--as plain|actor|vehicle]
+//                        [--eye x y z heading pitch] [--ppm out.ppm] [--direct]
+// Prints the time to read the file alone, the time of the slot's load (read
+// and display list), and the mean time of a frame at 800 x 600. --direct
+// draws with glmDraw each frame instead of the display list, for comparison;
+// --ppm writes the last frame, to look at a model.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <GL/gl.h>
+
+#include "OsMesaSurface.h"
+#include "TestSupport.h"
+#include "core/Viewer.h"
+#include "navigation/Entity.h"
+#include "navigation/Navigator.h"
+#include "obj/ObjModel.h"
+#include "obj/ObjReader.h"
+#include "render/Renderer.h"
+#include "scripting/ScriptRunner.h"
+
+namespace {
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void writePpm(const test::OsMesaSurface& surface, const char* path)
+{
+    std::FILE* out = std::fopen(path, "wb");
+    if (!out) return;
+    std::fprintf(out, "P6\n%d %d\n255\n", surface.width(), surface.height());
+    for (int y = surface.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < surface.width(); ++x) {
+            const auto rgb = surface.pixel(x, y);
+            for (int c : rgb) std::fputc(c, out);
+        }
+    }
+    std::fclose(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <model.obj> [frames] [--as plain|actor|vehicle] "
+                             "[--eye x y z heading pitch] [--ppm out.ppm]\n", argv[0]);
+        return 2;
+    }
+    const std::string path = argv[1];
+    int frames = 50;
+    std::string slot = "plain";
+    double eye[5] = {0, 20, 180, 0, -10};
+    const char* ppm = nullptr;
+    bool direct = false;
+    for (int i = 2; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--as") && i + 1 < argc) {
+            slot = argv[++i];
+        } else if (!std::strcmp(argv[i], "--eye") && i + 5 < argc) {
+            for (double& e : eye) e = std::atof(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--direct")) {
+            direct = true;
+        } else if (!std::strcmp(argv[i], "--ppm") && i + 1 < argc) {
+            ppm = argv[++i];
+        } else {
+            frames = std::atoi(argv[i]);
+        }
+    }
+
+    Renderer& renderer = test::engine();
+    test::OsMesaSurface surface(800, 600);
+    renderer.createContext(&surface);
+    surface.setViewerProjection();
+    renderer.setupGlState();
+
+    auto start = std::chrono::steady_clock::now();
+    ObjModel* alone = glmReadOBJNotOptimized(path);
+    const double readMs = millisecondsSince(start);
+    if (!alone) return 1;
+    const unsigned triangles = alone->triangleCount;
+    glmFreeModel(alone);
+
+    start = std::chrono::steady_clock::now();
+    ObjModel* model = slot == "actor"     ? renderer.loadActorModel(path)
+                      : slot == "vehicle" ? renderer.loadVehicleModel(path)
+                                          : renderer.loadPlainModel(path);
+    glFinish();
+    const double loadMs = millisecondsSince(start);
+    if (!model) return 1;
+
+    Viewpoint* viewpoint = Viewer::instance().navigator()->getViewpoint();
+    viewpoint->setPosition(eye[0], eye[1], eye[2]);
+    viewpoint->setHeading(eye[3]);
+    viewpoint->setPitch(eye[4]);
+    Viewer::instance().scriptRunner()->getObject()->setPosition(0, 0, 0);
+
+    const unsigned list = model->displayList;
+    if (direct) model->displayList = 0;
+    renderer.drawFrame();  // warm-up
+    glFinish();
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) renderer.drawFrame();
+    glFinish();
+    const double frameMs = frames > 0 ? millisecondsSince(start) / frames : 0.0;
+    model->displayList = list;
+
+    std::printf("%s: %u triangles; read %.1f ms; %s load (read + display list) %.1f ms; "
+                "frame %.2f ms (mean of %d at 800x600, %s)\n",
+                path.c_str(), triangles, readMs, slot.c_str(), loadMs, frameMs, frames,
+                direct ? "glmDraw each frame" : "display list");
+    if (ppm) writePpm(surface, ppm);
+    return 0;
+}

@@ -1,0 +1,272 @@
+// The renderer's plain, actor and vehicle OBJ slots, drawn offscreen.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "OsMesaSurface.h"
+#include "TestSupport.h"
+#include "core/ErrorLog.h"
+#include "core/Viewer.h"
+#include "navigation/Entity.h"
+#include "navigation/Navigator.h"
+#include "obj/ObjModel.h"
+#include "render/Renderer.h"
+#include "scripting/ScriptRunner.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+using Image = std::vector<std::uint8_t>;
+
+// The engine drawing into one offscreen surface, set up as the canvas does.
+struct Scene {
+    Renderer& renderer = test::engine();
+    test::OsMesaSurface surface;
+
+    Scene()
+    {
+        test::MessageRecorder recorder;
+        renderer.createContext(&surface);
+        surface.setViewerProjection();
+        renderer.setupGlState();
+    }
+};
+
+Scene& scene()
+{
+    static Scene* instance = new Scene;  // lives as long as the engine
+    return *instance;
+}
+
+Viewpoint& eye()
+{
+    return *Viewer::instance().navigator()->getViewpoint();
+}
+
+void placeEye(double x, double y, double z, double heading, double pitch = 0, double roll = 0)
+{
+    eye().setPosition(x, y, z);
+    eye().setHeading(heading);
+    eye().setPitch(pitch);
+    eye().setRoll(roll);
+    eye().setViewYawOffset(0);
+    eye().setViewPitchOffset(0);
+}
+
+Image frame()
+{
+    scene().renderer.drawFrame();
+    glFinish();
+    return scene().surface.buffer();
+}
+
+const std::string kSquareMtl = "newmtl blue\nKd 0.2 0.4 0.8\n";
+// A 2 x 2 square at z = -5 facing the eye at the origin, in material blue.
+const std::string kSquare = "mtllib square.mtl\nv -1 -1 -5\nv 1 -1 -5\nv 1 1 -5\nv -1 1 -5\nusemtl blue\nf 1 2 3 4\n";
+
+TEST(ObjSlots, TriangleCountRulesAcrossLoadsAndClears)
+{
+    Renderer& r = scene().renderer;
+    test::writeFile("square.mtl", kSquareMtl);
+    const std::string two = test::writeFile("two.obj", kSquare);
+    const std::string three = test::writeFile("three.obj", kSquare + "f 1 2 3\n");
+    test::MessageRecorder boxes;
+
+    r.clearModels();
+    r.setTriangleCount(77);  // as a COLLADA load leaves it
+    struct Step {
+        const char* name;
+        void (*action)(Renderer&, const std::string&, const std::string&);
+        int triangleCount;
+        bool octree, plain, actor, vehicle;
+    };
+    const Step steps[] = {
+        {"plain load keeps the count", [](Renderer& r, auto& two, auto&) { r.loadPlainModel(two); }, 77, false,
+         true, false, false},
+        {"actor and vehicle keep it",
+         [](Renderer& r, auto&, auto& three) {
+             r.loadActorModel(three);
+             r.loadVehicleModel(three);
+         },
+         77, false, true, true, true},
+        {"clear without an octree model keeps it", [](Renderer& r, auto&, auto&) { r.clearModels(); }, 77, false,
+         false, false, false},
+        {"octree load sets it", [](Renderer& r, auto&, auto& three) { r.loadModel(three); }, 3, true, false, false,
+         false},
+        {"plain load beside it", [](Renderer& r, auto& two, auto&) { r.loadPlainModel(two); }, 3, true, true, false,
+         false},
+        {"failed plain load empties its slot only",
+         [](Renderer& r, auto&, auto&) { EXPECT_EQ(r.loadPlainModel("missing.obj"), nullptr); }, 3, true, false,
+         false, false},
+        {"clear with an octree model zeroes it", [](Renderer& r, auto&, auto&) { r.clearModels(); }, 0, false,
+         false, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        testing::internal::CaptureStderr();
+        s.action(r, two, three);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.triangleCount(), s.triangleCount);
+        EXPECT_EQ(r.octreeModel() != nullptr, s.octree);
+        EXPECT_EQ(r.plainModel() != nullptr, s.plain);
+        EXPECT_EQ(r.actorModel() != nullptr, s.actor);
+        EXPECT_EQ(r.vehicleModel() != nullptr, s.vehicle);
+    }
+    EXPECT_TRUE(boxes.messages().empty());
+}
+
+TEST(ObjSlots, DisplayListIsMadeAtLoadAndDeletedWithTheModel)
+{
+    Renderer& r = scene().renderer;
+    test::writeFile("square.mtl", kSquareMtl);
+    ObjModel* first = r.loadPlainModel(test::writeFile("list.obj", kSquare));
+    ASSERT_TRUE(first);
+    const unsigned list = first->displayList;
+    ASSERT_NE(list, 0u);
+    EXPECT_TRUE(glIsList(list));
+    ASSERT_TRUE(r.loadPlainModel("list.obj"));  // replaces the first
+    EXPECT_TRUE(glIsList(r.plainModel()->displayList));
+    r.clearModels();
+    EXPECT_FALSE(glIsList(list));
+}
+
+TEST(ObjSlots, ActorAndVehicleLoadsAreLogged)
+{
+    Renderer& r = scene().renderer;
+    test::writeFile("square.mtl", kSquareMtl);
+    const std::string good = test::writeFile("logged.obj", kSquare);
+    testing::internal::CaptureStderr();
+    r.loadActorModel(good);
+    r.loadActorModel("absent.obj");
+    r.loadVehicleModel(good);
+    r.loadVehicleModel("absent.obj");
+    testing::internal::GetCapturedStderr();
+    r.clearModels();
+    ErrorLog::instance().flush();
+    const std::string log = test::readFile("viewer_log.txt");
+    EXPECT_NE(log.find("\n    Actor model successfully loaded\n Unable to load actor model = NULL"
+                       "\n    Vehicle model successfully loaded\n Unable to load vehicle model = NULL"),
+              std::string::npos)
+        << log;
+}
+
+TEST(ObjSlots, PlainModelShowsItsDiffuseColourUntintedBySky)
+{
+    Renderer& r = scene().renderer;
+    r.clearModels();
+    r.resetZoom();
+    test::writeFile("square.mtl", kSquareMtl);
+    ASSERT_TRUE(r.loadPlainModel(test::writeFile("colour.obj", kSquare)));
+    placeEye(0, 0, 0, 0);
+    frame();
+    // Diffuse (0.2, 0.4, 0.8) lit by the global ambient 0.2 and the eye-fixed
+    // light at (0, 200, 200): n.l = 205 / |(0, 200, 205)| at the centre.
+    const double lit = 0.2 + 205.0 / std::sqrt(200.0 * 200.0 + 205.0 * 205.0);
+    const Rgb expected{static_cast<int>(0.2 * lit * 255 + 0.5), static_cast<int>(0.4 * lit * 255 + 0.5),
+                       static_cast<int>(0.8 * lit * 255 + 0.5)};
+    const Rgb centre = scene().surface.pixel(128, 128);
+    EXPECT_TRUE(test::near(centre, expected, 4)) << centre[0] << " " << centre[1] << " " << centre[2];
+    // Texturing is back on for what is drawn next.
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+
+    // Drawn again with a red texture bound, as a textured sky face or
+    // document leaves it: still the material's own colour.
+    GLuint red = 0;
+    const std::uint8_t texel[4] = {255, 0, 0, 255};
+    glGenTextures(1, &red);
+    glBindTexture(GL_TEXTURE_2D, red);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glTexCoord2f(0.5f, 0.5f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    r.drawPlainModel();
+    const Rgb again = scene().surface.pixel(128, 128);
+    EXPECT_TRUE(test::near(again, expected, 4)) << again[0] << " " << again[1] << " " << again[2];
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &red);
+    r.clearModels();
+}
+
+TEST(ObjSlots, DisplayListDrawsExactlyWhatDirectDrawingDoes)
+{
+    Renderer& r = scene().renderer;
+    r.clearModels();
+    placeEye(2, 3, 14, 10, -8, 5);
+    const Image empty = frame();
+    ObjModel* glider = r.loadPlainModel(test::sourcePath("data/samples/glider.obj"));
+    ASSERT_TRUE(glider);
+    ASSERT_EQ(glider->materials.size(), 4u);
+    const Image listed = frame();
+    const unsigned list = glider->displayList;
+    glider->displayList = 0;  // the slot then draws with glmDraw each frame
+    const Image direct = frame();
+    glider->displayList = list;
+    EXPECT_NE(listed, empty);
+    EXPECT_TRUE(listed == direct);
+    r.clearModels();
+}
+
+TEST(ObjSlots, VehicleStaysFixedAroundTheEye)
+{
+    Renderer& r = scene().renderer;
+    r.clearModels();
+    placeEye(0, 0, 0, 0);
+    const Image without = frame();
+    ASSERT_TRUE(r.loadVehicleModel(test::sourcePath("data/samples/cockpit.obj")));
+    const Image with = frame();
+    std::vector<std::size_t> cockpit;  // bytes of pixels the cockpit covers
+    for (std::size_t i = 0; i < with.size(); i += 4)
+        if (with[i] != without[i] || with[i + 1] != without[i + 1] || with[i + 2] != without[i + 2]) cockpit.push_back(i);
+    ASSERT_GT(cockpit.size(), with.size() / 4 / 10);
+    ASSERT_LT(cockpit.size(), with.size() / 4 / 2);  // the view ahead is open
+
+    struct Pose {
+        double x, y, z, heading, pitch, roll;
+    };
+    const Pose poses[] = {{50, 10, -30, 90, 10, 20}, {-100, 5, 200, 200, -15, -30}, {0, 0, 0, 45, 0, 0}};
+    for (const Pose& p : poses) {
+        SCOPED_TRACE(p.heading);
+        placeEye(p.x, p.y, p.z, p.heading, p.pitch, p.roll);
+        const Image moved = frame();
+        int differing = 0;
+        for (std::size_t i : cockpit)
+            for (int c = 0; c < 3; ++c) differing += std::abs(moved[i + c] - with[i + c]) > 2;
+        EXPECT_EQ(differing, 0);
+    }
+    r.clearModels();
+    placeEye(0, 0, 0, 0);
+}
+
+TEST(ObjSlots, ActorIsDrawnAtTheScriptedObjectUnscaled)
+{
+    Renderer& r = scene().renderer;
+    r.clearModels();
+    r.resetZoom();
+    placeEye(0, 0, 0, 0);
+    ScriptedObject* object = Viewer::instance().scriptRunner()->getObject();
+    object->setPosition(0, 0, -30);
+    object->setHeading(0);
+    object->setPitch(0);
+    const Image without = frame();
+    ASSERT_TRUE(r.loadActorModel(test::sourcePath("data/samples/glider.obj")));
+    const Image ahead = frame();
+    EXPECT_NE(ahead, without);
+    EXPECT_NE(scene().surface.pixel(128, 128), Rgb({without[128 * 256 * 4 + 128 * 4], without[128 * 256 * 4 + 128 * 4 + 1],
+                                                       without[128 * 256 * 4 + 128 * 4 + 2]}));
+    r.zoomIn();
+    EXPECT_TRUE(frame() == ahead);
+    r.resetZoom();
+    object->setPosition(0, 0, 30);  // behind the eye
+    EXPECT_TRUE(frame() == without);
+    r.clearModels();
+}
+
+}  // namespace

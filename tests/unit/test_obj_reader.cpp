@@ -1,0 +1,434 @@
+// The plain OBJ reader and the MTL reader, on small inline files.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "TestSupport.h"
+#include "obj/ObjModel.h"
+#include "obj/ObjReader.h"
+
+namespace {
+
+struct ModelFree {
+    void operator()(ObjModel* m) const { glmFreeModel(m); }
+};
+using ModelPtr = std::unique_ptr<ObjModel, ModelFree>;
+
+// A read with what it printed.
+struct Read {
+    ModelPtr model;
+    std::string out;
+    std::string err;
+};
+
+Read readObj(const std::string& path)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Read r;
+    r.model.reset(glmReadOBJNotOptimized(path));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+Read readText(const std::string& text, const std::string& path = "model.obj")
+{
+    return readObj(test::writeFile(path, text));
+}
+
+// "b:1 a:2 default:1": group names and triangle counts in list order.
+std::string groupList(const ObjModel& m)
+{
+    std::string s;
+    for (const ObjGroup* g = m.groups.get(); g; g = g->next.get())
+        s += (s.empty() ? "" : " ") + g->name + ":" + std::to_string(g->triangleCount);
+    return s;
+}
+
+using Triple = std::array<int, 3>;
+
+std::vector<Triple> vertexTriples(const ObjModel& m)
+{
+    std::vector<Triple> v;
+    for (const ObjTriangle& t : m.triangles) v.push_back({t.vertexIndices[0], t.vertexIndices[1], t.vertexIndices[2]});
+    return v;
+}
+
+std::vector<Triple> texCoordTriples(const ObjModel& m)
+{
+    std::vector<Triple> v;
+    for (const ObjTriangle& t : m.triangles)
+        v.push_back({t.texCoordIndices[0], t.texCoordIndices[1], t.texCoordIndices[2]});
+    return v;
+}
+
+// The structural promises every read model keeps: sizes match counts, each
+// triangle is in exactly one group, and every index names an entry.
+void expectConsistent(const ObjModel& m)
+{
+    ASSERT_EQ(m.vertices.size(), (m.vertexCount + 1) * 3u);
+    ASSERT_EQ(m.triangles.size(), m.triangleCount);
+    ASSERT_EQ(m.facetNormals.size(), (m.facetNormalCount + 1) * 3u);
+    ASSERT_EQ(m.normals.size(), (m.normalCount + 1) * 3u);
+    ASSERT_GE(m.materials.size(), 1u);
+    EXPECT_EQ(m.materials[0].name, "default");
+    std::vector<int> seen(m.triangleCount, 0);
+    std::uint32_t groups = 0;
+    for (const ObjGroup* g = m.groups.get(); g; g = g->next.get(), ++groups) {
+        ASSERT_LE(g->triangleCount, g->triangles.size());
+        ASSERT_LT(g->material, m.materials.size());
+        for (std::uint32_t i = 0; i < g->triangleCount; ++i) {
+            ASSERT_GE(g->triangles[i], 0);
+            ASSERT_LT(static_cast<std::uint32_t>(g->triangles[i]), m.triangleCount);
+            ++seen[g->triangles[i]];
+        }
+    }
+    EXPECT_EQ(groups, m.groupCount);
+    for (int s : seen) ASSERT_EQ(s, 1);
+    for (const ObjTriangle& t : m.triangles) {
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_GE(t.vertexIndices[k], 1);
+            ASSERT_LE(static_cast<std::uint32_t>(t.vertexIndices[k]), m.vertexCount);
+            ASSERT_GE(t.normalIndices[k], 1);
+            ASSERT_LE(static_cast<std::uint32_t>(t.normalIndices[k]), m.normalCount);
+            ASSERT_GE(t.texCoordIndices[k], 0);
+            ASSERT_LE(static_cast<std::uint32_t>(t.texCoordIndices[k]), m.texCoordCount);
+        }
+        for (float n : m.normals) ASSERT_FALSE(std::isnan(n));
+    }
+}
+
+const char* kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 1.5 0\n";
+
+TEST(ObjReader, ReadsFacesFansAndGroups)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::uint32_t vertices;
+        std::vector<Triple> triangles;
+        std::vector<Triple> texCoords;  // empty: not checked
+        std::string groups;
+    };
+    const std::string vt = "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    const std::string vn = "vn 0 0 1\nvn 0 0 1\nvn 0 0 1\n";
+    const std::vector<Case> cases = {
+        {"vertex only", std::string(kSquare) + "f 1 2 3\n", 5, {{1, 2, 3}}, {{0, 0, 0}}, "default:1"},
+        {"vertex/texcoord", kSquare + vt + "f 1/4 2/3 3/2\n", 5, {{1, 2, 3}}, {{4, 3, 2}}, "default:1"},
+        {"vertex/texcoord/normal", kSquare + vt + vn + "f 1/2/3 2/3/1 3/4/2\n", 5, {{1, 2, 3}}, {{2, 3, 4}},
+         "default:1"},
+        {"vertex//normal", kSquare + vn + "f 3//1 2//2 1//3\n", 5, {{3, 2, 1}}, {{0, 0, 0}}, "default:1"},
+        {"quad fan", kSquare + vt + "f 1/1 2/2 3/3 4/4\n", 5, {{1, 2, 3}, {1, 3, 4}}, {{1, 2, 3}, {1, 3, 4}},
+         "default:2"},
+        {"pentagon fan", std::string(kSquare) + "f 1 2 3 5 4\n", 5, {{1, 2, 3}, {1, 3, 5}, {1, 5, 4}}, {},
+         "default:3"},
+        {"corners across line ends", std::string(kSquare) + "f 1\n2 3\n4\n", 5, {{1, 2, 3}, {1, 3, 4}}, {},
+         "default:2"},
+        {"two-corner face repeats its second corner", std::string(kSquare) + "f 1 2\nf 2 3 4\n", 5,
+         {{1, 2, 2}, {2, 3, 4}}, {}, "default:2"},
+        {"negative indices count back from what is read",
+         "v 0 0 0\nv 1 0 0\nv 1 1 0\nf -3 -2 -1\nv 0 1 0\nf -4 -2 -1\n", 4, {{1, 2, 3}, {1, 3, 4}}, {},
+         "default:2"},
+        {"negative texcoords", std::string(kSquare) + "vt 0 0\nvt 1 0\nf 1/-2 2/-1 3/-1\n", 5, {{1, 2, 3}},
+         {{1, 2, 2}}, "default:1"},
+        {"groups per usemtl, newest first",
+         std::string(kSquare) + "f 1 2 3\nusemtl a\nf 1 3 4\nusemtl b\nf 2 3 4\nusemtl a\nf 1 2 4\n", 5,
+         {{1, 2, 3}, {1, 3, 4}, {2, 3, 4}, {1, 2, 4}}, {}, "b:1 a:2 default:1"},
+        {"g, s and o lines first", std::string("g part\ns 1\no thing\n") + kSquare + "f 1 2 3\n", 5, {{1, 2, 3}},
+         {}, "default:1"},
+        {"vp is skipped", std::string("vp 0.5 0.5\n") + kSquare + "vp 1 f 9 9 9\nf 1 2 3\n", 5, {{1, 2, 3}}, {},
+         "default:1"},
+        {"a long comment is dropped whole",
+         std::string(kSquare) + "# " + std::string(150, 'x') + " f 1 2 3\nf 2 3 4\n", 5, {{2, 3, 4}}, {},
+         "default:1"},
+        {"CRLF line ends", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3\r\n", 3, {{1, 2, 3}}, {}, "default:1"},
+        {"empty file", "", 0, {}, {}, "default:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read r = readText(c.text);
+        ASSERT_TRUE(r.model) << r.err;
+        const ObjModel& m = *r.model;
+        expectConsistent(m);
+        EXPECT_EQ(m.vertexCount, c.vertices);
+        EXPECT_EQ(vertexTriples(m), c.triangles);
+        if (!c.texCoords.empty()) {
+            EXPECT_EQ(texCoordTriples(m), c.texCoords);
+        }
+        EXPECT_EQ(groupList(m), c.groups);
+    }
+}
+
+TEST(ObjReader, StoresNumbersAndBoundsAroundTheOrigin)
+{
+    Read r = readText("v 1.5 2 3\nv 4e-1 -5.25 +6\nv 7 8 9\nvt 0.25 0.75\n"
+                      "usemtl m\nf 1 2 3\nusemtl empty\n");
+    ASSERT_TRUE(r.model);
+    const ObjModel& m = *r.model;
+    const std::vector<float> vertices = {0, 0, 0, 1.5f, 2, 3, 0.4f, -5.25f, 6, 7, 8, 9};
+    EXPECT_EQ(m.vertices, vertices);
+    EXPECT_EQ(m.texCoords, (std::vector<float>{0, 0, 0.25f, 0.75f}));
+    const float modelBox[6] = {0, -5.25f, 0, 7, 8, 9};
+    const float groupBox[6] = {0.4f, -5.25f, 3, 7, 8, 9};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(m.bounds[i], modelBox[i]) << i;
+        EXPECT_EQ(glmGroupByName(const_cast<ObjModel*>(&m), "m")->bounds[i], groupBox[i]) << i;
+        EXPECT_EQ(glmGroupByName(const_cast<ObjModel*>(&m), "empty")->bounds[i], 0.0f) << i;
+    }
+}
+
+TEST(ObjReader, PrintsUnknownTokensAndGoesOn)
+{
+    Read r = readText("vp 1 2\nv 0 0 0\nvx\n");
+    ASSERT_TRUE(r.model);
+    EXPECT_EQ(r.model->vertexCount, 1u);
+    EXPECT_NE(r.out.find("glmFirstPass(): Unknown token \"vp\".\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("glmFirstPass(): Unknown token \"vx\".\n"), std::string::npos) << r.out;
+}
+
+TEST(ObjReader, RefusesIndicesThatNameNothing)
+{
+    const std::string three = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* index;
+    };
+    const std::vector<Case> cases = {
+        {"vertex 0", three + "f 0 1 2\n", "0"},
+        {"vertex beyond the file", three + "f 1 2 4\n", "4"},
+        {"fan corner beyond the file", three + "f 1 2 3 9\n", "9"},
+        {"negative before enough are read", "v 0 0 0\nf -1 -2 -3\nv 1 0 0\nv 0 1 0\n", "-2"},
+        {"texcoord beyond the file", three + "vt 0 0\nf 1/1 2/2 3/1\n", "2"},
+        {"normal 0", three + "vn 0 0 1\nf 1//1 2//0 3//1\n", "0"},
+        {"texcoord without any", three + "f 1/1/1 2/1/1 3/1/1\nvn 0 0 1\n", "1"},
+        {"empty face at the end", three + "f", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read r = readText(c.text, "bad.obj");
+        EXPECT_FALSE(r.model);
+        // One line naming the file and the index (beside the missing
+        // library's line).
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1)
+            if (r.err.compare(at, 12, "glmReadMTL()") != 0) lines.push_back(r.err.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_NE(lines[0].find("\"bad.obj\""), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(std::string("index ") + c.index + " "), std::string::npos) << lines[0];
+    }
+}
+
+TEST(ObjReader, ReportsAFileThatCannotBeOpened)
+{
+    mkdir("folder.obj", 0755);
+    for (const char* path : {"no/such/model.obj", "folder.obj"}) {
+        Read r = readObj(path);
+        EXPECT_FALSE(r.model);
+        EXPECT_EQ(r.err, std::string("glmReadOBJNotOptimized() failed: can't open data file \"") + path + "\".\n");
+    }
+}
+
+// One face of n corners gives n - 2 triangles: the limit is exact.
+TEST(ObjReader, RefusesMoreThan500000TrianglesWithItsBox)
+{
+    for (int triangles : {500000, 500001}) {
+        SCOPED_TRACE(triangles);
+        std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";
+        text.reserve(text.size() + 2 * (triangles + 2));
+        for (int i = 0; i < triangles + 2; ++i) text += i % 2 ? " 2" : " 3";
+        test::MessageRecorder boxes;
+        Read r = readText(text + "\n", "big.obj");
+        if (triangles == 500000) {
+            ASSERT_TRUE(r.model);
+            EXPECT_EQ(r.model->triangleCount, 500000u);
+            EXPECT_TRUE(boxes.messages().empty());
+            continue;
+        }
+        EXPECT_FALSE(r.model);
+        ASSERT_EQ(boxes.messages().size(), 1u);
+        const platform::Message& box = boxes.messages()[0];
+        EXPECT_EQ(box.text, "Max number of triangles exceeded: 500000, unable to load model !");
+        EXPECT_EQ(box.caption, "TestViewer");
+        EXPECT_EQ(box.icon, platform::MessageIcon::Error);
+        EXPECT_EQ(box.owner, platform::MessageOwner::None);
+    }
+}
+
+// Every prefix of a file that uses each feature reads without stepping out
+// of the text (the sanitizer build checks that) and either is refused or
+// gives a consistent model.
+TEST(ObjReader, EveryPrefixReadsSafely)
+{
+    test::writeFile("prefix.mtl", "newmtl red\nKd 1 0 0\nNs 10\nnewmtl blue\nKd 0 0 1\n");
+    const std::string full = "# prefix test\nmtllib prefix.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 -1.5e0\n"
+                             "vt 0 0\nvt 1 1\nvn 0 0 1\nusemtl red\nf 1/1/1 2/2/1 3/1/1 4/2/1\n"
+                             "usemtl blue\nf -4//1 -3//1 -2//1\ng x\nf 1/1 3/2 4/1\nvp 1\nf 2 3 4\n";
+    int models = 0;
+    for (std::size_t n = 0; n <= full.size(); ++n) {
+        SCOPED_TRACE(n);
+        Read r = readText(full.substr(0, n), "prefix.obj");
+        if (!r.model) continue;
+        ++models;
+        expectConsistent(*r.model);
+    }
+    EXPECT_GT(models, static_cast<int>(full.size() / 2));
+}
+
+// GTK sets LC_NUMERIC from the user's settings; "0.5" must stay 0.5.
+TEST(ObjReader, ReadsNumbersUnderADecimalCommaLocale)
+{
+    const char* name = "de_DE.UTF-8";
+    if (!std::setlocale(LC_NUMERIC, name)) {
+        // The machine may have the locale sources only: build it here.
+        struct stat info;
+        if (stat("locale/de_DE.UTF-8", &info) != 0) {
+            mkdir("locale", 0755);
+            std::system("localedef -i de_DE -f UTF-8 locale/de_DE.UTF-8 >/dev/null 2>&1");
+        }
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) setenv("LOCPATH", (std::string(cwd) + "/locale").c_str(), 1);
+        if (!std::setlocale(LC_NUMERIC, name)) GTEST_SKIP() << "no decimal-comma locale here";
+    }
+    ASSERT_EQ(std::atof("0.5"), 0.0) << "the locale does not use a decimal comma";
+    test::writeFile("comma.mtl", "newmtl m\nKd 0.25 0.5 0.75\nNs 500.5\n");
+    Read r = readText("mtllib comma.mtl\nv 0.5 -1.25 2e-1\nvt 0.125 1\n", "comma.obj");
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_TRUE(r.model);
+    EXPECT_EQ(r.model->vertices, (std::vector<float>{0, 0, 0, 0.5f, -1.25f, 0.2f}));
+    EXPECT_EQ(r.model->texCoords, (std::vector<float>{0, 0, 0.125f, 1}));
+    ASSERT_EQ(r.model->materials.size(), 2u);
+    EXPECT_EQ(r.model->materials[1].diffuse[1], 0.5f);
+    EXPECT_FLOAT_EQ(r.model->materials[1].shininess, 64.064f);
+}
+
+TEST(ObjReader, CutsLongTokensWithoutOverrun)
+{
+    // A 300-character material name: the line remainder, its leading blank
+    // included, is cut to 127 characters in both passes.
+    const std::string longName(300, 'm');
+    Read r = readText(std::string(kSquare) + "usemtl " + longName + "\nf 1 2 3\n" + std::string(400, 'q') +
+                      " 1 2\nf " + std::string(200, '1') + " 2 3\n");
+    ASSERT_FALSE(r.model);  // the 200-digit index is beyond the file
+    Read ok = readText(std::string(kSquare) + "usemtl " + longName + "\nf 1 2 3\n");
+    ASSERT_TRUE(ok.model);
+    EXPECT_EQ(groupList(*ok.model), std::string(126, 'm') + ":1 default:0");
+}
+
+// --- Material libraries ---
+
+TEST(MtlReader, ReadsCountsColoursAndShininess)
+{
+    test::writeFile("lib.mtl",
+                    "# library\nKa 0.1 0.1 0.1\n"
+                    "newmtl red extra words\nKd 1 0 0\nKe 0.5 0.5 0.5\nNs 1000\n"
+                    "newmtl green\nKd 0 1\n0.5\nKs 0.3 0.3 0.3\nNs 0\n"
+                    "newmtl glass\nNs 250\nNi 1.45\nillum 2\nd 0.5\nmap_Kd x.png\n");
+    Read r = readText(std::string("mtllib lib.mtl\n") + kSquare + "usemtl green\nf 1 2 3\nusemtl nothing\nf 1 3 4\n");
+    ASSERT_TRUE(r.model) << r.err;
+    const ObjModel& m = *r.model;
+    EXPECT_EQ(m.materialLibrary, "lib.mtl");
+    ASSERT_EQ(m.materials.size(), 4u);
+    EXPECT_EQ(m.materialCount, 4u);
+
+    struct Expect {
+        const char* name;
+        std::array<float, 4> ambient, diffuse, specular;
+        float shininess;
+    };
+    const Expect expected[] = {
+        {"default", {0.1f, 0.1f, 0.1f, 1}, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0, 1}, 65.0f},
+        {"red", {0.2f, 0.2f, 0.2f, 1}, {1, 0, 0, 1}, {0, 0, 0, 1}, 128.0f},
+        {"green", {0.2f, 0.2f, 0.2f, 1}, {0, 1, 0.5f, 1}, {0.3f, 0.3f, 0.3f, 1}, 0.0f},
+        {"glass", {0.2f, 0.2f, 0.2f, 1}, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0, 1}, 0.1856f},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const ObjMaterial& mat = m.materials[i];
+        EXPECT_EQ(mat.name, expected[i].name);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_FLOAT_EQ(mat.ambient[c], expected[i].ambient[c]);
+            EXPECT_FLOAT_EQ(mat.diffuse[c], expected[i].diffuse[c]);
+            EXPECT_FLOAT_EQ(mat.specular[c], expected[i].specular[c]);
+        }
+        EXPECT_NEAR(mat.shininess, expected[i].shininess, 1e-5);
+    }
+    // Groups take their material at usemtl; an unknown name is reported and
+    // falls back to "default".
+    EXPECT_EQ(glmGroupByName(r.model.get(), "green")->material, 2u);
+    EXPECT_EQ(glmGroupByName(r.model.get(), "nothing")->material, 0u);
+    EXPECT_EQ(r.out, "glmFindMaterial():  can't find material \"nothing\".\n");
+}
+
+TEST(MtlReader, MissingLibraryLeavesDefaultOnly)
+{
+    mkdir("sub", 0755);
+    struct Case {
+        const char* name;
+        std::string objPath, text, library, err;
+        std::size_t materials;
+    };
+    test::writeFile("sub/dummy.mtl", "newmtl fromDummy\nKd 0 0 1\n");
+    std::remove("dummy.mtl");
+    const std::vector<Case> cases = {
+        {"named library missing", "sub/a.obj", "mtllib gone.mtl\n", "gone.mtl",
+         "glmReadMTL() failed: can't open material file \"sub/gone.mtl\".\n", 1},
+        {"no mtllib reads dummy.mtl beside the model", "sub/b.obj", "# no library\n", "dummy.mtl", "", 2},
+        {"no mtllib, no dummy.mtl", "c.obj", "g x\n", "dummy.mtl",
+         "glmReadMTL() failed: can't open material file \"dummy.mtl\".\n", 1},
+        {"empty file", "d.obj", "", "dummy.mtl",
+         "glmReadMTL() failed: can't open material file \"dummy.mtl\".\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read r = readText(c.text, c.objPath);
+        ASSERT_TRUE(r.model);
+        EXPECT_EQ(r.model->materialLibrary, c.library);
+        EXPECT_EQ(r.err, c.err);
+        ASSERT_EQ(r.model->materials.size(), c.materials);
+        EXPECT_EQ(r.model->materials[0].name, "default");
+        EXPECT_EQ(r.model->materialCount, c.materials);
+    }
+}
+
+TEST(ObjModel, HelpersFindGroupsMaterialsAndDirectories)
+{
+    const std::pair<const char*, const char*> directories[] = {
+        {"C:\\models\\ship.obj", "C:\\models\\"}, {"data/obj/ship.obj", "data/obj/"},
+        {"ship.obj", ""},                          {"a\\b/c\\ship.obj", "a\\b/"},
+        {"/ship.obj", "/"},
+    };
+    for (const auto& [path, directory] : directories) EXPECT_EQ(glmModelDirectory(path), directory) << path;
+
+    ObjModel m;
+    m.materials.resize(3);
+    m.materials[0].name = "default";
+    m.materials[1].name = "twice";
+    m.materials[2].name = "twice";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(glmFindMaterial(&m, "twice"), 1u);
+    EXPECT_EQ(glmFindMaterial(&m, "Twice"), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "glmFindMaterial():  can't find material \"Twice\".\n");
+
+    ObjGroup* a = glmNewGroup(&m, "a");
+    ObjGroup* b = glmNewGroup(&m, "b");
+    EXPECT_EQ(glmNewGroup(&m, "a"), a);
+    EXPECT_EQ(m.groupCount, 2u);
+    EXPECT_EQ(m.groups.get(), b);
+    EXPECT_EQ(glmGroupByName(&m, "b"), b);
+    EXPECT_EQ(glmGroupByName(&m, "c"), nullptr);
+}
+
+}  // namespace
