@@ -1,10 +1,278 @@
-// STUB
 #include "visibility/Octree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Viewer.h"
+#include "navigation/Entity.h"
+#include "navigation/Navigator.h"
+#include "obj/ObjDraw.h"
+#include "render/Renderer.h"
+#include "visibility/Frustum.h"
+
+namespace {
+
+// Shared by the whole tree: one set for the program.
+int trianglesInView = 0;
+int nodesInView = 0;
+int gatheredInts = 0;
+
+constexpr float kRadiusFactor = 1.4144271570014144f;
+constexpr float kSqrt3 = 1.7320508075688772f;
+constexpr int kDefaultLeafSize = 50;
+
+double leafSize()
+{
+    Renderer* renderer = Viewer::instance().renderer();
+    return renderer ? renderer->octreeLeafSize() : kDefaultLeafSize;
+}
+
+float distance(const float* a, const float* b)
+{
+    float dx = a[0] - b[0];
+    float dy = a[1] - b[1];
+    float dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Heron's product s(s - s1)(s - s3)(s - s2): the squared area, no root taken.
+float heronProduct(const OctreeTriangle& t)
+{
+    float s1 = distance(t.position[1], t.position[2]);
+    float s2 = distance(t.position[0], t.position[1]);
+    float s3 = distance(t.position[2], t.position[0]);
+    float s = (s1 + s2 + s3) * 0.5f;
+    float measure = s * (s - s1) * (s - s3) * (s - s2);
+    return measure < 0.0f ? 0.0f : measure;
+}
+
+int sizeClass(float measure)
+{
+    if (measure > 0.2f) return 0;
+    if (measure > 0.1f) return 1;
+    if (measure > 0.05f) return 2;
+    return 3;
+}
+
+// The children whose closed octant holds the point, as a bit mask: a point on
+// a centre plane belongs to both sides of it.
+unsigned octantMask(const float* p, const float* center)
+{
+    unsigned lowX = p[0] <= center[0], highX = p[0] >= center[0];
+    unsigned lowY = p[1] <= center[1], highY = p[1] >= center[1];
+    unsigned lowZ = p[2] <= center[2], highZ = p[2] >= center[2];
+    unsigned mask = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+        bool x = (k & 4) ? highX : lowX;
+        bool y = (k & 2) ? highY : lowY;
+        bool z = (k & 1) ? highZ : lowZ;
+        if (x && y && z) mask |= 1u << k;
+    }
+    return mask;
+}
+
+// True when the cell can still be halved on every axis in single precision
+// (false also for NaN bounds): otherwise a child's cell would equal its own.
+bool canHalve(float lo, float mid, float hi)
+{
+    return lo < mid && mid < hi;
+}
+
+}  // namespace
+
 Octree::Octree() = default;
 Octree::~Octree() = default;
-int Octree::build(int, const OctreeTriangle*, float, float, float, float, float, float) { return 1; }
-int Octree::draw(const Frustum&, int, bool) { return 1; }
-void Octree::resetFrameCounters() {}
-int Octree::getTrianglesInView() { return 0; }
-int Octree::getNodesInView() { return 0; }
-int Octree::gatheredIndexCount() { return 0; }
+
+void Octree::release()
+{
+    for (auto& child : children_) child.reset();
+    childCounts_.fill(0);
+    triangles_.clear();
+    triangles_.shrink_to_fit();
+    for (auto& indices : classIndices_) {
+        indices.clear();
+        indices.shrink_to_fit();
+    }
+}
+
+int Octree::build(int count, const OctreeTriangle* tris, float minX, float minY, float minZ,
+                  float maxX, float maxY, float maxZ)
+{
+    if (!tris || count < 0) count = 0;
+    maxCornerIndex_ = -1;
+    for (int i = 0; i < count; ++i)
+        for (std::int32_t corner : tris[i].corner) maxCornerIndex_ = std::max(maxCornerIndex_, corner);
+    BuildState state{tris, static_cast<long long>(kMaxCopies) * count};
+    buildNode(state, nullptr, count, minX, minY, minZ, maxX, maxY, maxZ, 0);
+    return 1;
+}
+
+void Octree::buildNode(BuildState& state, const std::int32_t* subset, int count,
+                       float minX, float minY, float minZ, float maxX, float maxY, float maxZ,
+                       int depth)
+{
+    release();
+    lastFrame_ = 0;
+    minX_ = minX;
+    maxX_ = maxX;
+    minY_ = minY;
+    maxY_ = maxY;
+    minZ_ = minZ;
+    maxZ_ = maxZ;
+    halfSize_ = (maxX - minX) * 0.5f;
+    center_[0] = maxX - halfSize_;
+    center_[1] = maxY - halfSize_;
+    center_[2] = maxZ - halfSize_;
+    radius_ = halfSize_ * kRadiusFactor;
+    boundingRadius_ = halfSize_ * kSqrt3;
+    triangleCount_ = count;
+
+    bool leaf = leafSize() > static_cast<double>(maxX - minX) || count <= kMaxLeafTriangles;
+    leaf = leaf || depth >= kMaxDepth || !canHalve(minX, center_[0], maxX) ||
+           !canHalve(minY, center_[1], maxY) || !canHalve(minZ, center_[2], maxZ);
+    if (leaf || !split(state, subset, count, depth)) buildLeaf(state.all, subset, count);
+}
+
+void Octree::buildLeaf(const OctreeTriangle* all, const std::int32_t* subset, int count)
+{
+    isLeaf_ = true;
+    triangles_.resize(count);
+    std::array<int, 4> classCounts{};
+    std::vector<unsigned char> classOf(count);
+    for (int i = 0; i < count; ++i) {
+        OctreeTriangle& t = triangles_[i];
+        t = all[subset ? subset[i] : i];
+        t.area = heronProduct(t);
+        classOf[i] = static_cast<unsigned char>(sizeClass(t.area));
+        ++classCounts[classOf[i]];
+    }
+    for (int c = 0; c < 4; ++c) classIndices_[c].reserve(3 * static_cast<std::size_t>(classCounts[c]));
+    for (int i = 0; i < count; ++i) {
+        std::vector<std::int32_t>& target = classIndices_[classOf[i]];
+        target.insert(target.end(), triangles_[i].corner, triangles_[i].corner + 3);
+    }
+}
+
+bool Octree::split(BuildState& state, const std::int32_t* subset, int count, int depth)
+{
+    // One mask of children per triangle: every child that holds one of its
+    // corners receives it.
+    const OctreeTriangle* all = state.all;
+    std::vector<unsigned char> marks(count);
+    std::array<int, 8> counts{};
+    long long copies = 0;
+    for (int i = 0; i < count; ++i) {
+        const OctreeTriangle& t = all[subset ? subset[i] : i];
+        unsigned mask = octantMask(t.position[0], center_) | octantMask(t.position[1], center_) |
+                        octantMask(t.position[2], center_);
+        marks[i] = static_cast<unsigned char>(mask);
+        for (int k = 0; k < 8; ++k) {
+            if (mask & (1u << k)) {
+                ++counts[k];
+                ++copies;
+            }
+        }
+    }
+    if (copies > state.copiesLeft) return false;
+    state.copiesLeft -= copies;
+    isLeaf_ = false;
+    childCounts_ = counts;
+
+    std::printf("\n");
+    for (int k = 0; k < 8; ++k) std::printf(" %d\n", childCounts_[k]);
+    std::printf("\n");
+
+    std::vector<std::int32_t> members;
+    for (int k = 0; k < 8; ++k) {
+        if (childCounts_[k] == 0) continue;
+        members.clear();
+        members.reserve(childCounts_[k]);
+        for (int i = 0; i < count; ++i)
+            if (marks[i] & (1u << k)) members.push_back(subset ? subset[i] : i);
+
+        float x0 = (k & 4) ? center_[0] : minX_, x1 = (k & 4) ? maxX_ : center_[0];
+        float y0 = (k & 2) ? center_[1] : minY_, y1 = (k & 2) ? maxY_ : center_[1];
+        float z0 = (k & 1) ? center_[2] : minZ_, z1 = (k & 1) ? maxZ_ : center_[2];
+        children_[k] = std::make_unique<Octree>();
+        children_[k]->buildNode(state, members.data(), childCounts_[k], x0, y0, z0, x1, y1, z1,
+                                depth + 1);
+    }
+    return true;
+}
+
+int Octree::draw(const Frustum& frustum, int frame, bool testChildren)
+{
+    if (isLeaf_) {
+        if (lastFrame_ != frame) gather();
+        lastFrame_ = frame;
+        return 1;
+    }
+    for (int k = 0; k < 8; ++k) {
+        Octree* child = children_[k].get();
+        if (childCounts_[k] <= 0 || !child) continue;
+        if (!testChildren) {
+            child->draw(frustum, frame, false);
+            continue;
+        }
+        // The enclosing sphere first: a cell whose corner reaches into the
+        // view must not be dropped.
+        int where = frustum.classifySphere(child->center_, child->boundingRadius_);
+        if (where == 1)
+            child->draw(frustum, frame, false);
+        else if (where == 2 && frustum.boxVisible(child->center_, child->halfSize_))
+            child->draw(frustum, frame, true);
+    }
+    return 1;
+}
+
+void Octree::gather()
+{
+    Viewer& viewer = Viewer::instance();
+    Renderer* renderer = viewer.renderer();
+    if (!renderer) return;
+    const Viewpoint* eye = viewer.navigator()->getViewpoint();
+    const float eyePosition[3] = {eye->getX(), eye->getY(), eye->getZ()};
+    float dist = distance(center_, eyePosition);
+
+    ++nodesInView;
+    if (renderer->showOctreeBoxes()) drawBoxOutline(minX_, minY_, minZ_, maxX_, maxY_, maxZ_);
+
+    int classes = 1;
+    if (renderer->triangleCount() < kFullDetailTriangles || radius_ * 3.0f > dist)
+        classes = 4;
+    else if (dist < 200.0f)
+        classes = 4;
+    else if (dist < 300.0f)
+        classes = 3;
+    else if (dist < 500.0f)
+        classes = 2;
+
+    // Appends whole classes while there is room; what does not fit is left
+    // out and not counted. The room stays a multiple of 3 (the capacity is,
+    // and every class array is), so only whole triangles are taken.
+    int* out = renderer->visibleIndices();
+    int appended = 0;
+    for (int c = 0; c < classes; ++c) {
+        const std::vector<std::int32_t>& src = classIndices_[c];
+        int room = Renderer::kVisibleIndexCapacity - gatheredInts - appended;
+        if (room <= 0) break;
+        int n = std::min(static_cast<int>(src.size()), room);
+        std::memcpy(out + gatheredInts + appended, src.data(), sizeof(std::int32_t) * n);
+        appended += n;
+    }
+    trianglesInView += appended / 3;
+    gatheredInts += appended;
+}
+
+void Octree::resetFrameCounters()
+{
+    trianglesInView = 0;
+    nodesInView = 0;
+    gatheredInts = 0;
+}
+
+int Octree::getTrianglesInView() { return trianglesInView; }
+int Octree::getNodesInView() { return nodesInView; }
+int Octree::gatheredIndexCount() { return gatheredInts; }

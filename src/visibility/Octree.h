@@ -14,46 +14,100 @@ class Frustum;
 struct OctreeTriangle {
     std::int32_t corner[3];   // indices into the model's cornerPositions
     float position[3][3];     // x, y, z of corners 0, 1, 2
-    float area;               // Heron's product, written by the leaf
+    float area;               // Heron's product (squared area), written by the leaf
     std::int32_t ordinal;     // position in the reader's array
 };
 static_assert(sizeof(OctreeTriangle) == 56, "OctreeTriangle is a 56-byte record");
 
 class Octree {
 public:
+    // A node holding more triangles than this is split (unless its cell is
+    // smaller than the renderer's octreeLeafSize).
+    static constexpr int kMaxLeafTriangles = 40000;
+    // Below this model size every gathered leaf gives all four size classes.
+    static constexpr int kFullDetailTriangles = 100000;
+    // Guards against inputs that no amount of splitting separates (many
+    // triangles sharing a point: a fan, duplicates), where each split would
+    // hand whole sets on to several children, level after level. A node
+    // stays a leaf, whatever it holds, when it lies this many levels below
+    // the root, or when its split would bring the triangles held by all
+    // nodes made in this build above kMaxCopies times the build's count.
+    // Ordinary models stay far below both.
+    static constexpr int kMaxDepth = 32;
+    static constexpr int kMaxCopies = 8;
+
     Octree();
     virtual ~Octree();
 
-    // Builds this node (the root replaces its whole earlier tree) from a copy
-    // of the records, in the cube given. Returns 1.
+    // Builds this node from the records in the cube given; only the x extent
+    // sets the cell size. Building a node again first releases its whole
+    // earlier subtree. The caller keeps `tris`; leaves copy what they keep.
+    // Prints each split's eight child counts on the standard output. Returns 1.
     int build(int count, const OctreeTriangle* tris, float minX, float minY, float minZ,
               float maxX, float maxY, float maxZ);
-    // Gathers what is visible for the frame. Returns 1.
+    // Gathers the visible leaves for the frame: appends their corner indices
+    // to the renderer's visibleIndices (never past its capacity) and counts
+    // triangles and leaves; outlines each gathered leaf when the renderer's
+    // showOctreeBoxes is on. A leaf is gathered at most once per frame
+    // number. The node itself is not tested, only its children. Returns 1.
     int draw(const Frustum& frustum, int frame, bool testChildren);
 
-    // The counters shared by the whole tree.
+    // The counters shared by the whole tree, for the current frame.
     static void resetFrameCounters();
     static int getTrianglesInView();
     static int getNodesInView();
+    // Ints written to visibleIndices since the last reset.
     static int gatheredIndexCount();
 
     bool isLeaf() const { return isLeaf_; }
     int triangleCount() const { return triangleCount_; }
+    int lastFrame() const { return lastFrame_; }
     const Octree* child(int k) const { return children_.at(k).get(); }
     int childCount(int k) const { return childCounts_.at(k); }
+    // Leaf only: the node's own copy of its triangles (area word filled).
+    const std::vector<OctreeTriangle>& triangles() const { return triangles_; }
+    // Leaf only: the index triples of size class 0..3.
     const std::vector<std::int32_t>& classIndices(int sizeClass) const { return classIndices_.at(sizeClass); }
     float halfSize() const { return halfSize_; }
+    // halfSize x 1.4144271570014144: sets how near a leaf must be to give all
+    // its size classes.
     float radius() const { return radius_; }
+    // halfSize x sqrt(3): the sphere around the whole cell, used against the
+    // frustum (the smaller `radius` would miss the cell's corners).
+    float boundingRadius() const { return boundingRadius_; }
     const float* center() const { return center_; }
+    float minX() const { return minX_; }
+    float maxX() const { return maxX_; }
+    // The largest corner index (record words 0 to 2) given to the last
+    // build of this node; -1 when it had no triangles. The renderer checks
+    // its vertex arrays against it before drawing what the tree gathers.
+    int maxCornerIndex() const { return maxCornerIndex_; }
 
 private:
+    // subset: indices into `all` of this node's triangles, in input order;
+    // null means all `count` records of `all`.
+    struct BuildState {
+        const OctreeTriangle* all;
+        long long copiesLeft;  // triangles that children may still receive
+    };
+    void buildNode(BuildState& state, const std::int32_t* subset, int count, float minX,
+                   float minY, float minZ, float maxX, float maxY, float maxZ, int depth);
+    void release();
+    void buildLeaf(const OctreeTriangle* all, const std::int32_t* subset, int count);
+    // Splits, or returns false (nothing changed) when the copy budget would
+    // be exceeded.
+    bool split(BuildState& state, const std::int32_t* subset, int count, int depth);
+    void gather();
+
     int lastFrame_ = 0;
     std::vector<OctreeTriangle> triangles_;
     float minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0, minZ_ = 0, maxZ_ = 0;
     float center_[3] = {0, 0, 0};
     float halfSize_ = 0;
     float radius_ = 0;
+    float boundingRadius_ = 0;
     int triangleCount_ = 0;
+    int maxCornerIndex_ = -1;
     std::array<std::unique_ptr<Octree>, 8> children_;
     bool isLeaf_ = false;
     std::array<int, 8> childCounts_{};

@@ -1,0 +1,141 @@
+#include "obj/ObjReaderOptimized.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <unordered_map>
+
+#include "core/Viewer.h"
+#include "obj/ObjReader.h"
+#include "render/Renderer.h"
+#include "visibility/Octree.h"
+
+namespace {
+
+// Larger leaf sizes mean "never split" just as well, and stay clear of the
+// int range the renderer truncates them into.
+constexpr double kMaxLeafSize = 1.0e9;
+
+bool sameColour(const ObjMaterial& a, const ObjMaterial& b)
+{
+    return a.diffuse[0] == b.diffuse[0] && a.diffuse[1] == b.diffuse[1] &&
+           a.diffuse[2] == b.diffuse[2];
+}
+
+// Gives every normal index one colour: where corners of groups with
+// different diffuse colours share an averaged normal, the corners of every
+// group but the first (in list order) get a copy of it under a new index.
+// Returns false when an index lies outside what the model holds.
+bool separateColours(ObjModel* model)
+{
+    const std::uint32_t materialCount = static_cast<std::uint32_t>(model->materials.size());
+    std::vector<std::int32_t> owner(model->normalCount + 1, -1);  // material per index
+    std::unordered_map<std::uint64_t, std::int32_t> copies;       // (index, material) -> copy
+    for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) {
+        if (g->material >= materialCount || g->triangleCount > g->triangles.size()) return false;
+        const std::int32_t material = static_cast<std::int32_t>(g->material);
+        for (std::uint32_t i = 0; i < g->triangleCount; ++i) {
+            std::int32_t t = g->triangles[i];
+            if (t < 0 || static_cast<std::size_t>(t) >= model->triangles.size()) return false;
+            for (std::int32_t v : model->triangles[t].vertexIndices)
+                if (v < 0 || (static_cast<std::size_t>(v) + 1) * 3 > model->vertices.size()) return false;
+            for (std::int32_t& n : model->triangles[t].normalIndices) {
+                if (n < 0 || static_cast<std::size_t>(n) >= owner.size()) return false;
+                if (owner[n] < 0) {
+                    owner[n] = material;
+                    continue;
+                }
+                if (owner[n] == material || sameColour(model->materials[owner[n]], model->materials[material]))
+                    continue;
+                std::uint64_t key = (static_cast<std::uint64_t>(n) << 32) | static_cast<std::uint32_t>(material);
+                auto found = copies.find(key);
+                if (found == copies.end()) {
+                    std::int32_t copy = static_cast<std::int32_t>(model->normalCount + 1);
+                    model->normals.resize(static_cast<std::size_t>(copy + 1) * 3);
+                    std::copy_n(&model->normals[static_cast<std::size_t>(n) * 3], 3,
+                                &model->normals[static_cast<std::size_t>(copy) * 3]);
+                    ++model->normalCount;
+                    found = copies.emplace(key, copy).first;
+                }
+                n = found->second;
+            }
+        }
+    }
+    return true;
+}
+
+// The leaf size of a model box with these extents; 0 for a flat model.
+float leafSizeFor(float dx, float dy, float dz)
+{
+    double v = std::pow(static_cast<double>(dx) * dy * dz * 0.01, 0.3333333333333333);
+    if (!(v >= 0.0)) return 0.0f;
+    return static_cast<float>(std::trunc(std::min(v, kMaxLeafSize)));
+}
+
+}  // namespace
+
+ObjModel* glmReadOBJOptimized(const std::string& path)
+{
+    return glmReadOBJCommon(path, "glmReadOBJOptimized", glmDataPassOptimized);
+}
+
+int glmDataPassOptimized(ObjModel* model, ObjSource& source)
+{
+    if (!glmDataPassTriangles(model, source)) return 0;
+    if (!separateColours(model)) {
+        std::fprintf(stderr, "glmDataPassOptimized(): inconsistent model \"%s\".\n",
+                     model->path.c_str());
+        return 0;
+    }
+
+    const std::size_t triangleCount = model->triangleCount;
+    const std::size_t entries = std::max<std::size_t>(3 * triangleCount, model->normalCount) + 1;
+    model->octreeTriangles.assign(triangleCount, OctreeTriangle{});
+    model->cornerPositions.assign(entries * 3, 0.0f);
+    model->cornerColors.assign(entries * 3, 0.0f);
+
+    std::size_t t = 0;
+    for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) {
+        const float* colour = model->materials[g->material].diffuse;
+        for (std::uint32_t i = 0; i < g->triangleCount && t < triangleCount; ++i, ++t) {
+            const ObjTriangle& tri = model->triangles[g->triangles[i]];
+            OctreeTriangle& record = model->octreeTriangles[t];
+            record.ordinal = static_cast<std::int32_t>(t);
+            for (int k = 0; k < 3; ++k) {
+                const std::int32_t n = tri.normalIndices[k];
+                const std::int32_t v = tri.vertexIndices[k];
+                const float* position = &model->vertices[static_cast<std::size_t>(v) * 3];
+                record.corner[k] = n;
+                std::copy_n(position, 3, record.position[k]);
+                std::copy_n(position, 3, &model->cornerPositions[static_cast<std::size_t>(n) * 3]);
+                std::copy_n(colour, 3, &model->cornerColors[static_cast<std::size_t>(n) * 3]);
+            }
+        }
+    }
+    glmDataPassBounds(model);
+
+    float* b = model->bounds;
+    const float dx = b[3] - b[0];
+    const float dy = b[4] - b[1];
+    const float dz = b[5] - b[2];
+    const float size = std::max({0.0f, dx, dy, dz});
+    if (dy < size) b[4] += size - dy;  // the box grows upward only
+    if (dx < size) {
+        b[0] -= (size - dx) / 2;
+        b[3] += (size - dx) / 2;
+    }
+    if (dz < size) {
+        b[2] -= (size - dz) / 2;
+        b[5] += (size - dz) / 2;
+    }
+
+    Viewer& viewer = Viewer::instance();
+    if (Renderer* renderer = viewer.renderer()) renderer->setOctreeLeafSize(leafSizeFor(dx, dy, dz));
+    viewer.octree()->build(static_cast<int>(triangleCount), model->octreeTriangles.data(), b[0],
+                           b[1], b[2], b[3], b[4], b[5]);
+
+    model->octreeTriangles.clear();
+    model->octreeTriangles.shrink_to_fit();
+    return 1;
+}

@@ -1,0 +1,32 @@
+// The OBJ reader of the octree path: the plain reader's passes, then one
+// triangle record per triangle for the root Octree, a cube around the model,
+// the octree's leaf size from the model's volume, and the vertex arrays that
+// go with the corner indices the octree gathers.
+#pragma once
+
+#include <string>
+
+#include "obj/ObjModel.h"
+#include "obj/ObjSource.h"
+
+// Reads the file as glmReadOBJNotOptimized does, with glmDataPassOptimized
+// as its data pass; a file that cannot be opened prints
+// "glmReadOBJOptimized() failed: can't open data file \"%s\".\n" on stderr.
+// On success the root Octree is rebuilt from the model and the Renderer's
+// octreeLeafSize set; on failure (null) both are left as they were. The
+// caller owns the model.
+ObjModel* glmReadOBJOptimized(const std::string& path);
+
+// The data pass of the octree path: glmDataPassTriangles, then, walking the
+// groups newest first, the records (model->octreeTriangles, numbered in that
+// order), cornerPositions and cornerColors (3 floats per entry, indexed by
+// normal index; entry 0 unused), the group and model bounds; the model's
+// bounds become a cube grown from the box (upward in y, evenly in x and z);
+// octreeLeafSize = trunc((dx * dy * dz * 0.01)^(1/3)) of the box before the
+// cube; the root Octree built; the records released. Returns 1, or 0 when
+// glmDataPassTriangles refuses the file (nothing else is then changed).
+//
+// A normal index shared by corners of groups with different diffuse colours
+// is split so that every corner's colour is its own group's: the other
+// groups' corners get a copy of that normal under a new index.
+int glmDataPassOptimized(ObjModel* model, ObjSource& source);

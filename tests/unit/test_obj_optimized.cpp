@@ -1,0 +1,237 @@
+// The OBJ reader of the octree path and the renderer's octree slot.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/Viewer.h"
+#include "obj/ObjModel.h"
+#include "obj/ObjReaderOptimized.h"
+#include "render/Renderer.h"
+#include "visibility/Octree.h"
+
+namespace {
+
+struct ModelFree {
+    void operator()(ObjModel* m) const { glmFreeModel(m); }
+};
+using ModelPtr = std::unique_ptr<ObjModel, ModelFree>;
+
+struct Read {
+    ModelPtr model;
+    std::string err;
+};
+
+Read readPath(const std::string& path)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Read r;
+    r.model.reset(glmReadOBJOptimized(path));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+Read readText(const std::string& text, const std::string& path = "model.obj")
+{
+    return readPath(test::writeFile(path, text));
+}
+
+const Octree& root() { return *Viewer::instance().octree(); }
+
+const char* kMaterials = R"(newmtl A
+Kd 1 0 0
+newmtl B
+Kd 0 1 0
+)";
+
+// Two coplanar triangles under different materials share the edge 2-3, so
+// their corners there share smoothed normals; plus faces of "default" and
+// a second run of A.
+const char* kGroupedModel = R"(mtllib m.mtl
+v 0 0 0
+v 1 0 0
+v 0 1 0
+v 1 1 0
+v 5 0 0
+v 6 0 0
+v 5 1 0
+f 5 6 7
+usemtl A
+f 1 2 3
+usemtl B
+f 2 4 3
+usemtl A
+f 6 7 5
+)";
+
+}  // namespace
+
+TEST(ObjReaderOptimized, GrowsTheModelBoxIntoACubeAndSetsTheLeafSize)
+{
+    Renderer& renderer = test::engine();
+    const struct {
+        const char* name;
+        const char* obj;
+        float bounds[6];
+        double leafSize;
+    } cases[] = {
+        {"grown upward in y", "v 0 0 -5\nv 10 0 5\nv 0 2 0\nf 1 2 3\n", {0, 0, -5, 10, 10, 5}, 1},
+        {"origin inside the box", "v 100 0 0\nv 110 1 0\nv 100 0 1\nf 1 2 3\n",
+         {0, 0, -54.5f, 110, 110, 55.5f}, 1},
+        {"one triangle across the axes", "v 10 0 0\nv 0 10 0\nv 0 0 10\nf 1 2 3\n",
+         {0, 0, 0, 10, 10, 10}, 2},
+        {"flat model", "v 0 0 0\nv 10 0 0\nv 0 10 0\nf 1 2 3\n", {0, 0, -5, 10, 10, 5}, 0},
+        {"1000 units each way", "v 1000 0 0\nv 0 1000 0\nv 0 0 1000\nf 1 2 3\n",
+         {0, 0, 0, 1000, 1000, 1000}, 215},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.setOctreeLeafSize(50);
+        Read r = readText(c.obj);
+        ASSERT_TRUE(r.model);
+        for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(r.model->bounds[i], c.bounds[i]) << i;
+        EXPECT_EQ(renderer.octreeLeafSize(), c.leafSize);
+        EXPECT_EQ(root().triangleCount(), 1);
+        EXPECT_FLOAT_EQ(root().minX(), c.bounds[0]);
+        EXPECT_FLOAT_EQ(root().maxX(), c.bounds[3]);
+        EXPECT_TRUE(r.model->octreeTriangles.empty());
+    }
+}
+
+TEST(ObjReaderOptimized, RecordsFollowTheGroupListWithTheirCornerArrays)
+{
+    test::engine();
+    test::writeFile("m.mtl", kMaterials);
+    Read r = readText(kGroupedModel);
+    ASSERT_TRUE(r.model);
+    const ObjModel& m = *r.model;
+    ASSERT_TRUE(root().isLeaf());
+    const std::vector<OctreeTriangle>& records = root().triangles();
+    ASSERT_EQ(records.size(), 4u);
+
+    // Newest group first: B, then A (both of its faces in order), then default.
+    const struct {
+        float corner0[3];
+        float colour[3];
+    } expected[] = {
+        {{1, 0, 0}, {0, 1, 0}},        // B: f 2 4 3
+        {{0, 0, 0}, {1, 0, 0}},        // A: f 1 2 3
+        {{6, 0, 0}, {1, 0, 0}},        // A: f 6 7 5
+        {{5, 0, 0}, {0.8f, 0.8f, 0.8f}},  // default: f 5 6 7
+    };
+    const std::size_t entries = m.cornerPositions.size() / 3;
+    EXPECT_EQ(entries, 3 * 4 + 1u);
+    ASSERT_EQ(m.cornerColors.size(), m.cornerPositions.size());
+    for (std::size_t t = 0; t < records.size(); ++t) {
+        SCOPED_TRACE(t);
+        const OctreeTriangle& rec = records[t];
+        EXPECT_EQ(rec.ordinal, static_cast<int>(t));
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(rec.position[0][i], expected[t].corner0[i]);
+        for (int k = 0; k < 3; ++k) {
+            const int n = rec.corner[k];
+            ASSERT_GT(n, 0);
+            ASSERT_LT(static_cast<std::size_t>(n), entries);
+            ASSERT_LE(static_cast<std::uint32_t>(n), m.normalCount);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(m.cornerPositions[3 * n + i], rec.position[k][i]);
+                EXPECT_EQ(m.cornerColors[3 * n + i], expected[t].colour[i]);
+                // All faces lie in z = 0: every normal is +z.
+                EXPECT_FLOAT_EQ(m.normals[3 * n + i], i == 2 ? 1.0f : 0.0f);
+            }
+        }
+    }
+    // The corners of A and B on their shared edge no longer share indices.
+    EXPECT_NE(records[0].corner[0], records[1].corner[1]);  // vertex 2
+    EXPECT_NE(records[0].corner[2], records[1].corner[2]);  // vertex 3
+}
+
+TEST(ObjReaderOptimized, FailedReadLeavesTheOctreeAsItWas)
+{
+    Renderer& renderer = test::engine();
+    ASSERT_TRUE(readText("v 0 0 0\nv 1000 0 0\nv 0 1000 1000\nf 1 2 3\nf 3 2 1\n").model);
+    const double leafSize = renderer.octreeLeafSize();
+    ASSERT_EQ(root().triangleCount(), 2);
+
+    const struct {
+        const char* name;
+        const char* obj;
+        const char* path;
+        const char* err;
+    } cases[] = {
+        {"missing file", nullptr, "no-such-model.obj",
+         "glmReadOBJOptimized() failed: can't open data file \"no-such-model.obj\".\n"},
+        {"face beyond the vertices", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n", "bad-index.obj",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read r = c.obj ? readText(c.obj, c.path) : readPath(c.path);
+        EXPECT_FALSE(r.model);
+        if (c.err) {
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_EQ(root().triangleCount(), 2);
+        EXPECT_EQ(root().maxX(), 1000.0f);
+        EXPECT_EQ(renderer.octreeLeafSize(), leafSize);
+    }
+}
+
+TEST(ObjReaderOptimized, EveryPrefixOfAFileReadsSafely)
+{
+    test::engine();
+    test::writeFile("m.mtl", kMaterials);
+    const std::string text = std::string(kGroupedModel) +
+                             "vn 0 0 1\nvt 0.5 0.5\nf 1/1/1 2/1/1 4/1/1 3/1/1\nf 5//1 6//1 7//1\n";
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+        SCOPED_TRACE(n);
+        Read r = readText(text.substr(0, n), "prefix.obj");
+        if (!r.model) continue;
+        const int entries = static_cast<int>(r.model->cornerPositions.size() / 3);
+        EXPECT_EQ(root().triangleCount(), static_cast<int>(r.model->triangleCount));
+        EXPECT_LT(root().maxCornerIndex(), entries);
+        EXPECT_LE(root().maxCornerIndex(), static_cast<int>(r.model->normalCount));
+    }
+}
+
+TEST(ObjReaderOptimized, LoadModelFillsTheSlotOrReportsAnInvalidFile)
+{
+    Renderer& renderer = test::engine();
+    test::MessageRecorder messages;
+    test::writeFile("two.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 3 2\n");
+    test::writeFile("three.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3 4\nf 1 3 2\n");
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    renderer.loadModel("two.obj");
+    const int firstCount = renderer.triangleCount();
+    const bool firstLoaded = renderer.octreeModel() != nullptr;
+    renderer.loadModel("three.obj");
+    const int secondCount = renderer.triangleCount();
+    const bool secondLoaded = renderer.octreeModel() != nullptr;
+    const bool noMessageYet = messages.messages().empty();
+    renderer.loadModel("missing.obj");
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(firstLoaded);
+    EXPECT_EQ(firstCount, 2);
+    EXPECT_TRUE(secondLoaded);
+    EXPECT_EQ(secondCount, 3);
+    EXPECT_TRUE(noMessageYet);
+    EXPECT_EQ(renderer.octreeModel(), nullptr);
+    EXPECT_EQ(renderer.triangleCount(), 0);
+    EXPECT_EQ(root().triangleCount(), 3);  // the tree of the last good load stays
+    ASSERT_EQ(messages.messages().size(), 1u);
+    const platform::Message& box = messages.messages()[0];
+    EXPECT_EQ(box.text, "Not a valid model file!");
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.icon, platform::MessageIcon::Error);
+    EXPECT_EQ(box.owner, platform::MessageOwner::Focus);
+}
