@@ -1,5 +1,7 @@
 #include "ui/ViewerFrame.h"
 
+#include <cstdio>
+
 #include <wx/accel.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -140,8 +142,10 @@ void ViewerFrame::onOpenObjModel(wxCommandEvent&)
 
 void ViewerFrame::onShowStatistics(wxCommandEvent&)
 {
-    wxString text = wxString::Format("Triangles in model = %d", renderer().triangleCount());
-    wxMessageBox(text, "Statistics", wxOK | wxICON_INFORMATION, this);
+    char text[64];
+    std::snprintf(text, sizeof text, "Triangles in model = %d", renderer().triangleCount());
+    platform::showMessage(text, "Statistics", platform::MessageIcon::Information,
+                          platform::MessageOwner::MainWindow);
 }
 
 void ViewerFrame::onToggleWireframe(wxCommandEvent&)
@@ -254,8 +258,11 @@ void ViewerFrame::onPlayPauseScript(wxCommandEvent&)
 void ViewerFrame::onAbout(wxCommandEvent&)
 {
     const Viewer& viewer = Viewer::instance();
-    wxString text = wxString::Format("Quorvant Collada Viewer %s\nRelease %s", viewer.versionText(),
-                                     viewer.releaseText());
-    text += "\nQuorvant Software. All rights reserved.\nhttps://www.quorvant.example";
-    wxMessageBox(text, "About", wxOK | wxICON_INFORMATION, this);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Quorvant Collada Viewer %s\nRelease %s\nQuorvant Software. All rights reserved."
+                  "\nhttps://www.quorvant.example",
+                  viewer.versionText(), viewer.releaseText());
+    platform::showMessage(text, "About", platform::MessageIcon::Information,
+                          platform::MessageOwner::MainWindow);
 }

@@ -4,9 +4,17 @@
 #include <wx/msgdlg.h>
 #include <wx/window.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 void installWxMessageHandler(wxFrame* mainFrame)
 {
-    platform::setMessageHandler([mainFrame](const platform::Message& message) {
+    // End-to-end tests cannot read a dialog's text off the screen: with this
+    // variable set, every box's caption and text also go to standard error.
+    const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
+    platform::setMessageHandler([mainFrame, trace](const platform::Message& message) {
+        if (trace)
+            std::fprintf(stderr, "message box [%s] %s\n", message.caption.c_str(), message.text.c_str());
         wxWindow* owner = nullptr;
         switch (message.owner) {
         case platform::MessageOwner::Focus: owner = wxWindow::FindFocus(); break;

@@ -46,7 +46,7 @@ start_display() {
 # its main window.
 start_viewer() {
     start_display
-    (cd "$WORK" && exec "$VIEWER" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
+    (cd "$WORK" && VIEWER_TRACE_MESSAGES=1 exec "$VIEWER" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
     VIEWER_PID=$!
     WIN=$(timeout 30 xdotool search --sync --onlyvisible --name "^$TITLE\$" | head -n1)
     [ -n "$WIN" ] || fail "main window did not appear"
@@ -87,16 +87,34 @@ drag() {
     sleep 0.4
 }
 
-# Types a path into the open file dialog titled $1 and confirms it.
+# Types a file name into the open file dialog titled $1 and confirms it. The
+# dialog opens in the work directory, so tests stage their files there and
+# type bare names: GTK's inline completion can corrupt a long typed path.
+# When the dialog is still open afterwards (a mangled name), it retries.
 open_file() {
-    local dialog
+    local dialog attempt
     dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1)
     [ -n "$dialog" ] || fail "dialog '$1' did not appear"
-    sleep 0.5
-    xdotool type --delay 60 "$2"
-    sleep 0.3
-    xdotool key Return
-    sleep 2.5
+    for attempt in 1 2 3; do
+        sleep 0.7
+        xdotool type --delay 120 "$2"
+        sleep 0.5
+        xdotool key Return
+        sleep 2.5
+        [ -z "$(xdotool search --onlyvisible --name "^$1\$")" ] && return 0
+        # Dismiss GTK's error popup, if any, and select the typed text.
+        xdotool key Escape
+        sleep 0.5
+        [ -z "$(xdotool search --onlyvisible --name "^$1\$")" ] && fail "dialog '$1' was cancelled"
+        xdotool key ctrl+a BackSpace
+    done
+    fail "could not open '$2' through the dialog '$1'"
+}
+
+# Copies files of the repository's data/samples into the work directory.
+stage_samples() {
+    local name
+    for name in "$@"; do cp "$SOURCE_DIR/data/samples/$name" "$WORK/" || fail "no sample $name"; done
 }
 
 # Waits for the viewer to end and checks its exit status.
@@ -116,4 +134,45 @@ expect_exit() {
 is_sky() {
     local r=$((16#${1:0:2})) g=$((16#${1:2:2})) b=$((16#${1:4:2}))
     [ "$b" -gt $((r + 8)) ]
+}
+
+# Waits for the message box titled $1 and closes it with Return.
+close_box() {
+    local box
+    box=$(timeout 15 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1)
+    [ -n "$box" ] || fail "message box '$1' did not appear"
+    sleep 0.3
+    xdotool mousemove --window "$box" 20 20 key Return
+    sleep 0.5
+    [ -z "$(xdotool search --onlyvisible --name "^$1\$")" ] || fail "message box '$1' did not close"
+}
+
+# True when the viewer showed a box with this caption and text (the viewer
+# traces every message box on its standard error in these tests).
+showed_message() {
+    grep -qF "message box [$1] $2" "$WORK/stderr.txt"
+}
+
+# Writes a red wall of two triangles in front of the default eye, with its
+# material library, into the work directory: $WORK/wall.obj.
+write_wall() {
+    cat >"$WORK/wall.mtl" <<'MTL'
+newmtl red
+Kd 1.0 0.0 0.0
+MTL
+    cat >"$WORK/wall.obj" <<'OBJ'
+mtllib wall.mtl
+v -30 10 0
+v 30 10 0
+v 30 50 0
+v -30 50 0
+usemtl red
+f 1 2 3 4
+OBJ
+}
+
+# True when the colour rrggbb is clearly red.
+is_red() {
+    local r=$((16#${1:0:2})) g=$((16#${1:2:2})) b=$((16#${1:4:2}))
+    [ "$r" -gt $((g + 60)) ] && [ "$r" -gt $((b + 60)) ]
 }

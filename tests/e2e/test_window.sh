@@ -35,11 +35,9 @@ shot filled
 pass "W toggles wireframe"
 
 keys F1
-about=$(timeout 10 xdotool search --sync --onlyvisible --name '^About$' | head -n1)
-[ -n "$about" ] || fail "About box did not appear"
-xdotool mousemove --window "$about" 20 20 key Return
-sleep 0.5
-[ -z "$(xdotool search --onlyvisible --name '^About$')" ] || fail "About box did not close"
+close_box About
+showed_message About "Quorvant Collada Viewer 1.0.4" || fail "About text"
+grep -qF "Release Jan 29th, 2007" "$WORK/stderr.txt" || fail "About release line"
 pass "About box"
 
 keys ctrl+x
