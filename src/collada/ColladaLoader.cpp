@@ -1,4 +1,406 @@
-// STUB
 #include "collada/ColladaLoader.h"
-ColladaLoader::ColladaLoader() : model_(std::make_unique<SceneModel>()) {}
+
+#include <algorithm>
+#include <cstdint>
+
+#include "collada/NumberText.h"
+#include "collada/XmlReader.h"
+#include "core/ErrorLog.h"
+#include "core/Viewer.h"
+#include "platform/Platform.h"
+#include "render/Renderer.h"
+
+namespace {
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
+{
+    return (a + b - 1) / b;
+}
+
+// Index numbers per triangle of a "p" list.
+int strideOf(int normalOffset, int texCoordOffset)
+{
+    if (texCoordOffset == 2) return 9;
+    if (texCoordOffset == 1 || normalOffset == 1) return 6;
+    return 3;
+}
+
+// The triangles a "triangles" element stands for: its announced count, but
+// no more than its "p" list reaches. Triangles beyond the list would consist
+// of missing (zero) indices only, and an announced count is not trusted with
+// the memory it would take.
+std::int64_t trianglesOf(int count, int numbers, int stride)
+{
+    return std::min<std::int64_t>(std::max(count, 0), ceilDiv(numbers, stride));
+}
+
+// An announced array count, bounded likewise by the numbers present.
+std::int64_t elementsOf(int count, int numbers, int groupSize)
+{
+    return std::min<std::int64_t>(std::max(count, 0) / groupSize, ceilDiv(numbers, groupSize));
+}
+
+}  // namespace
+
+ColladaLoader::ColladaLoader() : reader_(std::make_unique<XmlReader>()), model_(std::make_unique<SceneModel>())
+{
+    numbers_.reserve(kNumberSlots);
+}
+
 ColladaLoader::~ColladaLoader() = default;
+
+// --- Helpers ---
+
+bool ColladaLoader::isElement(std::string_view name, bool open) const
+{
+    return reader_->tagName() == name && reader_->isOpen() == open;
+}
+
+std::string ColladaLoader::attributeText(std::string_view name) const
+{
+    const char* value = reader_->attribute(name);
+    return value ? std::string(value).substr(0, kMaxWorkText) : std::string();
+}
+
+int ColladaLoader::attributeInt(std::string_view name) const
+{
+    const char* value = reader_->attribute(name);
+    return value ? numtext::toInt(value) : 0;
+}
+
+int ColladaLoader::splitNumbers(std::string_view text)
+{
+    numbers_.clear();
+    std::size_t pos = 0;
+    while (static_cast<int>(numbers_.size()) < kNumberSlots) {
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+        if (pos == text.size()) break;
+        std::size_t start = pos;
+        while (pos < text.size() && text[pos] != ' ') ++pos;
+        numbers_.push_back(text.substr(start, std::min(pos - start, kMaxNumberText)));
+    }
+    return static_cast<int>(numbers_.size());
+}
+
+std::string_view ColladaLoader::number(int i) const
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= numbers_.size()) return {};
+    return numbers_[i];
+}
+
+double ColladaLoader::numberAsDouble(std::int64_t i) const
+{
+    if (i < 0 || static_cast<std::uint64_t>(i) >= numbers_.size()) return 0.0;
+    return numtext::toDouble(numbers_[static_cast<std::size_t>(i)]);
+}
+
+int ColladaLoader::numberAsInt(std::int64_t i) const
+{
+    if (i < 0 || static_cast<std::uint64_t>(i) >= numbers_.size()) return 0;
+    return numtext::toInt(numbers_[static_cast<std::size_t>(i)]);
+}
+
+void ColladaLoader::stripHash(std::string& text)
+{
+    if (!text.empty() && text[0] == '#') text.erase(0, 1);
+}
+
+template <typename Handler>
+void ColladaLoader::scanLibrary(std::string_view library, Handler handle)
+{
+    reader_->rewind();
+    while (reader_->nextElement()) {
+        if (!isElement(library, true)) continue;
+        while (reader_->nextElement() && !isElement(library, false)) handle();
+    }
+}
+
+// --- Loading ---
+
+SceneModel* ColladaLoader::load(const std::string& path)
+{
+    model_->reset();
+    Renderer* renderer = Viewer::instance().renderer();
+    if (renderer) {
+        renderer->releaseTextures();
+        renderer->resetZoom();
+        renderer->resetNormalScale();
+    }
+    if (path.size() > kMaxPath) {
+        platform::showMessage("File name max length exceeded !", "Error", platform::MessageIcon::Error,
+                              platform::MessageOwner::Focus);
+        return nullptr;
+    }
+
+    ErrorLog& log = ErrorLog::instance();
+    log.writeLine(1, "\n\nLoading collada file: " + path);
+    model_->setName(path);
+    log.reset();
+    path_ = path;
+
+    if (!reader_->open(path)) {
+        platform::showMessage("Cannot open collada file!", "Error", platform::MessageIcon::Error,
+                              platform::MessageOwner::Focus);
+        log.writeReport();
+        return nullptr;
+    }
+
+    readImages();
+    readEffects();
+    readMaterials();
+    model_->resolveTextures([renderer](const std::string& name) {
+        return renderer ? renderer->findTexture(name) : SceneMaterial::kNoTexture;
+    });
+    countGeometries();
+    readGeometries();
+    model_->checkShapeIndices();
+    readLibraryNodes();
+    readVisualScenes();
+    reader_->close();
+
+    model_->resolveInstances();
+    log.writeReport();
+    return model_.get();
+}
+
+void ColladaLoader::readImages()
+{
+    Renderer* renderer = Viewer::instance().renderer();
+    scanLibrary("library_images", [&] {
+        if (!isElement("image", true)) return;
+        elementId_ = attributeText("id");
+        if (!reader_->nextElement()) return;
+        if (isElement("init_from", true) && renderer) renderer->loadTexture(elementId_, reader_->text());
+    });
+}
+
+void ColladaLoader::readEffects()
+{
+    reader_->rewind();
+    model_->addMaterial("default", 0.7, 0.7, 0.7, "");
+    while (reader_->nextElement()) {
+        if (!isElement("library_effects", true)) continue;
+        while (reader_->nextElement() && !isElement("library_effects", false)) {
+            if (!isElement("effect", true)) continue;
+            elementId_ = attributeText("id");
+            bool diffuseFound = false;
+            while (reader_->nextElement() && !isElement("effect", false)) {
+                if (!isElement("diffuse", true)) continue;
+                if (!reader_->nextElement()) break;
+                if (reader_->tagName() == "color") {
+                    splitNumbers(reader_->text());
+                    // The reference is built in the work text itself.
+                    elementId_ = ("#" + elementId_).substr(0, kMaxWorkText);
+                    model_->addMaterial(elementId_, numberAsDouble(0), numberAsDouble(1), numberAsDouble(2), "");
+                    diffuseFound = true;
+                } else if (reader_->tagName() == "texture") {
+                    std::string texture = attributeText("texture");
+                    if (texture.find("-sampler") != std::string::npos) texture.erase(texture.rfind('-'));
+                    elementId_ = ("#" + elementId_).substr(0, kMaxWorkText);
+                    model_->addMaterial(elementId_, 1.0, 1.0, 1.0, texture);
+                    diffuseFound = true;
+                }
+            }
+            if (!diffuseFound) {
+                ErrorLog::instance().addError(3, "Textures are unsupported. Default material used.", elementId_);
+                model_->addMaterial(elementId_, 0.5, 0.5, 0.5, "");
+            }
+        }
+    }
+}
+
+void ColladaLoader::readMaterials()
+{
+    scanLibrary("library_materials", [&] {
+        if (!isElement("material", true)) return;
+        materialName_ = attributeText("name");
+        if (!reader_->nextElement()) return;
+        if (isElement("instance_effect", true)) model_->nameMaterial(materialName_, attributeText("url"));
+    });
+}
+
+ColladaLoader::TrianglesBody ColladaLoader::readTrianglesBody()
+{
+    TrianglesBody body;
+    while (reader_->nextElement()) {
+        std::string_view name = reader_->tagName();
+        if (name == "input") {
+            const char* semantic = reader_->attribute("semantic");
+            std::string_view kind = semantic ? semantic : "";
+            if (kind == "NORMAL") body.normalOffset = attributeInt("offset");
+            else if (kind == "TEXCOORD") body.texCoordOffset = attributeInt("offset");
+        } else if (name == "p") {
+            body.numbers = splitNumbers(reader_->text());
+            body.foundP = true;
+            return body;
+        } else if (isElement("triangles", false)) {
+            return body;
+        }
+    }
+    return body;
+}
+
+void ColladaLoader::countGeometries()
+{
+    reader_->rewind();
+    while (reader_->nextElement()) {
+        if (!isElement("geometry", true)) continue;
+        geometryId_ = attributeText("id");
+        int arrays = 0;
+        std::int64_t capacity[3] = {0, 0, 0};
+        std::int64_t triangles = 0;
+        bool hasTriangles = false;
+        while (reader_->nextElement() && !isElement("geometry", false)) {
+            if (isElement("float_array", true)) {
+                lastArrayId_ = attributeText("id");
+                int count = attributeInt("count");
+                int numbers = splitNumbers(reader_->text());
+                if (arrays < 3) {
+                    capacity[arrays] = elementsOf(count, numbers, arrays == 2 ? 2 : 3);
+                    ++arrays;
+                }
+            } else if (isElement("triangles", true)) {
+                int count = attributeInt("count");
+                TrianglesBody body = readTrianglesBody();
+                if (body.foundP) triangles += trianglesOf(count, body.numbers, strideOf(body.normalOffset, body.texCoordOffset));
+                hasTriangles = true;
+            }
+        }
+        if (!hasTriangles) continue;
+        SceneShape* shape = model_->newShape();
+        if (!shape) continue;
+        shape->setId(geometryId_);
+        shape->addVertexCapacity(capacity[0]);
+        shape->addNormalCapacity(capacity[1]);
+        shape->addTexCoordCapacity(capacity[2]);
+        shape->addTriangleCapacity(triangles);
+        model_->addTriangles(triangles);
+    }
+    model_->allocateShapes();
+}
+
+void ColladaLoader::readGeometries()
+{
+    reader_->rewind();
+    while (reader_->nextElement()) {
+        if (!isElement("geometry", true)) continue;
+        int index = model_->findShapeIndex(attributeText("id"));
+        if (index < 0) continue;
+        currentShape_ = model_->shapeAt(index);
+        int arrays = 0;
+        while (reader_->nextElement() && !isElement("geometry", false)) {
+            if (isElement("float_array", true)) {
+                lastArrayId_ = attributeText("id");
+                const std::int64_t m = splitNumbers(reader_->text());
+                ++arrays;
+                if (arrays == 1) {
+                    for (std::int64_t i = 0; i < ceilDiv(m, 3); ++i)
+                        currentShape_->addVertex(numberAsDouble(3 * i), numberAsDouble(3 * i + 1), numberAsDouble(3 * i + 2));
+                } else if (arrays == 2) {
+                    const double s = SceneShape::kDocumentNormalScale;
+                    for (std::int64_t i = 0; i < ceilDiv(m, 3); ++i)
+                        currentShape_->addNormal(numberAsDouble(3 * i) * s, numberAsDouble(3 * i + 1) * s,
+                                                 numberAsDouble(3 * i + 2) * s);
+                } else if (arrays == 3) {
+                    for (std::int64_t i = 0; i < ceilDiv(m, 2); ++i)
+                        currentShape_->addTexCoord(numberAsDouble(2 * i), numberAsDouble(2 * i + 1));
+                }
+            } else if (isElement("triangles", true)) {
+                int material = 0;
+                if (reader_->attribute("material")) {
+                    materialName_ = attributeText("material");
+                    material = model_->findMaterial(materialName_);
+                } else {
+                    ErrorLog::instance().addError(2, "Triangles with no material", lastArrayId_);
+                }
+                int count = attributeInt("count");
+                TrianglesBody body = readTrianglesBody();
+                if (!body.foundP) {
+                    ErrorLog::instance().addError(2, "Triangles <p> not found", materialName_);
+                    continue;
+                }
+                const int stride = strideOf(body.normalOffset, body.texCoordOffset);
+                const std::int64_t n = trianglesOf(count, body.numbers, stride);
+                for (std::int64_t t = 0; t < n; ++t) {
+                    for (int k = 0; k < 3; ++k) {
+                        std::int64_t c = t * stride + k * (stride / 3);
+                        currentShape_->addCorner(numberAsInt(c), numberAsInt(c + body.normalOffset),
+                                                 numberAsInt(c + body.texCoordOffset), material);
+                    }
+                }
+            }
+        }
+    }
+    currentShape_ = nullptr;
+}
+
+void ColladaLoader::readLibraryNodes()
+{
+    scanLibrary("library_nodes", [&] {
+        if (!isElement("node", true)) return;
+        nodeId_ = attributeText("id");
+        auto node = std::make_unique<SceneNode>(nodeId_);
+        SceneNode* raw = node.get();
+        model_->addLibraryNode(node);
+        readNode(*raw);  // a refused node is still read through, then dropped
+    });
+}
+
+void ColladaLoader::readVisualScenes()
+{
+    scanLibrary("library_visual_scenes", [&] {
+        if (!isElement("node", true)) return;
+        nodeId_ = attributeText("id");
+        auto node = std::make_unique<SceneNode>(nodeId_);
+        SceneNode* raw = node.get();
+        model_->addRootNode(node);
+        readNode(*raw);
+    });
+}
+
+void ColladaLoader::readNode(SceneNode& top)
+{
+    // Nodes whose closing tag is still to come, innermost last. Children the
+    // parent refused are kept here until the node is read through.
+    std::vector<SceneNode*> open{&top};
+    std::vector<std::unique_ptr<SceneNode>> refused;
+    while (!open.empty() && reader_->nextElement()) {
+        SceneNode& node = *open.back();
+        if (isElement("node", false)) {
+            open.pop_back();
+        } else if (isElement("instance_geometry", true)) {
+            node.addShape(model_->findShapeByUrl(attributeText("url")));
+        } else if (isElement("instance_node", true)) {
+            std::string name = attributeText("url");
+            stripHash(name);
+            auto child = std::make_unique<SceneNode>(name);
+            child->setInstance(true);
+            node.addChild(child);
+        } else if (isElement("matrix", true)) {
+            readMatrix(node);
+        } else if (isElement("node", true)) {
+            nodeId_ = attributeText("id");
+            auto child = std::make_unique<SceneNode>(nodeId_);
+            SceneNode* raw = child.get();
+            if (!node.addChild(child)) refused.push_back(std::move(child));
+            open.push_back(raw);
+        }
+    }
+}
+
+void ColladaLoader::readMatrix(SceneNode& node)
+{
+    matrix_.fill(0.0);
+    if (splitNumbers(reader_->text()) > 0) {
+        // All sixteen numbers on the tag's own line.
+        for (int i = 0; i < 16; ++i) matrix_[i] = numberAsDouble(i);
+    } else {
+        // One row per line; a closing tag ends a short matrix early.
+        for (int row = 0; row < 4; ++row) {
+            if (!reader_->nextElement() || isElement("matrix", false)) break;
+            splitNumbers(reader_->text());
+            for (int column = 0; column < 4; ++column) matrix_[4 * row + column] = numberAsDouble(column);
+        }
+    }
+    node.setMatrix(matrix_.data());
+}

@@ -1,13 +1,91 @@
-// STUB header: the COLLADA loader.
+// Reads a COLLADA document (a subset of COLLADA 1.4 in the one-element-per-
+// line layout of XmlReader) into the SceneModel, in seven scans of the file:
+// images, effects, materials, geometry counts, geometry data, the node
+// library and the visual scenes. Problems inside a document become entries of
+// the error log and the load goes on with a fallback.
 #pragma once
+
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "scene/SceneModel.h"
+
+class XmlReader;
 
 class ColladaLoader {
 public:
+    static constexpr std::size_t kMaxPath = 255;
+    static constexpr std::size_t kMaxWorkText = 255;
+    static constexpr int kNumberSlots = 1000000;
+    static constexpr std::size_t kMaxNumberText = 29;
+
     ColladaLoader();
     virtual ~ColladaLoader();
+    ColladaLoader(const ColladaLoader&) = delete;
+    ColladaLoader& operator=(const ColladaLoader&) = delete;
+
+    // Empties the model, releases the Renderer's textures and resets its
+    // zoom and normal scale, then reads the document. Returns the model, or
+    // null when the path is longer than 255 characters or the file cannot be
+    // opened (a message box says which; the model stays empty).
+    SceneModel* load(const std::string& path);
     SceneModel& model() { return *model_; }
+
+    // Cuts the text at runs of spaces into the number table and returns the
+    // count; pieces beyond the 1,000,000th are ignored.
+    int splitNumbers(std::string_view text);
+    // Piece i of the last split, cut to 29 characters; empty beyond the count.
+    std::string_view number(int i) const;
+    // atof / atoi of piece i; 0 for a missing piece.
+    double numberAsDouble(std::int64_t i) const;
+    int numberAsInt(std::int64_t i) const;
+    // Removes one leading '#'.
+    static void stripHash(std::string& text);
+
 private:
+    struct TrianglesBody {
+        int normalOffset = 0;
+        int texCoordOffset = 0;
+        bool foundP = false;
+        int numbers = 0;  // numbers of the "p" list, in the number table
+    };
+
+    bool isElement(std::string_view name, bool open) const;
+    // The attribute's value, or an empty text when the element has none.
+    std::string attributeText(std::string_view name) const;
+    // atoi of the attribute's value, or 0 when the element has none.
+    int attributeInt(std::string_view name) const;
+
+    void readImages();
+    void readEffects();
+    void readMaterials();
+    void countGeometries();
+    void readGeometries();
+    void readLibraryNodes();
+    void readVisualScenes();
+    // Reads the node's elements up to its closing tag, nested nodes included.
+    void readNode(SceneNode& node);
+    void readMatrix(SceneNode& node);
+    // Reads the elements of a "triangles" element up to its "p" (whose
+    // numbers are then in the number table) or its closing tag.
+    TrianglesBody readTrianglesBody();
+    // Calls handle() for every element inside each "library" element.
+    template <typename Handler>
+    void scanLibrary(std::string_view library, Handler handle);
+
+    std::unique_ptr<XmlReader> reader_;
     std::unique_ptr<SceneModel> model_;
+    SceneShape* currentShape_ = nullptr;
+    std::string path_;
+    std::string materialName_;
+    std::string elementId_;
+    std::string nodeId_;
+    std::string geometryId_;
+    std::string lastArrayId_;
+    std::vector<std::string_view> numbers_;
+    std::array<double, 16> matrix_{};
 };

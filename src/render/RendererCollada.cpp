@@ -1,6 +1,25 @@
-// STUB: COLLADA documents.
+#include "collada/ColladaLoader.h"
+#include "core/ErrorLog.h"
 #include "render/Renderer.h"
 #include "scene/SceneModel.h"
 
-bool Renderer::loadColladaDocument(const std::string&) { colladaLoaded_ = false; return false; }
-void Renderer::drawColladaDocument() { sceneModel_->draw(); }
+bool Renderer::loadColladaDocument(const std::string& path)
+{
+    SceneModel* model = colladaLoader_->load(path);
+    if (!model) {
+        colladaLoaded_ = false;
+        return false;
+    }
+    colladaLoaded_ = true;
+    triangleCount_ = model->totalTriangles();
+    // A half-read document must not look like a clean one.
+    ErrorLog& log = ErrorLog::instance();
+    if (log.entryCount() > 0)
+        platform::showMessage(log.summary(), "Warning", platform::MessageIcon::Warning, platform::MessageOwner::Focus);
+    return true;
+}
+
+void Renderer::drawColladaDocument()
+{
+    sceneModel_->drawRecorded(zoom_, normalScale_);
+}

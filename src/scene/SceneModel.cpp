@@ -1,3 +1,205 @@
-// STUB
 #include "scene/SceneModel.h"
-void SceneModel::draw() {}
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "core/ErrorLog.h"
+
+SceneModel::SceneModel()
+{
+    reset();
+}
+
+SceneModel::~SceneModel() = default;
+
+void SceneModel::reset()
+{
+    materials_.clear();
+    shapes_.clear();
+    rootNodes_.clear();
+    libraryNodes_.clear();
+    cyclesReported_.clear();
+    triangleTotal_ = 0;
+    base_ = {};
+    base_[0] = kBaseScale;
+    base_[6] = -kBaseScale;
+    base_[9] = kBaseScale;
+    base_[15] = 1.0;
+    shapeLimitReported_ = false;
+    nodeLimitReported_ = false;
+    recordingValid_ = false;
+}
+
+void SceneModel::addMaterial(const std::string& effectReference, double r, double g, double b,
+                             const std::string& textureName)
+{
+    if (materialCount() >= kMaxMaterials) {
+        ErrorLog::instance().addError(2, "Max number of materials exceeded", effectReference);
+        return;
+    }
+    SceneMaterial material;
+    material.effectReference = effectReference;
+    material.red = static_cast<float>(r);
+    material.green = static_cast<float>(g);
+    material.blue = static_cast<float>(b);
+    material.textureName = textureName;
+    materials_.push_back(std::move(material));
+}
+
+void SceneModel::nameMaterial(const std::string& materialName, const std::string& effectReference)
+{
+    for (SceneMaterial& material : materials_) {
+        if (material.effectReference == effectReference) {
+            material.name = materialName;
+            return;
+        }
+    }
+}
+
+int SceneModel::findMaterial(const std::string& name)
+{
+    for (int i = 0; i < materialCount(); ++i) {
+        if (materials_[i].name == name) return i;
+    }
+    ErrorLog::instance().addError(2, "Material allocation problem, first material used.", name);
+    return 0;
+}
+
+void SceneModel::resolveTextures(const std::function<unsigned(const std::string&)>& findTexture)
+{
+    for (SceneMaterial& material : materials_) {
+        // An empty name is never looked up: an image without an id must not
+        // texture the colour-only entries.
+        const bool named = !material.textureName.empty() && findTexture;
+        material.texture = named ? findTexture(material.textureName) : SceneMaterial::kNoTexture;
+    }
+}
+
+SceneShape* SceneModel::newShape()
+{
+    if (shapeCount() >= kMaxShapes) {
+        if (!shapeLimitReported_) ErrorLog::instance().addError(2, "Max number of child shapes reached", "Model");
+        shapeLimitReported_ = true;
+        return nullptr;
+    }
+    shapes_.push_back(std::make_unique<SceneShape>());
+    return shapes_.back().get();
+}
+
+int SceneModel::findShapeIndex(const std::string& id) const
+{
+    for (int i = 0; i < shapeCount(); ++i) {
+        if (shapes_[i]->id() == id) return i;
+    }
+    return -1;
+}
+
+SceneShape* SceneModel::findShapeByUrl(const std::string& reference) const
+{
+    for (const auto& shape : shapes_) {
+        if (reference.find(shape->id()) != std::string::npos) return shape.get();
+    }
+    return nullptr;
+}
+
+void SceneModel::allocateShapes()
+{
+    for (auto& shape : shapes_) shape->allocate();
+}
+
+void SceneModel::addTriangles(std::int64_t n)
+{
+    if (n > 0) triangleTotal_ += n;
+}
+
+int SceneModel::totalTriangles() const
+{
+    return static_cast<int>(std::min<std::int64_t>(triangleTotal_, INT_MAX));
+}
+
+void SceneModel::checkShapeIndices()
+{
+    for (const auto& shape : shapes_) {
+        if (shape->hasIndexOutOfRange(*this)) ErrorLog::instance().addError(2, "Index out of range", shape->id());
+    }
+}
+
+bool SceneModel::addNode(std::vector<std::unique_ptr<SceneNode>>& list, std::unique_ptr<SceneNode>& node)
+{
+    if (static_cast<int>(list.size()) >= kMaxNodes) {
+        if (!nodeLimitReported_) ErrorLog::instance().addError(2, "Max number of child nodes reached", "Model");
+        nodeLimitReported_ = true;
+        return false;
+    }
+    list.push_back(std::move(node));
+    return true;
+}
+
+bool SceneModel::addLibraryNode(std::unique_ptr<SceneNode>& node)
+{
+    return addNode(libraryNodes_, node);
+}
+
+bool SceneModel::addRootNode(std::unique_ptr<SceneNode>& node)
+{
+    return addNode(rootNodes_, node);
+}
+
+SceneNode* SceneModel::findLibraryNode(const std::string& name) const
+{
+    for (const auto& node : libraryNodes_) {
+        if (node && node->name() == name) return node.get();
+    }
+    return nullptr;
+}
+
+void SceneModel::resolveInstances()
+{
+    for (auto& node : rootNodes_) {
+        if (node) node->resolveInstances(*this);
+    }
+}
+
+void SceneModel::reportInstanceCycle(const SceneNode& node)
+{
+    if (std::find(cyclesReported_.begin(), cyclesReported_.end(), &node) != cyclesReported_.end()) return;
+    cyclesReported_.push_back(&node);
+    ErrorLog::instance().addError(2, "Instance cycle found", node.name());
+}
+
+void SceneModel::drawNodes(double zoom, double normalScale, bool batched) const
+{
+    for (const auto& node : rootNodes_) {
+        if (node) node->draw(*this, base_, zoom, normalScale, batched);
+    }
+}
+
+void SceneModel::draw(double zoom, double normalScale) const
+{
+    // The node transforms already include the base transform.
+    drawNodes(zoom, normalScale, false);
+}
+
+void SceneModel::drawRecorded(double zoom, double normalScale)
+{
+    const bool current = recordingValid_ && displayList_ != 0 && glIsList(displayList_) &&
+                         recordedZoom_ == zoom && recordedNormalScale_ == normalScale;
+    if (!current) {
+        if (displayList_ != 0 && glIsList(displayList_)) glDeleteLists(displayList_, 1);
+        displayList_ = glGenLists(1);
+        if (displayList_ == 0) {
+            recordingValid_ = false;
+            drawNodes(zoom, normalScale, true);
+            return;
+        }
+        glNewList(displayList_, GL_COMPILE);
+        drawNodes(zoom, normalScale, true);
+        glEndList();
+        recordingValid_ = true;
+        recordedZoom_ = zoom;
+        recordedNormalScale_ = normalScale;
+    }
+    glCallList(displayList_);
+}

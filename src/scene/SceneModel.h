@@ -1,6 +1,110 @@
-// STUB header: the loaded COLLADA document.
+// The loaded COLLADA document: its material table, the triangle meshes of its
+// geometries, the node trees of its node library and of its visual scenes,
+// and the fixed base transform under which it is drawn. Exactly one exists;
+// every load empties and refills it. Refusals beyond the fixed limits and
+// failed lookups become entries of the error log.
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene/SceneMaterial.h"
+#include "scene/SceneNode.h"
+#include "scene/SceneShape.h"
+
 class SceneModel {
 public:
-    void draw();
+    static constexpr int kMaxMaterials = 300;
+    static constexpr int kMaxShapes = 2000;
+    static constexpr int kMaxNodes = 2000;
+    // 0.01 in single precision, widened: the base transform's scale.
+    static constexpr double kBaseScale = static_cast<double>(0.01f);
+
+    SceneModel();
+    ~SceneModel();
+    SceneModel(const SceneModel&) = delete;
+    SceneModel& operator=(const SceneModel&) = delete;
+
+    // Empties the model (materials, shapes, nodes, triangle total, limit
+    // flags); the recorded drawing is made again at the next drawRecorded.
+    void reset();
+    void setName(const std::string& path) { name_ = path; }
+    const std::string& name() const { return name_; }
+
+    // --- Materials ---
+    // Appends an entry (an empty texture name for none); with 300 entries
+    // records "Max number of materials exceeded" and adds nothing.
+    void addMaterial(const std::string& effectReference, double r, double g, double b,
+                     const std::string& textureName);
+    // The first entry made from the effect takes the material's name.
+    void nameMaterial(const std::string& materialName, const std::string& effectReference);
+    // Index of the first entry with this name; else records "Material
+    // allocation problem, first material used." and returns 0.
+    int findMaterial(const std::string& name);
+    const SceneMaterial& materialAt(int index) const { return materials_.at(index); }
+    int materialCount() const { return static_cast<int>(materials_.size()); }
+    // Sets each entry's texture to the lookup of its texture name (255: none).
+    void resolveTextures(const std::function<unsigned(const std::string&)>& findTexture);
+
+    // --- Shapes ---
+    // A new empty shape, or null with 2000 shapes present (recorded once).
+    SceneShape* newShape();
+    int findShapeIndex(const std::string& id) const;
+    SceneShape* shapeAt(int index) const { return shapes_.at(index).get(); }
+    int shapeCount() const { return static_cast<int>(shapes_.size()); }
+    // The first shape whose id occurs anywhere in the reference, or null.
+    SceneShape* findShapeByUrl(const std::string& reference) const;
+    void allocateShapes();
+    void addTriangles(std::int64_t n);
+    int totalTriangles() const;
+    // Records "Index out of range" with the shape's id for every shape with a
+    // corner index beyond what it stored.
+    void checkShapeIndices();
+
+    // --- Nodes ---
+    // Take the node, or refuse it with 2000 nodes in the list (it stays with
+    // the caller; the first refusal of a document is recorded). True when taken.
+    bool addLibraryNode(std::unique_ptr<SceneNode>& node);
+    bool addRootNode(std::unique_ptr<SceneNode>& node);
+    SceneNode* findLibraryNode(const std::string& name) const;
+    int libraryNodeCount() const { return static_cast<int>(libraryNodes_.size()); }
+    SceneNode* libraryNodeAt(int i) const { return libraryNodes_.at(i).get(); }
+    int rootNodeCount() const { return static_cast<int>(rootNodes_.size()); }
+    SceneNode* rootNodeAt(int i) const { return rootNodes_.at(i).get(); }
+    void resolveInstances();
+    // Records "Instance cycle found" for the node, once per node and load.
+    void reportInstanceCycle(const SceneNode& node);
+
+    const SceneNode::Matrix& baseTransform() const { return base_; }
+
+    // --- Drawing (context current) ---
+    // Immediate mode: a glBegin/glEnd pair and the colour and texture state
+    // for every triangle.
+    void draw(double zoom, double normalScale) const;
+    // The same picture from a display list, recorded on the first call after
+    // a reset or a change of zoom or normal scale and replayed otherwise.
+    void drawRecorded(double zoom, double normalScale);
+
+private:
+    void drawNodes(double zoom, double normalScale, bool batched) const;
+    bool addNode(std::vector<std::unique_ptr<SceneNode>>& list, std::unique_ptr<SceneNode>& node);
+
+    std::string name_;
+    std::int64_t triangleTotal_ = 0;
+    std::vector<SceneMaterial> materials_;
+    std::vector<std::unique_ptr<SceneShape>> shapes_;
+    std::vector<std::unique_ptr<SceneNode>> rootNodes_;
+    std::vector<std::unique_ptr<SceneNode>> libraryNodes_;
+    std::vector<const SceneNode*> cyclesReported_;
+    SceneNode::Matrix base_{};
+    bool shapeLimitReported_ = false;
+    bool nodeLimitReported_ = false;
+
+    unsigned displayList_ = 0;
+    bool recordingValid_ = false;
+    double recordedZoom_ = 0.0;
+    double recordedNormalScale_ = 0.0;
 };

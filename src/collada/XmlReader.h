@@ -1,0 +1,59 @@
+// A line-oriented reader for XML documents written one element per line with
+// indented tag lines. Every line read becomes exactly one current element:
+// a tag (name, open or closing, up to three attributes, the text after the
+// tag on the same line), "value" for a line without tags (its text is the
+// whole line), or "nil" for the first line read since open. It never checks
+// well-formedness and never fails on odd input.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collada/XmlElement.h"
+
+class XmlReader {
+public:
+    // Lines longer than kLineBuffer - 1 characters are read in pieces of that
+    // size, each piece an element of its own.
+    static constexpr std::size_t kLineBuffer = 3000000;
+    static constexpr std::size_t kMaxPath = 255;
+
+    XmlReader();
+    virtual ~XmlReader();
+    XmlReader(const XmlReader&) = delete;
+    XmlReader& operator=(const XmlReader&) = delete;
+
+    // Opens the file in text mode (closing any file open before). False when
+    // it cannot be opened; every scan then finds nothing.
+    bool open(const std::string& path);
+    // Back to the start of the file; the line counter is left as it is.
+    void rewind();
+    void close();
+
+    // Reads the next line and makes it the current element; false at the end
+    // of the file (and until rewind) or when no file is open.
+    bool nextElement();
+
+    std::string_view tagName() const { return element_.name(); }
+    // True unless the current element is a closing tag.
+    bool isOpen() const { return element_.isOpen(); }
+    // The element text, empty when there is none. The caller may change it in
+    // place; it stays valid until the next nextElement.
+    char* text();
+    // Value of the first attribute with exactly this name, or null.
+    const char* attribute(std::string_view name) const { return element_.attribute(name); }
+    const XmlElement& element() const { return element_; }
+    const std::string& path() const { return path_; }
+    // -1 after open, raised by one for each line read.
+    long lineNumber() const { return lineCounter_; }
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    long lineCounter_ = -1;
+    XmlElement element_;
+    std::vector<char> line_;
+    char emptyText_[1] = {'\0'};
+};

@@ -1,0 +1,75 @@
+// A node of a document's scene: a local transform, references to shapes of
+// the model, and owned child nodes. An instance placeholder stands for a node
+// of the model's node library (its instance target), drawn in its place.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SceneModel;
+class SceneShape;
+
+class SceneNode {
+public:
+    static constexpr int kMaxShapes = 2000;
+    static constexpr int kMaxChildren = 2000;
+    using Matrix = std::array<double, 16>;  // OpenGL column order
+
+    explicit SceneNode(const std::string& name);
+    // Frees the subtree without recursion, so any depth of nesting is safe.
+    virtual ~SceneNode();
+    SceneNode(const SceneNode&) = delete;
+    SceneNode& operator=(const SceneNode&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // A null shape is an empty entry that draws nothing. With 2000 entries
+    // the shape is refused; the first refusal records one log entry.
+    void addShape(SceneShape* shape);
+    // Takes the child (null is kept as an empty entry). With 2000 children
+    // the child is refused and stays with the caller; the first refusal
+    // records one log entry. True when taken.
+    bool addChild(std::unique_ptr<SceneNode>& child);
+    int shapeCount() const { return static_cast<int>(shapes_.size()); }
+    SceneShape* shapeAt(int i) const { return shapes_.at(i); }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    SceneNode* childAt(int i) const { return children_.at(i).get(); }
+
+    // 16 values in the document's row order (value 4r + c is row r, column c).
+    void setMatrix(const double* rowOrder);
+    const Matrix& localTransform() const { return local_; }
+
+    void setInstance(bool flag) { instance_ = flag; }
+    bool isInstance() const { return instance_; }
+    void setInstanceTarget(SceneNode* node) { target_ = node; }
+    SceneNode* instanceTarget() const { return target_; }
+
+    // Binds the placeholders of the subtree to library nodes of the model and
+    // follows them. A library node already on the path being bound is not
+    // entered again: the model records the cycle once for that node.
+    void resolveInstances(SceneModel& model);
+
+    // Draws the subtree under `parent` (the model's transform so far).
+    // Transforms are combined on the CPU and each node's shapes drawn with
+    // one push, multiply and pop, so any depth of nesting fits the GL matrix
+    // stack. Instance targets are drawn in place of their placeholders; a
+    // node already on the drawing path is not entered again.
+    void draw(const SceneModel& model, const Matrix& parent, double zoom, double normalScale,
+              bool batched) const;
+
+private:
+    std::string name_;
+    std::vector<SceneShape*> shapes_;
+    std::vector<std::unique_ptr<SceneNode>> children_;
+    Matrix local_;
+    bool instance_ = false;
+    SceneNode* target_ = nullptr;
+    bool shapeLimitReported_ = false;
+    bool childLimitReported_ = false;
+    mutable bool onPath_ = false;
+};
+
+// a * b for column-order 4x4 matrices.
+SceneNode::Matrix multiplyMatrices(const SceneNode::Matrix& a, const SceneNode::Matrix& b);

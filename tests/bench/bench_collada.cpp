@@ -1,0 +1,125 @@
+// Loads a COLLADA document offscreen and measures the load, the first frame
+// (which records the document's display list) and the following frames, plus
+// the document alone drawn directly and from the display list.
+//
+//   bench_collada FILE.dae [FRAMES] [SCREENSHOT.ppm]
+//
+// Run it under /usr/bin/time -v for the peak memory. The eye is the viewer's
+// start position; the frame is 800 x 600.
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "OsMesaSurface.h"
+#include "TestSupport.h"
+#include "core/Viewer.h"
+#include "render/Renderer.h"
+#include "scene/SceneModel.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+long peakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+void writePpm(const test::OsMesaSurface& surface, const std::string& path)
+{
+    glFinish();
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << surface.width() << " " << surface.height() << "\n255\n";
+    const auto& rgba = surface.buffer();
+    for (int y = surface.height() - 1; y >= 0; --y)
+        for (int x = 0; x < surface.width(); ++x)
+            out.write(reinterpret_cast<const char*>(&rgba[(std::size_t(y) * surface.width() + x) * 4]), 3);
+}
+
+// Mean milliseconds of `frames` calls of draw, each finished.
+template <typename Draw>
+double timeFrames(int frames, Draw draw)
+{
+    auto start = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        draw();
+        glFinish();
+    }
+    return msSince(start) / frames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FILE.dae [FRAMES] [SCREENSHOT.ppm]\n", argv[0]);
+        return 2;
+    }
+    const std::string path = argv[1];
+    const int frames = argc > 2 ? std::atoi(argv[2]) : 20;
+
+    test::MessageRecorder messages;
+    test::OsMesaSurface surface(800, 600);
+    Viewer& viewer = Viewer::instance();
+    viewer.setDeviceContext(&surface);
+    viewer.start();
+    viewer.frameStep();  // creates the context
+    surface.setViewerProjection();
+    Renderer& renderer = *viewer.renderer();
+    renderer.setupGlState();
+    const long baseKb = peakResidentKb();
+
+    const std::size_t slash = path.rfind('/');
+    renderer.setTextureDirectory(slash == std::string::npos ? "." : path.substr(0, slash));
+    auto start = Clock::now();
+    const bool loaded = renderer.loadColladaDocument(path);
+    const double loadMs = msSince(start);
+    if (!loaded) {
+        std::fprintf(stderr, "cannot load %s\n", path.c_str());
+        return 1;
+    }
+    const long loadedKb = peakResidentKb();
+
+    start = Clock::now();
+    renderer.drawFrame();
+    glFinish();
+    const double firstMs = msSince(start);
+    const double frameMs = timeFrames(frames, [&] { renderer.drawFrame(); });
+    if (argc > 3) writePpm(surface, argv[3]);
+
+    // The document alone, under the eye transform of the last frame.
+    SceneModel& model = *renderer.sceneModel();
+    auto documentOnly = [&](bool recorded) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (recorded) model.drawRecorded(renderer.zoom(), renderer.normalScale());
+        else model.draw(renderer.zoom(), renderer.normalScale());
+    };
+    const double directMs = timeFrames(frames, [&] { documentOnly(false); });
+    const double recordedMs = timeFrames(frames, [&] { documentOnly(true); });
+
+    std::printf("file            %s\n", path.c_str());
+    std::printf("triangles       %d\n", renderer.triangleCount());
+    for (const platform::Message& m : messages.messages())
+        std::printf("message         %s: %s\n", m.caption.c_str(), m.text.c_str());
+    std::printf("load            %.1f ms\n", loadMs);
+    std::printf("first frame     %.1f ms (records the display list)\n", firstMs);
+    std::printf("frame           %.2f ms (mean of %d)\n", frameMs, frames);
+    std::printf("document direct %.2f ms, display list %.2f ms\n", directMs, recordedMs);
+    std::printf("peak memory     %ld kB before load, %ld kB after load, %ld kB at end\n", baseKb, loadedKb,
+                peakResidentKb());
+    return 0;
+}
