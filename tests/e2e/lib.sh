@@ -50,7 +50,9 @@ start_viewer() {
     VIEWER_PID=$!
     WIN=$(timeout 30 xdotool search --sync --onlyvisible --name "^$TITLE\$" | head -n1)
     [ -n "$WIN" ] || fail "main window did not appear"
-    wait_frames
+    # Point at the canvas so keys reach it, and let the first frames draw.
+    xdotool mousemove 400 300
+    wait_frames 2
 }
 
 # Waits until the status bar has been drawn by the frame loop a few times.
@@ -87,13 +89,16 @@ drag() {
     sleep 0.4
 }
 
+# A window title as an anchored regular expression matching it literally.
+title_re() { printf '^%s$' "$(printf '%s' "$1" | sed 's/[][().*+?^$|\\]/\\&/g')"; }
+
 # Types a file name into the open file dialog titled $1 and confirms it. The
 # dialog opens in the work directory, so tests stage their files there and
 # type bare names: GTK's inline completion can corrupt a long typed path.
 # When the dialog is still open afterwards (a mangled name), it retries.
 open_file() {
     local dialog attempt
-    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1)
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "$(title_re "$1")" | head -n1)
     [ -n "$dialog" ] || fail "dialog '$1' did not appear"
     for attempt in 1 2 3; do
         sleep 0.7
@@ -101,11 +106,11 @@ open_file() {
         sleep 0.5
         xdotool key Return
         sleep 2.5
-        [ -z "$(xdotool search --onlyvisible --name "^$1\$")" ] && return 0
+        [ -z "$(xdotool search --onlyvisible --name "$(title_re "$1")")" ] && return 0
         # Dismiss GTK's error popup, if any, and select the typed text.
         xdotool key Escape
         sleep 0.5
-        [ -z "$(xdotool search --onlyvisible --name "^$1\$")" ] && fail "dialog '$1' was cancelled"
+        [ -z "$(xdotool search --onlyvisible --name "$(title_re "$1")")" ] && fail "dialog '$1' was cancelled"
         xdotool key ctrl+a BackSpace
     done
     fail "could not open '$2' through the dialog '$1'"
