@@ -121,6 +121,7 @@ int TextureTable::load(const std::string& name, const std::string& file)
 
 unsigned TextureTable::find(const std::string& name) const
 {
+    if (name.empty()) return kNoTexture;  // a colour-only material names none
     for (int i = kFirstDocumentTexture; i < count_; ++i)
         if (records_[i].name == name) return records_[i].glName;
     return kNoTexture;

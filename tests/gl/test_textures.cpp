@@ -160,12 +160,13 @@ TEST_F(Textures, FindsByExactNameUntilReleased)
     ASSERT_EQ(table.load("stone", "a.png"), 1);
     ASSERT_EQ(table.load("grass", "a.png"), 1);
     ASSERT_EQ(table.load("stone", "a.png"), 1);
-    EXPECT_EQ(table.count(), 13);
+    ASSERT_EQ(table.load("", "a.png"), 1);  // an image without an id
+    EXPECT_EQ(table.count(), 14);
     EXPECT_EQ(table.find("stone"), table.id(10));  // the first record of the name
     EXPECT_EQ(table.find("grass"), table.id(11));
     EXPECT_EQ(table.find("Stone"), 255u);
     EXPECT_EQ(table.find("ston"), 255u);
-    EXPECT_EQ(table.find(""), 255u);
+    EXPECT_EQ(table.find(""), 255u);  // an empty name never means a texture
 
     table.release();
     EXPECT_EQ(table.count(), 10);
