@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/TextFile.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -13,28 +14,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The whole file with CR LF pairs turned into LF, as a text-mode read sees
-// it. False when it cannot be opened or read.
-bool readText(const std::string& path, std::string& text)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::string raw;
-    char buffer[65536];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) raw.append(buffer, count);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    if (!ok) return false;
-    text.clear();
-    text.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-        text.push_back(raw[i]);
-    }
-    return true;
-}
-
 }  // namespace
 
 PdmsReader::PdmsReader() = default;
@@ -42,7 +21,7 @@ PdmsReader::~PdmsReader() = default;
 
 int PdmsReader::run(const std::string& path)
 {
-    if (!readText(path, text_)) {
+    if (!readTextFile(path, text_)) {
         platform::showMessage("Not a valid pdms model file!", "Error");
         return 0;
     }

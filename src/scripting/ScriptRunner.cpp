@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/TextFile.h"
 #include "core/Viewer.h"
 #include "render/Renderer.h"
 
@@ -111,28 +112,6 @@ void printC(std::FILE* file, const char* format, ...)
     uselocale(previous);
 }
 
-// The whole file as text with CR LF pairs turned into LF, as a text-mode read
-// sees it. False when it cannot be opened or read.
-bool readText(const char* path, std::string& text)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    std::string raw;
-    char buffer[65536];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) raw.append(buffer, count);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    if (!ok) return false;
-    text.clear();
-    text.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-        text.push_back(raw[i]);
-    }
-    return true;
-}
-
 bool canOpen(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -178,7 +157,7 @@ int ScriptRunner::load(const char* path)
     waypointLimitReported_ = false;
     scriptPath_ = path ? path : "";
 
-    if (!path || !readText(path, text_)) {
+    if (!path || !readTextFile(path, text_)) {
         platform::showMessage("Cannot open script file!", "Error");
         return 0;
     }

@@ -9,6 +9,7 @@
 
 #include <wx/image.h>
 
+#include "DrawingEngine.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
 #include "core/ErrorLog.h"
@@ -25,17 +26,7 @@ constexpr double kEyeDistance = 3.0;
 // One surface and the viewer's GL state for the whole process.
 test::OsMesaSurface& surface()
 {
-    static test::MessageRecorder quiet;  // sky images may be missing here
-    static test::OsMesaSurface s(256, 256);
-    static const bool ready = [] {
-        Renderer& renderer = test::engine();
-        renderer.createContext(&s);
-        s.setViewerProjection();
-        renderer.setupGlState();
-        return true;
-    }();
-    (void)ready;
-    return s;
+    return test::drawingEngine().surface;
 }
 
 // Draws on black, the eye kEyeDistance in front of the world origin looking

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawingEngine.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
 #include "core/Viewer.h"
@@ -21,27 +22,9 @@ using Rgb = std::array<int, 3>;
 const Rgb kClear{230, 230, 230};  // clear colour 0.9
 constexpr double kTanHalfFov = 0.41421356237309503;  // tan(22.5 degrees)
 
-// The engine drawing into one offscreen surface, set up as the canvas does
-// at its first paint. The sky images come from data/sky in the repository.
-struct Scene {
-    Renderer& renderer = test::engine();
-    test::OsMesaSurface surface;
-    std::vector<platform::Message> setupMessages;
-
-    Scene()
-    {
-        test::MessageRecorder recorder;
-        renderer.createContext(&surface);
-        surface.setViewerProjection();
-        renderer.setupGlState();
-        setupMessages = recorder.messages();
-    }
-};
-
-Scene& scene()
+test::DrawingEngine& scene()
 {
-    static Scene* instance = new Scene;  // lives as long as the engine
-    return *instance;
+    return test::drawingEngine();
 }
 
 Viewpoint& eye()

@@ -16,10 +16,7 @@
 
 namespace {
 
-struct ModelFree {
-    void operator()(ObjModel* m) const { glmFreeModel(m); }
-};
-using ModelPtr = std::unique_ptr<ObjModel, ModelFree>;
+using test::ModelPtr;
 
 ModelPtr read(const std::string& name, const std::string& text)
 {

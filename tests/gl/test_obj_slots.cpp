@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawingEngine.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
 #include "core/ErrorLog.h"
@@ -24,24 +25,9 @@ namespace {
 using Rgb = std::array<int, 3>;
 using Image = std::vector<std::uint8_t>;
 
-// The engine drawing into one offscreen surface, set up as the canvas does.
-struct Scene {
-    Renderer& renderer = test::engine();
-    test::OsMesaSurface surface;
-
-    Scene()
-    {
-        test::MessageRecorder recorder;
-        renderer.createContext(&surface);
-        surface.setViewerProjection();
-        renderer.setupGlState();
-    }
-};
-
-Scene& scene()
+test::DrawingEngine& scene()
 {
-    static Scene* instance = new Scene;  // lives as long as the engine
-    return *instance;
+    return test::drawingEngine();
 }
 
 Viewpoint& eye()

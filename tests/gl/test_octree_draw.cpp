@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawingEngine.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
 #include "core/Viewer.h"
@@ -24,23 +25,9 @@ namespace {
 
 using Image = std::vector<std::uint8_t>;
 
-struct Scene {
-    Renderer& renderer = test::engine();
-    test::OsMesaSurface surface;
-
-    Scene()
-    {
-        test::MessageRecorder recorder;
-        renderer.createContext(&surface);
-        surface.setViewerProjection();
-        renderer.setupGlState();
-    }
-};
-
-Scene& scene()
+test::DrawingEngine& scene()
 {
-    static Scene* instance = new Scene;  // lives as long as the engine
-    return *instance;
+    return test::drawingEngine();
 }
 
 void placeEyeAtOrigin()

@@ -3,9 +3,14 @@
 // and paths into the repository.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "obj/ObjModel.h"
 #include "platform/Platform.h"
 
 class Renderer;
@@ -48,5 +53,32 @@ std::string sourcePath(const std::string& relative);
 std::string writeFile(const std::string& path, const std::string& text);
 // The whole file as bytes; empty when it cannot be read.
 std::string readFile(const std::string& path);
+
+// An OBJ model that frees itself with glmFreeModel.
+struct ModelFree {
+    void operator()(ObjModel* model) const { glmFreeModel(model); }
+};
+using ModelPtr = std::unique_ptr<ObjModel, ModelFree>;
+
+// What a call printed on the standard output and the standard error.
+struct Output {
+    std::string out;
+    std::string err;
+};
+
+// Runs `call` with both streams captured.
+template <typename Call>
+Output captureOutput(Call&& call)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    call();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    Output output;
+    output.out = testing::internal::GetCapturedStdout();
+    output.err = testing::internal::GetCapturedStderr();
+    return output;
+}
 
 }  // namespace test

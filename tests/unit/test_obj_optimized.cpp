@@ -15,10 +15,7 @@
 
 namespace {
 
-struct ModelFree {
-    void operator()(ObjModel* m) const { glmFreeModel(m); }
-};
-using ModelPtr = std::unique_ptr<ObjModel, ModelFree>;
+using test::ModelPtr;
 
 struct Read {
     ModelPtr model;
@@ -27,14 +24,8 @@ struct Read {
 
 Read readPath(const std::string& path)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
     Read r;
-    r.model.reset(glmReadOBJOptimized(path));
-    std::fflush(stdout);
-    std::fflush(stderr);
-    testing::internal::GetCapturedStdout();
-    r.err = testing::internal::GetCapturedStderr();
+    r.err = test::captureOutput([&] { r.model.reset(glmReadOBJOptimized(path)); }).err;
     return r;
 }
 

@@ -18,10 +18,7 @@
 
 namespace {
 
-struct ModelFree {
-    void operator()(ObjModel* m) const { glmFreeModel(m); }
-};
-using ModelPtr = std::unique_ptr<ObjModel, ModelFree>;
+using test::ModelPtr;
 
 // A read with what it printed.
 struct Read {
@@ -32,14 +29,10 @@ struct Read {
 
 Read readObj(const std::string& path)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
     Read r;
-    r.model.reset(glmReadOBJNotOptimized(path));
-    std::fflush(stdout);
-    std::fflush(stderr);
-    r.out = testing::internal::GetCapturedStdout();
-    r.err = testing::internal::GetCapturedStderr();
+    test::Output output = test::captureOutput([&] { r.model.reset(glmReadOBJNotOptimized(path)); });
+    r.out = output.out;
+    r.err = output.err;
     return r;
 }
 

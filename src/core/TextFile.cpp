@@ -1,0 +1,23 @@
+#include "core/TextFile.h"
+
+#include <cstdio>
+
+bool readTextFile(const std::string& path, std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::string raw;
+    char buffer[65536];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) raw.append(buffer, count);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    if (!ok) return false;
+    text.clear();
+    text.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+        text.push_back(raw[i]);
+    }
+    return true;
+}
