@@ -181,3 +181,9 @@ is_red() {
     local r=$((16#${1:0:2})) g=$((16#${1:2:2})) b=$((16#${1:4:2}))
     [ "$r" -gt $((g + 60)) ] && [ "$r" -gt $((b + 60)) ]
 }
+
+# Width and height in pixels of the red area of a screenshot.
+red_box() {
+    convert "$WORK/$1.png" -fuzz 30% -fill black +opaque "#ff0000" -fill white -opaque "#ff0000" \
+        -trim -format '%w %h' info:
+}
