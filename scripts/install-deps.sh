@@ -9,6 +9,7 @@ PACKAGES=(
   libwxgtk3.2-dev libglu1-mesa-dev libosmesa6-dev mesa-utils libx11-dev
   libgtest-dev googletest
   xvfb xauth xdotool x11-apps imagemagick
+  locales
 )
 
 missing=()
