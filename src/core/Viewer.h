@@ -32,7 +32,6 @@ public:
     int frameStep();
 
     void setDeviceContext(platform::GlSurface* surface) { deviceContext_ = surface; }
-    platform::GlSurface* deviceContext() const { return deviceContext_; }
 
     // Called once a script is loaded: no continuous move, script clock stopped
     // and restarted, the scripted object back at its start.
@@ -54,7 +53,6 @@ public:
     // grows each time it is composed.
     const std::string& statusText() const { return statusText_; }
     unsigned statusSerial() const { return statusSerial_; }
-    bool rendererInitialised() const { return rendererInitialised_; }
 
     // Script clock: milliseconds and seconds since the last startScript,
     // advanced only while the clock runs.

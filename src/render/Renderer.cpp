@@ -45,7 +45,6 @@ int Renderer::createContext(platform::GlSurface* surface)
     deviceContext_ = surface;
     if (!setupPixelFormat(surface)) return 0;
     if (!surface->createContext()) return 0;
-    glContext_ = true;
     surface->makeCurrent();
     return 1;
 }

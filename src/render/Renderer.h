@@ -61,7 +61,6 @@ public:
     int* visibleIndices() { return visibleIndices_.data(); }
     double octreeLeafSize() const { return octreeLeafSize_; }
     void setOctreeLeafSize(float size) { octreeLeafSize_ = static_cast<int>(size); }
-    platform::GlSurface* surface() const { return deviceContext_; }
 
     // --- Textures and sky box (RendererTextures.cpp) ---
     // The directory of the current COLLADA file; "/" is appended.
@@ -73,7 +72,6 @@ public:
     // The GL texture name recorded under the name, or 255 (no texture).
     unsigned findTexture(const std::string& name) const;
     void releaseTextures();
-    int textureCount() const;
     // GL texture name of table entry i (0..5 are the sky faces).
     unsigned textureId(int index) const;
     void loadSkyBox();
@@ -114,7 +112,6 @@ private:
     void freeModel(ObjModel*& slot);
 
     platform::GlSurface* deviceContext_ = nullptr;
-    bool glContext_ = false;
     ObjModel* octreeModel_ = nullptr;
     ObjModel* plainModel_ = nullptr;
     ObjModel* actorModel_ = nullptr;

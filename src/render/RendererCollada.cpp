@@ -1,6 +1,7 @@
+#include "render/Renderer.h"
+
 #include "collada/ColladaLoader.h"
 #include "core/ErrorLog.h"
-#include "render/Renderer.h"
 #include "scene/SceneModel.h"
 
 bool Renderer::loadColladaDocument(const std::string& path)

@@ -27,11 +27,6 @@ void Renderer::releaseTextures()
     textures_->release();
 }
 
-int Renderer::textureCount() const
-{
-    return textures_->count();
-}
-
 unsigned Renderer::textureId(int index) const
 {
     return textures_->id(index);

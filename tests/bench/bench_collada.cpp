@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "Bench.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
 #include "core/Viewer.h"
@@ -22,32 +23,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-long peakResidentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-void writePpm(const test::OsMesaSurface& surface, const std::string& path)
-{
-    glFinish();
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << surface.width() << " " << surface.height() << "\n255\n";
-    const auto& rgba = surface.buffer();
-    for (int y = surface.height() - 1; y >= 0; --y)
-        for (int x = 0; x < surface.width(); ++x)
-            out.write(reinterpret_cast<const char*>(&rgba[(std::size_t(y) * surface.width() + x) * 4]), 3);
-}
+using bench::Clock;
+using bench::msSince;
+using bench::peakResidentKb;
 
 // Mean milliseconds of `frames` calls of draw, each finished.
 template <typename Draw>
@@ -99,7 +77,7 @@ int main(int argc, char** argv)
     glFinish();
     const double firstMs = msSince(start);
     const double frameMs = timeFrames(frames, [&] { renderer.drawFrame(); });
-    if (argc > 3) writePpm(surface, argv[3]);
+    if (argc > 3) surface.writePpm(argv[3]);
 
     // The document alone, under the eye transform of the last frame.
     SceneModel& model = *renderer.sceneModel();

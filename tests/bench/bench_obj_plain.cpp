@@ -14,6 +14,7 @@
 
 #include <GL/gl.h>
 
+#include "Bench.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
 #include "core/Viewer.h"
@@ -23,29 +24,6 @@
 #include "obj/ObjReader.h"
 #include "render/Renderer.h"
 #include "scripting/ScriptRunner.h"
-
-namespace {
-
-double millisecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-void writePpm(const test::OsMesaSurface& surface, const char* path)
-{
-    std::FILE* out = std::fopen(path, "wb");
-    if (!out) return;
-    std::fprintf(out, "P6\n%d %d\n255\n", surface.width(), surface.height());
-    for (int y = surface.height() - 1; y >= 0; --y) {
-        for (int x = 0; x < surface.width(); ++x) {
-            const auto rgb = surface.pixel(x, y);
-            for (int c : rgb) std::fputc(c, out);
-        }
-    }
-    std::fclose(out);
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -82,7 +60,7 @@ int main(int argc, char** argv)
 
     auto start = std::chrono::steady_clock::now();
     ObjModel* alone = glmReadOBJNotOptimized(path);
-    const double readMs = millisecondsSince(start);
+    const double readMs = bench::msSince(start);
     if (!alone) return 1;
     const unsigned triangles = alone->triangleCount;
     glmFreeModel(alone);
@@ -92,7 +70,7 @@ int main(int argc, char** argv)
                       : slot == "vehicle" ? renderer.loadVehicleModel(path)
                                           : renderer.loadPlainModel(path);
     glFinish();
-    const double loadMs = millisecondsSince(start);
+    const double loadMs = bench::msSince(start);
     if (!model) return 1;
 
     Viewpoint* viewpoint = Viewer::instance().navigator()->getViewpoint();
@@ -108,13 +86,13 @@ int main(int argc, char** argv)
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) renderer.drawFrame();
     glFinish();
-    const double frameMs = frames > 0 ? millisecondsSince(start) / frames : 0.0;
+    const double frameMs = frames > 0 ? bench::msSince(start) / frames : 0.0;
     model->displayList = list;
 
     std::printf("%s: %u triangles; read %.1f ms; %s load (read + display list) %.1f ms; "
                 "frame %.2f ms (mean of %d at 800x600, %s)\n",
                 path.c_str(), triangles, readMs, slot.c_str(), loadMs, frameMs, frames,
                 direct ? "glmDraw each frame" : "display list");
-    if (ppm) writePpm(surface, ppm);
+    if (ppm) surface.writePpm(ppm);
     return 0;
 }

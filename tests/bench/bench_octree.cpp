@@ -17,6 +17,7 @@
 #include <string>
 
 #include "OsMesaSurface.h"
+#include "Bench.h"
 #include "TestSupport.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
@@ -27,22 +28,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Peak resident set of the process so far, in MiB.
-double peakMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0.0;
-}
+using bench::Clock;
+using bench::msSince;
 
 struct View {
     const char* name;
@@ -126,14 +113,15 @@ int main(int argc, char** argv)
         const Octree& root = *Viewer::instance().octree();
         std::fprintf(stderr, "octree: load and build %.0f ms, %d triangles, leaf size %.0f, %d leaves,"
                      " peak %.0f MiB\n", ms, renderer.triangleCount(), renderer.octreeLeafSize(),
-                     countLeaves(root), peakMiB());
+                     countLeaves(root), bench::peakResidentKb() / 1024.0);
         frames(renderer, "octree", count);
         renderer.clearModels();
     }
     if (mode == "plain" || mode == "both") {
         Clock::time_point start = Clock::now();
         if (!renderer.loadPlainModel(model)) return 1;
-        std::fprintf(stderr, "plain: load %.0f ms, peak %.0f MiB\n", msSince(start), peakMiB());
+        std::fprintf(stderr, "plain: load %.0f ms, peak %.0f MiB\n", msSince(start),
+                     bench::peakResidentKb() / 1024.0);
         frames(renderer, "plain", count);
         renderer.clearModels();
     }

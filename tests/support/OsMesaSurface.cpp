@@ -3,6 +3,7 @@
 #include <GL/osmesa.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <cstdio>
 #include <cstdlib>
 
 namespace test {
@@ -34,6 +35,18 @@ std::array<int, 3> OsMesaSurface::pixel(int x, int y) const
     glFinish();
     std::size_t at = (static_cast<std::size_t>(y) * width_ + x) * 4;
     return {buffer_[at], buffer_[at + 1], buffer_[at + 2]};
+}
+
+bool OsMesaSurface::writePpm(const char* path) const
+{
+    glFinish();
+    std::FILE* out = std::fopen(path, "wb");
+    if (!out) return false;
+    std::fprintf(out, "P6\n%d %d\n255\n", width_, height_);
+    for (int y = height_ - 1; y >= 0; --y)
+        for (int x = 0; x < width_; ++x)
+            std::fwrite(&buffer_[(static_cast<std::size_t>(y) * width_ + x) * 4], 1, 3, out);
+    return std::fclose(out) == 0;
 }
 
 void OsMesaSurface::setViewerProjection()

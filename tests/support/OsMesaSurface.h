@@ -28,6 +28,8 @@ public:
     std::array<int, 3> pixel(int x, int y) const;
     // The whole colour buffer, RGBA, bottom row first.
     const std::vector<std::uint8_t>& buffer() const { return buffer_; }
+    // Writes the colour buffer as a binary PPM, top row first.
+    bool writePpm(const char* path) const;
     // Sets a perspective projection like the canvas does (fov 45, near 0.2,
     // far 22000) for the buffer's aspect, and the viewport.
     void setViewerProjection();
