@@ -114,7 +114,6 @@ wxString ViewerFrame::chooseFile(const wxString& message, const wxString& wildca
         if (directory) *directory = dialog->GetDirectory();
     }
     dialog->Destroy();
-    repaint();
     return path;
 }
 

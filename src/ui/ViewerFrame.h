@@ -44,7 +44,8 @@ public:
     void updateStatus();
 
 private:
-    // A file-open dialog owned by the frame; the chosen full path, or empty.
+    // A file-open dialog owned by the frame; the chosen full path, or empty
+    // when cancelled. The caller requests the repaint either way.
     wxString chooseFile(const wxString& message, const wxString& wildcard, wxString* directory = nullptr);
     void repaint();
 
