@@ -34,6 +34,7 @@ public:
     // opened (a message box says which; the model stays empty).
     SceneModel* load(const std::string& path);
     SceneModel& model() { return *model_; }
+    XmlReader& reader() { return *reader_; }
 
     // Cuts the text at runs of spaces into the number table and returns the
     // count; pieces beyond the 1,000,000th are ignored.

@@ -42,19 +42,19 @@ bool XmlReader::open(const std::string& path)
     close();
     path_ = path.substr(0, kMaxPath);
     lineCounter_ = -1;
-    file_ = std::fopen(path.c_str(), "r");
-    return file_ != nullptr;
+    open_ = layout_.load(path);
+    return open_;
 }
 
 void XmlReader::rewind()
 {
-    if (file_) std::rewind(file_);
+    layout_.rewind();
 }
 
 void XmlReader::close()
 {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    layout_.clear();
+    open_ = false;
 }
 
 char* XmlReader::text()
@@ -67,12 +67,15 @@ char* XmlReader::text()
 
 bool XmlReader::nextElement()
 {
-    if (!file_) return false;
+    if (!open_) return false;
     char* line = line_.data();
-    if (!std::fgets(line, static_cast<int>(kLineBuffer), file_)) return false;
+    std::size_t length = 0;
+    if (!layout_.nextPiece(line, kLineBuffer - 1, length)) return false;
+    line[length] = '\0';
     ++lineCounter_;
 
-    std::size_t length = std::strlen(line);
+    // A NUL byte ends the line's text, as for a line read with fgets.
+    length = std::strlen(line);
     // Text mode as on the documents' home platform: CR LF ends a line as LF.
     if (length >= 2 && line[length - 2] == '\r' && line[length - 1] == '\n') {
         line[length - 2] = '\n';

@@ -1,17 +1,20 @@
 // A line-oriented reader for XML documents written one element per line with
-// indented tag lines. Every line read becomes exactly one current element:
+// indented tag lines; documents in any other well-formed layout are first
+// laid out that way, line by line as they are read (see XmlLayout), and lines
+// already in the layout pass untouched. Every line read becomes exactly one
+// current element:
 // a tag (name, open or closing, up to three attributes, the text after the
 // tag on the same line), "value" for a line without tags (its text is the
 // whole line), or "nil" for the first line read since open. It never checks
 // well-formedness and never fails on odd input.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "collada/XmlElement.h"
+#include "collada/XmlLayout.h"
 
 class XmlReader {
 public:
@@ -25,12 +28,18 @@ public:
     XmlReader(const XmlReader&) = delete;
     XmlReader& operator=(const XmlReader&) = delete;
 
-    // Opens the file in text mode (closing any file open before). False when
-    // it cannot be opened; every scan then finds nothing.
+    // Reads the file into memory (closing any file open before): a UTF-8
+    // byte-order mark is skipped, UTF-16 is converted to UTF-8. False when it
+    // cannot be opened; every scan then finds nothing.
     bool open(const std::string& path);
     // Back to the start of the file; the line counter is left as it is.
     void rewind();
     void close();
+
+    // The layout pass (on by default). Off, every line of the file is read as
+    // it stands; for measurements and comparisons.
+    void setLayoutPass(bool enabled) { layout_.setEnabled(enabled); }
+    bool layoutPass() const { return layout_.enabled(); }
 
     // Reads the next line and makes it the current element; false at the end
     // of the file (and until rewind) or when no file is open.
@@ -51,7 +60,8 @@ public:
 
 private:
     std::string path_;
-    std::FILE* file_ = nullptr;
+    XmlLayout layout_;
+    bool open_ = false;
     long lineCounter_ = -1;
     XmlElement element_;
     std::vector<char> line_;

@@ -46,15 +46,20 @@ std::vector<std::string> readAll(XmlReader& reader)
     return elements;
 }
 
-std::vector<std::string> readFileElements(const std::string& text)
+// The elements of the text written to a file, read with the layout pass on
+// or off.
+std::vector<std::string> readFileElements(const std::string& text, bool layoutPass = true)
 {
     XmlReader reader;
+    reader.setLayoutPass(layoutPass);
     EXPECT_TRUE(reader.open(test::writeFile("doc.xml", text)));
     return readAll(reader);
 }
 
 }  // namespace
 
+// The line rules alone: the layout pass off, every line of the file is one
+// element.
 TEST(XmlReader, ReadsEachLineAsOneElement)
 {
     const std::string long256(256, 'v');
@@ -102,7 +107,7 @@ TEST(XmlReader, ReadsEachLineAsOneElement)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(readFileElements(c.file), c.expected);
+        EXPECT_EQ(readFileElements(c.file, false), c.expected);
     }
 }
 
@@ -189,6 +194,7 @@ TEST(XmlReader, ReadsEveryPrefixOfADocument)
                                  ? "/dev/shm/" + std::to_string(getpid()) + "_prefix.xml"
                                  : std::string("prefix.xml");
     XmlReader reader;
+    reader.setLayoutPass(false);
     for (std::size_t n = 0; n <= doc.size(); ++n) {
         SCOPED_TRACE(n);
         ASSERT_TRUE(reader.open(test::writeFile(file, doc.substr(0, n))));
@@ -198,4 +204,153 @@ TEST(XmlReader, ReadsEveryPrefixOfADocument)
     }
     reader.close();
     std::remove(file.c_str());
+}
+
+// With the layout pass, any well-formed layout reads as the same document
+// written one element per line.
+TEST(XmlReader, LaysOutOtherLayoutsOneElementPerLine)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"whole document on one line",
+         "<?xml version=\"1.0\"?><COLLADA><geometry id=\"g\"><float_array id=\"a\" count=\"3\">1 2 3</float_array>"
+         "<p>0 1 2</p><e/></geometry></COLLADA>",
+         {"nil+", "COLLADA+", "geometry+{id=g}", "float_array+[1 2 3]{id=a count=3}", "p+[0 1 2]", "e/+",
+          "geometry-", "COLLADA-"}},
+        {"attributes spread over lines, tabs between them",
+         "x\n    <input semantic=\"VERTEX\"\n           source=\"#v\"\r\n\toffset=\"0\"/>\n    <p\n>0 1 2</p\n>\n",
+         {"value+[x\\n]", "input+{semantic=VERTEX source=#v offset=0}", "p+[0 1 2]"}},
+        {"text over lines joins its tags; unindented tags are indented",
+         "x\n<float_array id=\"a\">\n 1 2 3\n 4 5 6</float_array>\n<p>7 8\n</p>\n",
+         {"value+[x\\n]", "float_array+[1 2 3  4 5 6]{id=a}", "p+[7 8]"}},
+        {"text on the lines after a tag alone stays text-only lines",
+         "x\n    <matrix>\n 1 0\n 0 1</matrix>\n",
+         {"value+[x\\n]", "matrix+", "value+[ 1 0\\n]", "value+[0 1\\n]", "matrix-"}},
+        {"comments, processing instructions, document type and CDATA markers go",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE c [\n <!ENTITY e \"<v>\">\n]>\n"
+         "  <a><!-- <b id=\"x\"> --><?pi <z>?><c><![CDATA[1 2]]> <!--x-->3</c></a>\n"
+         "  <!--\n  <node id=\"hidden\">\n  -->\n  <d>t</d>\n",
+         {"nil+", "a+", "c+[1 2 3]", "a-", "d+[t]"}},
+        {"text beside child elements is a line of its own",
+         "x\n  <a>one<b/>two\n three</a>\n",
+         {"value+[x\\n]", "a+", "value+[one\\n]", "b/+", "value+[two  three\\n]", "a-"}},
+        {"a mismatched end tag stays on its own line",
+         "x\n  <a>t</b>\n", {"value+[x\\n]", "a+", "value+[t\\n]", "b-"}},
+        {"a '>' inside a quoted value stays in its tag",
+         "x\n<a n=\"1>2\" id=\"k\"><b/></a>\n", {"value+[x\\n]", "a+[2\" id=\"k\"]{n=1}", "b/+", "a-"}},
+        {"unclosed tags and a stray '<' end at the next '<'",
+         "x\n  <a id=\"1\"\n  <b>2 < 3</b>\n  <c", {"value+[x\\n]", "a+{id=1}", "b+", "value+[2\\n]", "3+", "b-", "c+"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readFileElements(c.file), c.expected);
+    }
+}
+
+// Lines already in the layout pass untouched, unindented tags excepted.
+TEST(XmlReader, LinesInTheLayoutReadAsWithoutThePass)
+{
+    const std::string doc =
+        "<?xml version=\"1.0\"?>\n  <COLLADA>\n    <float_array id=\"a\" count=\"3\">1 2 3</float_array>\n"
+        "\t<input semantic=\"NORMAL\" offset=\"1\" set=\"0\" source=\"#n\"/>\n    <p>0 1 2</p>  \r\n"
+        "    <matrix>\n   4 5 6\n\n    </matrix>\n    <init_from>/a/b.png</init_from>\n    <!-- note -->\n"
+        "    <color>1 > 0</color>\n  text > with a delimiter\n  </COLLADA>";
+    EXPECT_EQ(readFileElements(doc, true), readFileElements(doc, false));
+}
+
+TEST(XmlReader, SplitsALaidOutLineLongerThanTheBuffer)
+{
+    const std::size_t piece = XmlReader::kLineBuffer - 1;
+    std::string numbers;
+    while (numbers.size() < piece + 100) numbers += "1 ";
+    numbers += "9";
+    XmlReader reader;
+    ASSERT_TRUE(reader.open(test::writeFile("long.xml", "x\n<a><p>\n" + numbers + "\n</p></a>")));
+    std::vector<std::string> elements;
+    while (reader.nextElement()) {
+        std::string text = reader.text();
+        elements.push_back(describe(reader).substr(0, 8) + std::to_string(text.size()));
+    }
+    // " <p>" and the text up to the buffer size, then the rest of the text
+    // before "</p>", which makes a closing "p".
+    EXPECT_EQ(elements, (std::vector<std::string>{"value+[x2", "a+0", "p+[" + numbers.substr(0, 5) + std::to_string(piece - 4),
+                                                   "p-0", "a-0"}));
+}
+
+TEST(XmlReader, ReadsEveryPrefixOfAOneLineDocument)
+{
+    const std::string doc =
+        "<?xml version=\"1.0\"?><COLLADA><!-- c --><float_array id=\"a\" count=\"3\">1 2 3</float_array>"
+        "<input semantic=\"NORMAL\"\n offset=\"1\"/><p><![CDATA[0 1]]> 2</p><node id='n'></node></COLLADA>";
+    const std::vector<std::string> whole = readFileElements(doc);
+    ASSERT_EQ(whole, (std::vector<std::string>{"nil+", "COLLADA+", "float_array+[1 2 3]{id=a count=3}",
+                                               "input+{semantic=NORMAL offset=1}", "p+[0 1 2]", "node+{id='n'}",
+                                               "COLLADA-"}));
+    const std::string file = std::filesystem::is_directory("/dev/shm")
+                                 ? "/dev/shm/" + std::to_string(getpid()) + "_oneline.xml"
+                                 : std::string("oneline.xml");
+    XmlReader reader;
+    for (std::size_t n = 0; n <= doc.size(); ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(reader.open(test::writeFile(file, doc.substr(0, n))));
+        const std::vector<std::string> elements = readAll(reader);
+        // A cut changes at most the element it falls in, which may come out
+        // as its tag, a text line and a broken end tag.
+        ASSERT_LE(elements.size(), whole.size() + 2);
+        for (std::size_t i = 0; i + 3 < elements.size(); ++i) EXPECT_EQ(elements[i], whole[i]);
+    }
+    reader.close();
+    std::remove(file.c_str());
+}
+
+TEST(XmlReader, ReadsBinaryDataToItsEnd)
+{
+    std::string data;
+    unsigned state = 12345;
+    const char alphabet[] = "<<>>\"'/!?-[]= \n\r\tab\0\x01\xff";
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 1103515245u + 12345u;
+        data += alphabet[(state >> 16) % (sizeof alphabet - 1)];
+    }
+    XmlReader reader;
+    ASSERT_TRUE(reader.open(test::writeFile("binary.xml", data)));
+    for (int pass = 0; pass < 2; ++pass) {
+        std::size_t count = 0;
+        while (reader.nextElement()) ++count;
+        EXPECT_GT(count, 0u);
+        EXPECT_LE(count, data.size());
+        reader.rewind();
+    }
+}
+
+// A UTF-8 byte-order mark is skipped; UTF-16 in either byte order reads as
+// its UTF-8 equivalent.
+TEST(XmlReader, ReadsByteOrderMarksAndUtf16)
+{
+    const std::string utf8 = "x\n  <a n=\"\xC3\xA9\">\xE2\x82\xAC \xF0\x9F\x98\x80</a>\n";
+    const std::vector<std::string> expected = {"value+[x\\n]", "a+[\xE2\x82\xAC \xF0\x9F\x98\x80]{n=\xC3\xA9}"};
+    // The same text as UTF-16 code units.
+    const std::vector<unsigned> units = {'x', '\n', ' ', ' ', '<', 'a', ' ', 'n', '=', '"', 0xE9, '"', '>',
+                                         0x20AC, ' ', 0xD83D, 0xDE00, '<', '/', 'a', '>', '\n'};
+    auto utf16 = [&](bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (unsigned u : units) {
+            const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        }
+        return bytes;
+    };
+    EXPECT_EQ(readFileElements(utf8), expected);
+    EXPECT_EQ(readFileElements("\xEF\xBB\xBF" + utf8), expected);
+    EXPECT_EQ(readFileElements("\xEF\xBB\xBFplain\n"), (std::vector<std::string>{"value+[plain\\n]"}));
+    EXPECT_EQ(readFileElements(utf16(false)), expected);
+    EXPECT_EQ(readFileElements(utf16(true)), expected);
+    // An odd last byte is dropped; a lone surrogate becomes U+FFFD.
+    EXPECT_EQ(readFileElements(utf16(false) + "\x41"), expected);
+    EXPECT_EQ(readFileElements(std::string("\xFF\xFEx\0\n\0\x00\xD8y\0", 10)),
+              (std::vector<std::string>{"value+[x\\n]", "value+[\xEF\xBF\xBDy]"}));
 }

@@ -1,0 +1,467 @@
+#include "collada/XmlLayout.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// XML white space becomes a plain space: the line rules separate words at
+// spaces only, and a line break would end the laid-out line.
+char flattened(char c)
+{
+    return isXmlSpace(c) ? ' ' : c;
+}
+
+// The tag name of a tag text (after '<', or after "</"): up to white space,
+// '/' or '>'.
+std::string_view tagName(const std::string& text, std::size_t from, std::size_t end)
+{
+    std::size_t i = from;
+    while (i < end && !isXmlSpace(text[i]) && text[i] != '/' && text[i] != '>') ++i;
+    return std::string_view(text.data() + from, i - from);
+}
+
+void appendUtf8(std::string& out, unsigned long code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Converts the rest of a UTF-16 file to UTF-8 chunk by chunk, so that only
+// the converted text is held. Unpaired surrogates become U+FFFD; an odd last
+// byte is dropped.
+void readUtf16(std::FILE* file, bool bigEndian, std::string& out)
+{
+    unsigned char chunk[65536];
+    unsigned long pendingHigh = 0;
+    int carry = -1;  // a byte left over from the previous chunk
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        std::size_t i = 0;
+        while (true) {
+            unsigned a, b;
+            if (carry >= 0) {
+                if (i >= got) break;
+                a = static_cast<unsigned>(carry);
+                b = chunk[i++];
+                carry = -1;
+            } else {
+                if (i >= got) break;
+                if (i + 1 >= got) {
+                    carry = chunk[i++];
+                    break;
+                }
+                a = chunk[i];
+                b = chunk[i + 1];
+                i += 2;
+            }
+            const unsigned long unit = bigEndian ? (a << 8 | b) : (b << 8 | a);
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (pendingHigh) appendUtf8(out, 0xFFFD);
+                pendingHigh = unit;
+                continue;
+            }
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                if (pendingHigh) appendUtf8(out, 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00));
+                else appendUtf8(out, 0xFFFD);
+                pendingHigh = 0;
+                continue;
+            }
+            if (pendingHigh) appendUtf8(out, 0xFFFD);
+            pendingHigh = 0;
+            appendUtf8(out, unit);
+        }
+    }
+    if (pendingHigh) appendUtf8(out, 0xFFFD);
+}
+
+}  // namespace
+
+XmlLayout::XmlLayout() = default;
+
+XmlLayout::~XmlLayout() = default;
+
+bool XmlLayout::load(const std::string& path)
+{
+    clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+
+    unsigned char head[3] = {0, 0, 0};
+    const std::size_t headSize = std::fread(head, 1, sizeof head, file);
+    if (headSize >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+        const bool bigEndian = head[0] == 0xFE;
+        // The third byte read belongs to the text: back up to it.
+        std::fseek(file, 2, SEEK_SET);
+        readUtf16(file, bigEndian, text_);
+    } else {
+        struct stat info;
+        if (fstat(fileno(file), &info) == 0 && info.st_size > 0) text_.reserve(static_cast<std::size_t>(info.st_size));
+        const bool utf8Mark = headSize == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+        if (!utf8Mark) text_.append(reinterpret_cast<const char*>(head), headSize);
+        char chunk[65536];
+        std::size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text_.append(chunk, got);
+    }
+    std::fclose(file);
+    rewind();
+    return true;
+}
+
+void XmlLayout::setText(std::string text)
+{
+    text_ = std::move(text);
+    rewind();
+}
+
+void XmlLayout::clear()
+{
+    std::string().swap(text_);
+    rewind();
+}
+
+void XmlLayout::rewind()
+{
+    pos_ = 0;
+    lineDone_ = true;
+}
+
+bool XmlLayout::startsWith(std::size_t at, const char* prefix, std::size_t size) const
+{
+    return text_.size() - at >= size && std::memcmp(text_.data() + at, prefix, size) == 0;
+}
+
+std::size_t XmlLayout::layoutLineEnd(std::size_t start) const
+{
+    const char* d = text_.data();
+    const std::size_t n = text_.size();
+    const void* nl = std::memchr(d + start, '\n', n - start);
+    const std::size_t lineEnd = nl ? static_cast<const char*>(nl) - d + 1 : n;
+    std::size_t contentEnd = nl ? lineEnd - 1 : n;
+    if (nl && contentEnd > start && d[contentEnd - 1] == '\r') --contentEnd;
+
+    const void* lt = std::memchr(d + start, '<', contentEnd - start);
+    if (!lt) return lineEnd;  // a text-only line
+    const std::size_t open = static_cast<const char*>(lt) - d;
+    // Tag lines are indented; only the very first line of the text may
+    // start with its tag (the line rules never interpret it).
+    if (open == start && start != 0) return npos;
+    for (std::size_t i = start; i < open; ++i)
+        if (!isBlank(d[i])) return npos;
+
+    std::size_t close = open + 1;
+    while (close < contentEnd && d[close] != '>' && d[close] != '<') ++close;
+    if (close >= contentEnd || d[close] != '>' || close == open + 1) return npos;
+    const std::string_view tag(d + open + 1, close - open - 1);
+    if (tag[0] == '!' && (tag.size() < 5 || tag.substr(0, 3) != "!--" || tag.substr(tag.size() - 2) != "--"))
+        return npos;  // only a whole comment: no CDATA, no document type
+    if (tag[0] == '?' && (tag.size() < 2 || tag.back() != '?')) return npos;
+
+    std::size_t i = close + 1;
+    while (i < contentEnd && isBlank(d[i])) ++i;
+    if (i == contentEnd) return lineEnd;  // a tag alone
+
+    // A start tag, its text and its end tag.
+    if (tag[0] == '/' || tag[0] == '!' || tag[0] == '?' || tag.back() == '/') return npos;
+    const void* lt2 = std::memchr(d + close + 1, '<', contentEnd - close - 1);
+    if (!lt2) return npos;
+    const std::size_t endOpen = static_cast<const char*>(lt2) - d;
+    if (endOpen + 1 >= contentEnd || d[endOpen + 1] != '/') return npos;
+    std::size_t endClose = endOpen + 2;
+    while (endClose < contentEnd && d[endClose] != '>' && d[endClose] != '<') ++endClose;
+    if (endClose >= contentEnd || d[endClose] != '>') return npos;
+    std::size_t nameEnd = endClose;
+    while (nameEnd > endOpen + 2 && isBlank(d[nameEnd - 1])) --nameEnd;
+    if (std::string_view(d + endOpen + 2, nameEnd - endOpen - 2) != tagName(text_, open + 1, close)) return npos;
+    for (i = endClose + 1; i < contentEnd; ++i)
+        if (!isBlank(d[i])) return npos;
+    return lineEnd;
+}
+
+std::size_t XmlLayout::tagEnd(std::size_t from) const
+{
+    const std::size_t n = text_.size();
+    char quote = 0;
+    for (std::size_t i = from; i < n; ++i) {
+        const char c = text_[i];
+        if (c == '<') return i;  // never inside a tag: it was not closed
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        }
+    }
+    return n;
+}
+
+std::size_t XmlLayout::skipMarkup(std::size_t at) const
+{
+    const std::size_t n = text_.size();
+    auto after = [&](const char* end, std::size_t from) {
+        const std::size_t found = text_.find(end, from);
+        return found == npos ? n : found + std::strlen(end);
+    };
+    if (startsWith(at, "<!--", 4)) return after("-->", at + 4);
+    if (startsWith(at, "<![CDATA[", 9)) return after("]]>", at + 9);
+    if (startsWith(at, "<?", 2)) return after("?>", at + 2);
+    // A document type, with its internal subset in brackets.
+    int depth = 0;
+    for (std::size_t i = at + 2; i < n; ++i) {
+        const char c = text_[i];
+        if (c == '[') ++depth;
+        else if (c == ']' && depth > 0) --depth;
+        else if (c == '>' && depth == 0) return i + 1;
+    }
+    return n;
+}
+
+XmlLayout::Content XmlLayout::scanContent(std::size_t from) const
+{
+    const char* d = text_.data();
+    const std::size_t n = text_.size();
+    Content content;
+    // Notes the significant (non-space) characters of [begin, end).
+    auto note = [&](std::size_t begin, std::size_t end, bool cdata) {
+        std::size_t first = begin;
+        while (first < end && isXmlSpace(d[first])) ++first;
+        if (first == end) return;
+        if (content.firstSignificant == npos) {
+            content.firstSignificant = first;
+            content.firstInCdata = cdata;
+        }
+        std::size_t last = end;
+        while (last > first && isXmlSpace(d[last - 1])) --last;
+        content.lastSignificantEnd = last;
+    };
+    std::size_t i = from;
+    while (true) {
+        const void* lt = std::memchr(d + i, '<', n - i);
+        const std::size_t at = lt ? static_cast<const char*>(lt) - d : n;
+        note(i, at, false);
+        if (at == n) {
+            content.stop = Content::End;
+            content.at = n;
+            return content;
+        }
+        if (startsWith(at, "<![CDATA[", 9)) {
+            const std::size_t end = skipMarkup(at);
+            const std::size_t bodyEnd = startsWith(end - 3, "]]>", 3) && end - 3 >= at + 9 ? end - 3 : end;
+            note(at + 9, bodyEnd, true);
+            i = end;
+        } else if (startsWith(at, "<!", 2) || startsWith(at, "<?", 2)) {
+            i = skipMarkup(at);
+        } else {
+            content.stop = startsWith(at, "</", 2) ? Content::EndTag : Content::StartTag;
+            content.at = at;
+            return content;
+        }
+    }
+}
+
+bool XmlLayout::composeLine()
+{
+    const char* d = text_.data();
+    const std::size_t n = text_.size();
+    while (pos_ < n) {
+        if (pos_ == 0 || d[pos_ - 1] == '\n') {
+            std::size_t end;
+            if (enabled_) {
+                end = layoutLineEnd(pos_);
+            } else {
+                const void* nl = std::memchr(d + pos_, '\n', n - pos_);
+                end = nl ? static_cast<const char*>(nl) - d + 1 : n;
+            }
+            if (end != npos) {
+                line_ = Line();
+                line_.raw = true;
+                line_.rawBegin = pos_;
+                line_.rawEnd = end;
+                pos_ = end;
+                return true;
+            }
+        }
+        // The rest of a line that was laid out: blanks up to its break go.
+        while (pos_ < n && (isBlank(d[pos_]) || d[pos_] == '\r')) ++pos_;
+        if (pos_ >= n) break;
+        if (d[pos_] == '\n') {
+            ++pos_;
+            continue;
+        }
+
+        line_ = Line();
+        if (d[pos_] != '<' || startsWith(pos_, "<![CDATA[", 9)) {
+            // Text beside elements: a text-only line of its own.
+            const Content content = scanContent(pos_);
+            pos_ = content.at;
+            if (content.firstSignificant == npos) continue;
+            line_.textBegin = content.firstSignificant;
+            line_.textEnd = content.lastSignificantEnd;
+            line_.textStartsInCdata = content.firstInCdata;
+            return true;
+        }
+        if (pos_ == 0 && startsWith(pos_, "<?", 2)) {
+            // The XML declaration keeps the first line, which the line rules
+            // never interpret.
+            line_.tagEnd = skipMarkup(pos_);
+            pos_ = line_.tagEnd;
+            return true;
+        }
+        if (startsWith(pos_, "<!", 2) || startsWith(pos_, "<?", 2)) {
+            pos_ = skipMarkup(pos_);
+            continue;
+        }
+
+        const std::size_t close = tagEnd(pos_ + 1);
+        const bool closed = close < n && d[close] == '>';
+        line_.tagBegin = pos_;
+        line_.tagEnd = closed ? close + 1 : close;
+        line_.closeTag = !closed;
+        pos_ = line_.tagEnd;
+        const bool endTag = line_.tagBegin + 1 < n && d[line_.tagBegin + 1] == '/';
+        const bool selfClosing = closed && d[close - 1] == '/';
+        if (endTag || !closed || selfClosing) return true;
+
+        // A start tag: with its text and end tag when it holds only text.
+        const Content content = scanContent(pos_);
+        if (content.stop != Content::EndTag) return true;
+        const std::size_t endClose = tagEnd(content.at + 2);
+        if (endClose >= n || d[endClose] != '>') return true;
+        std::size_t nameEnd = endClose;
+        while (nameEnd > content.at + 2 && isXmlSpace(d[nameEnd - 1])) --nameEnd;
+        if (std::string_view(d + content.at + 2, nameEnd - content.at - 2) !=
+            tagName(text_, line_.tagBegin + 1, close))
+            return true;
+        if (content.firstSignificant != npos) {
+            line_.textBegin = content.firstSignificant;
+            line_.textEnd = content.lastSignificantEnd;
+            line_.textStartsInCdata = content.firstInCdata;
+        }
+        line_.endBegin = content.at;
+        line_.endEnd = endClose + 1;
+        pos_ = line_.endEnd;
+        return true;
+    }
+    return false;
+}
+
+std::size_t XmlLayout::emitText(char* out, std::size_t capacity)
+{
+    const char* d = text_.data();
+    std::size_t written = 0;
+    while (cursor_ < line_.textEnd && written < capacity) {
+        if (inCdata_) {
+            if (startsWith(cursor_, "]]>", 3)) {
+                inCdata_ = false;
+                cursor_ += 3;
+                continue;
+            }
+        } else if (d[cursor_] == '<') {
+            if (startsWith(cursor_, "<![CDATA[", 9)) {
+                inCdata_ = true;
+                cursor_ += 9;
+                continue;
+            }
+            if (startsWith(cursor_, "<!", 2) || startsWith(cursor_, "<?", 2)) {
+                cursor_ = skipMarkup(cursor_);
+                continue;
+            }
+        }
+        out[written++] = flattened(d[cursor_++]);
+    }
+    return written;
+}
+
+std::size_t XmlLayout::emitComposed(char* out, std::size_t capacity)
+{
+    const char* d = text_.data();
+    std::size_t written = 0;
+    while (written < capacity && phase_ < 6) {
+        switch (phase_) {
+        case 0:  // indentation of a tag line
+            if (line_.tagEnd > line_.tagBegin) out[written++] = ' ';
+            cursor_ = line_.tagBegin;
+            phase_ = 1;
+            break;
+        case 1:  // the tag
+            while (cursor_ < line_.tagEnd && written < capacity) out[written++] = flattened(d[cursor_++]);
+            if (cursor_ == line_.tagEnd) phase_ = 2;
+            break;
+        case 2:
+            if (line_.closeTag) out[written++] = '>';
+            cursor_ = line_.textBegin;
+            inCdata_ = line_.textStartsInCdata;
+            phase_ = 3;
+            break;
+        case 3:  // the text
+            written += emitText(out + written, capacity - written);
+            if (cursor_ >= line_.textEnd) {
+                cursor_ = line_.endBegin;
+                phase_ = 4;
+            }
+            break;
+        case 4:  // the end tag
+            while (cursor_ < line_.endEnd && written < capacity) out[written++] = flattened(d[cursor_++]);
+            if (cursor_ >= line_.endEnd) phase_ = 5;
+            break;
+        case 5:
+            out[written++] = '\n';
+            phase_ = 6;
+            break;
+        }
+    }
+    if (phase_ == 6) lineDone_ = true;
+    return written;
+}
+
+bool XmlLayout::nextPiece(char* out, std::size_t capacity, std::size_t& length)
+{
+    length = 0;
+    if (capacity == 0) return false;
+    if (lineDone_) {
+        if (!composeLine()) return false;
+        lineDone_ = false;
+        phase_ = 0;
+        cursor_ = line_.rawBegin;
+    }
+    if (line_.raw) {
+        const std::size_t size = std::min(capacity, line_.rawEnd - cursor_);
+        std::memcpy(out, text_.data() + cursor_, size);
+        cursor_ += size;
+        if (cursor_ == line_.rawEnd) lineDone_ = true;
+        length = size;
+        return true;
+    }
+    length = emitComposed(out, capacity);
+    return true;
+}

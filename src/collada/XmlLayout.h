@@ -1,0 +1,101 @@
+// The text of an XML document, handed out one line at a time in the layout
+// the line-oriented XmlReader reads: one element per line, tag lines
+// indented. Lines already in that layout are handed out untouched; anything
+// else is laid out again:
+// - a tag that spans lines is joined onto one line (line breaks and tabs
+//   inside it become spaces);
+// - a line holding several elements is split, each tag on its own line, and
+//   an element that holds only text keeps its start tag, its text (trimmed,
+//   line breaks as spaces) and its end tag together on one line;
+// - comments, processing instructions and the document type are dropped,
+//   CDATA markers too (their content is text);
+// - text beside child elements becomes a text-only line of its own.
+// The whole file is held once in memory, as UTF-8: a UTF-8 byte-order mark
+// is skipped, and a UTF-16 document (by its byte-order mark) is converted.
+// Malformed input never stops the reading: an unclosed tag ends at the next
+// '<' or at the end of the text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class XmlLayout {
+public:
+    XmlLayout();
+    virtual ~XmlLayout();
+
+    // Reads the whole file. False when it cannot be opened (the text is then
+    // empty).
+    bool load(const std::string& path);
+    // Replaces the text (for documents already in memory); no byte-order
+    // mark handling.
+    void setText(std::string text);
+    // Forgets the text and releases its memory.
+    void clear();
+    // Back to the start of the text.
+    void rewind();
+
+    // Off: every line is handed out as it stands, as the line rules alone
+    // would read the file.
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool enabled() const { return enabled_; }
+
+    // Copies the next piece of the next laid-out line into `out`: at most
+    // `capacity` bytes, the line break included when it fits. A line longer
+    // than `capacity` comes in several pieces, as a file read with a buffer
+    // of that size would give it. Returns false at the end of the text.
+    bool nextPiece(char* out, std::size_t capacity, std::size_t& length);
+
+    const std::string& text() const { return text_; }
+
+private:
+    // A laid-out line: a range of the text handed out as it stands, or an
+    // indented tag, a text and an end tag, each optional.
+    struct Line {
+        bool raw = false;
+        std::size_t rawBegin = 0, rawEnd = 0;
+        std::size_t tagBegin = 0, tagEnd = 0;  // '<' ... '>' (tag text only when unclosed)
+        bool closeTag = false;                 // append the '>' of an unclosed tag
+        std::size_t textBegin = 0, textEnd = 0;
+        bool textStartsInCdata = false;
+        std::size_t endBegin = 0, endEnd = 0;
+    };
+
+    // What follows a start tag up to the next tag: where the text's
+    // significant characters begin and end, and what stops it.
+    struct Content {
+        enum Stop { EndTag, StartTag, End } stop = End;
+        std::size_t at = 0;  // the '<' of the next tag, or the end of the text
+        std::size_t firstSignificant = std::string::npos;
+        std::size_t lastSignificantEnd = 0;
+        bool firstInCdata = false;
+    };
+
+    // End (after its line break) of the line starting at `start` when it is
+    // already in the layout; npos otherwise.
+    std::size_t layoutLineEnd(std::size_t start) const;
+    // Makes the next laid-out line; false at the end of the text.
+    bool composeLine();
+    Content scanContent(std::size_t from) const;
+    // The '>' that ends the tag whose '<' is just before `from` (quotes
+    // respected), or the next '<' / the end of the text when it never closes.
+    std::size_t tagEnd(std::size_t from) const;
+    // Position after the comment, processing instruction, CDATA section or
+    // document type starting at `at`, or the end of the text.
+    std::size_t skipMarkup(std::size_t at) const;
+    bool startsWith(std::size_t at, const char* prefix, std::size_t size) const;
+    // Copies up to `capacity` bytes of the current composed line.
+    std::size_t emitComposed(char* out, std::size_t capacity);
+    std::size_t emitText(char* out, std::size_t capacity);
+
+    std::string text_;
+    std::size_t pos_ = 0;
+    bool enabled_ = true;
+
+    Line line_;
+    bool lineDone_ = true;
+    // Serving state of the current line.
+    int phase_ = 0;
+    std::size_t cursor_ = 0;
+    bool inCdata_ = false;
+};
