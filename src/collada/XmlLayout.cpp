@@ -353,8 +353,10 @@ bool XmlLayout::composeLine()
         if (endTag || !closed || selfClosing) return true;
 
         // A start tag: with its text and end tag when it holds only text.
+        // An empty element keeps its end tag on a line of its own, as the
+        // line rules see an end tag only there.
         const Content content = scanContent(pos_);
-        if (content.stop != Content::EndTag) return true;
+        if (content.stop != Content::EndTag || content.firstSignificant == npos) return true;
         const std::size_t endClose = tagEnd(content.at + 2);
         if (endClose >= n || d[endClose] != '>') return true;
         std::size_t nameEnd = endClose;
@@ -362,11 +364,9 @@ bool XmlLayout::composeLine()
         if (std::string_view(d + content.at + 2, nameEnd - content.at - 2) !=
             tagName(text_, line_.tagBegin + 1, close))
             return true;
-        if (content.firstSignificant != npos) {
-            line_.textBegin = content.firstSignificant;
-            line_.textEnd = content.lastSignificantEnd;
-            line_.textStartsInCdata = content.firstInCdata;
-        }
+        line_.textBegin = content.firstSignificant;
+        line_.textEnd = content.lastSignificantEnd;
+        line_.textStartsInCdata = content.firstInCdata;
         line_.endBegin = content.at;
         line_.endEnd = endClose + 1;
         pos_ = line_.endEnd;

@@ -6,7 +6,8 @@
 //   inside it become spaces);
 // - a line holding several elements is split, each tag on its own line, and
 //   an element that holds only text keeps its start tag, its text (trimmed,
-//   line breaks as spaces) and its end tag together on one line;
+//   line breaks as spaces) and its end tag together on one line; an empty
+//   element keeps its end tag on a line of its own;
 // - comments, processing instructions and the document type are dropped,
 //   CDATA markers too (their content is text);
 // - text beside child elements becomes a text-only line of its own.

@@ -5,7 +5,8 @@
 //   bench_collada FILE.dae [FRAMES] [SCREENSHOT.ppm]
 //
 // Run it under /usr/bin/time -v for the peak memory. The eye is the viewer's
-// start position; the frame is 800 x 600.
+// start position; the frame is 800 x 600. BENCH_LAYOUT_PASS=0 in the
+// environment reads the document with the XML reader's layout pass off.
 #include <GL/gl.h>
 
 #include <chrono>
@@ -13,10 +14,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <time.h>
 
 #include "Bench.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
+#include "collada/ColladaLoader.h"
+#include "collada/XmlReader.h"
 #include "core/Viewer.h"
 #include "render/Renderer.h"
 #include "scene/SceneModel.h"
@@ -26,6 +30,15 @@ namespace {
 using bench::Clock;
 using bench::msSince;
 using bench::peakResidentKb;
+
+// Milliseconds of processor time used by the process so far: steadier than
+// the wall clock on a busy machine.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
 
 // Mean milliseconds of `frames` calls of draw, each finished.
 template <typename Draw>
@@ -61,11 +74,17 @@ int main(int argc, char** argv)
     renderer.setupGlState();
     const long baseKb = peakResidentKb();
 
+    const char* layoutPass = std::getenv("BENCH_LAYOUT_PASS");
+    const bool passOn = !(layoutPass && std::string(layoutPass) == "0");
+    renderer.colladaLoader()->reader().setLayoutPass(passOn);
+
     const std::size_t slash = path.rfind('/');
     renderer.setTextureDirectory(slash == std::string::npos ? "." : path.substr(0, slash));
+    const double cpuStart = cpuMs();
     auto start = Clock::now();
     const bool loaded = renderer.loadColladaDocument(path);
     const double loadMs = msSince(start);
+    const double loadCpuMs = cpuMs() - cpuStart;
     if (!loaded) {
         std::fprintf(stderr, "cannot load %s\n", path.c_str());
         return 1;
@@ -93,7 +112,8 @@ int main(int argc, char** argv)
     std::printf("triangles       %d\n", renderer.triangleCount());
     for (const platform::Message& m : messages.messages())
         std::printf("message         %s: %s\n", m.caption.c_str(), m.text.c_str());
-    std::printf("load            %.1f ms\n", loadMs);
+    std::printf("load            %.1f ms, %.1f ms processor time (layout pass %s)\n", loadMs, loadCpuMs,
+                passOn ? "on" : "off");
     std::printf("first frame     %.1f ms (records the display list)\n", firstMs);
     std::printf("frame           %.2f ms (mean of %d)\n", frameMs, frames);
     std::printf("document direct %.2f ms, display list %.2f ms\n", directMs, recordedMs);

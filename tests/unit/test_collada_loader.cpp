@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "TestSupport.h"
 #include "collada/ColladaLoader.h"
 #include "collada/NumberText.h"
+#include "collada/XmlReader.h"
 #include "core/ErrorLog.h"
 #include "render/Renderer.h"
 #include "scene/SceneModel.h"
@@ -629,6 +631,146 @@ TEST(ColladaLoader, LoadsEveryPrefixOfADocument)
     const std::string doc = document({kImages, kEffects, kMaterials, kGeometries, kNodes, kScenes});
     Renderer& renderer = test::engine();
     const std::string file = scratchFile("prefix.dae");
+    for (std::size_t n = 0; n < doc.size(); ++n) {
+        SCOPED_TRACE(n);
+        test::writeFile(file, doc.substr(0, n));
+        ASSERT_TRUE(renderer.loadColladaDocument(file));
+        EXPECT_LE(renderer.sceneModel()->totalTriangles(), 1);
+    }
+    ASSERT_TRUE(renderer.loadColladaDocument(test::writeFile(file, doc)));
+    EXPECT_NE(describeModel(*renderer.sceneModel()).find("T 1"), std::string::npos);
+    std::remove(file.c_str());
+}
+
+namespace {
+
+// A document with every kind of element the loader reads, and a few of the
+// problems it reports.
+std::string layoutDocument()
+{
+    return document(
+        {kImages,
+         "  <library_effects>\n" + effect("red-fx", colorDiffuse("1 0 0 1")) +
+             effect("wood-fx", "            <diffuse>\n              <texture texture=\"wood-sampler\" texcoord=\"UV\"/>\n"
+                               "            </diffuse>\n") +
+             effect("bare-fx", "") + "  </library_effects>\n",
+         kMaterials,
+         "  <library_geometries>\n" + kTriangle +
+             geometry("g", floatArray("g-pos", 12, "0 0 0 1 0 0 0 1 0 1 1 0") + floatArray("g-nor", 3, "0 0 1") +
+                               triangles("material=\"Wood\"", 2, {{"VERTEX", 0}, {"NORMAL", 1}}, "0 0 1 0 2 0 1 0 3 0 2 0") +
+                               triangles("", 1, {{"VERTEX", 0}}, "2 1 0")) +
+             "  </library_geometries>\n",
+         kNodes, kScenes,
+         "  <library_visual_scenes>\n    <visual_scene id=\"t\">\n      <node id=\"top\">\n"
+         "        <instance_node url=\"#ghost\"/>\n      </node>\n    </visual_scene>\n  </library_visual_scenes>\n"});
+}
+
+// The whole document on one line.
+std::string oneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// Every tag's attributes on lines of their own.
+std::string attributesOverLines(const std::string& text)
+{
+    std::string out;
+    char quote = 0;
+    bool inTag = false;
+    for (char c : text) {
+        if (c == '<') inTag = true;
+        else if (c == '>') inTag = false;
+        if (inTag && !quote && c == ' ') {
+            out += "\n\t  ";
+            continue;
+        }
+        if (inTag && (c == '"' || c == '\'')) quote = quote ? 0 : c;
+        out += c;
+    }
+    return out;
+}
+
+std::string toUtf16LittleEndian(const std::string& ascii)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+// The model, its corners, the error entries and the log written by loading
+// the text from the file.
+std::string loadReport(const std::string& text, const std::string& file, bool layoutPass = true)
+{
+    Renderer& renderer = test::engine();
+    renderer.colladaLoader()->reader().setLayoutPass(layoutPass);
+    SceneModel& model = loadText(text, file);
+    renderer.colladaLoader()->reader().setLayoutPass(true);
+    std::ostringstream out;
+    out << describeModel(model);
+    for (int i = 0; i < model.shapeCount(); ++i)
+        for (const CornerIndices& c : corners(*model.shapeAt(i))) out << c;
+    out << "\n";
+    for (const std::string& entry : errorEntries()) out << entry << "\n";
+    ErrorLog::instance().flush();
+    const std::string log = test::readFile("viewer_log.txt");
+    const std::string headline = "\n \n\nLoading collada file: " + file;
+    const std::size_t at = log.rfind(headline);
+    EXPECT_NE(at, std::string::npos);
+    out << "LOG" << (at == std::string::npos ? "" : log.substr(at));
+    return out.str();
+}
+
+}  // namespace
+
+TEST(ColladaLoader, ReadsADocumentTheSameInAnyLayout)
+{
+    test::MessageRecorder messages;
+    const std::string doc = layoutDocument();
+    const std::string expected = loadReport(doc, "layout.dae");
+    // The document holds what the comparison is about.
+    EXPECT_NE(expected.find("S tri 3/3 1/1 3/3 3/1"), std::string::npos);
+    EXPECT_NE(expected.find("R car[1,0,0,0,0,1,0,0,0,0,1,0,10,20,30,1,] s:tri (wheel*->wheel"), std::string::npos);
+    EXPECT_NE(expected.find("Triangles with no material g-nor-array"), std::string::npos);
+    EXPECT_NE(expected.find("Base node not found ghost"), std::string::npos);
+
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"whole document on one line", oneLine(doc)},
+        {"attributes spread over lines", attributesOverLines(doc)},
+        {"attributes over lines, then all on one line", oneLine(attributesOverLines(doc))},
+        {"with a UTF-8 byte-order mark", "\xEF\xBB\xBF" + doc},
+        {"in UTF-16", toUtf16LittleEndian(doc)},
+        {"in UTF-16, on one line", toUtf16LittleEndian(oneLine(doc))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(loadReport(c.text, "layout.dae"), expected);
+    }
+}
+
+TEST(ColladaLoader, WritesTheSameLogWithAndWithoutTheLayoutPass)
+{
+    test::MessageRecorder messages;
+    for (const std::string& doc : {layoutDocument(), document({kImages, kEffects, kMaterials, kGeometries, kNodes, kScenes})}) {
+        const std::string without = loadReport(doc, "same.dae", false);
+        EXPECT_EQ(loadReport(doc, "same.dae", true), without);
+    }
+    // Without the pass, the document on one line reads nothing.
+    EXPECT_NE(loadReport(oneLine(layoutDocument()), "same.dae", false).find("T 0\n"), std::string::npos);
+}
+
+TEST(ColladaLoader, LoadsEveryPrefixOfAOneLineDocument)
+{
+    test::MessageRecorder messages;
+    const std::string doc = oneLine(document({kImages, kEffects, kMaterials, kGeometries, kNodes, kScenes}));
+    Renderer& renderer = test::engine();
+    const std::string file = scratchFile("oneline.dae");
     for (std::size_t n = 0; n < doc.size(); ++n) {
         SCOPED_TRACE(n);
         test::writeFile(file, doc.substr(0, n));

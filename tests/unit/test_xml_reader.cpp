@@ -217,9 +217,9 @@ TEST(XmlReader, LaysOutOtherLayoutsOneElementPerLine)
     } cases[] = {
         {"whole document on one line",
          "<?xml version=\"1.0\"?><COLLADA><geometry id=\"g\"><float_array id=\"a\" count=\"3\">1 2 3</float_array>"
-         "<p>0 1 2</p><e/></geometry></COLLADA>",
+         "<p>0 1 2</p><e/><node id=\"n\"> </node></geometry></COLLADA>",
          {"nil+", "COLLADA+", "geometry+{id=g}", "float_array+[1 2 3]{id=a count=3}", "p+[0 1 2]", "e/+",
-          "geometry-", "COLLADA-"}},
+          "node+{id=n}", "node-", "geometry-", "COLLADA-"}},
         {"attributes spread over lines, tabs between them",
          "x\n    <input semantic=\"VERTEX\"\n           source=\"#v\"\r\n\toffset=\"0\"/>\n    <p\n>0 1 2</p\n>\n",
          {"value+[x\\n]", "input+{semantic=VERTEX source=#v offset=0}", "p+[0 1 2]"}},
@@ -288,7 +288,7 @@ TEST(XmlReader, ReadsEveryPrefixOfAOneLineDocument)
     const std::vector<std::string> whole = readFileElements(doc);
     ASSERT_EQ(whole, (std::vector<std::string>{"nil+", "COLLADA+", "float_array+[1 2 3]{id=a count=3}",
                                                "input+{semantic=NORMAL offset=1}", "p+[0 1 2]", "node+{id='n'}",
-                                               "COLLADA-"}));
+                                               "node-", "COLLADA-"}));
     const std::string file = std::filesystem::is_directory("/dev/shm")
                                  ? "/dev/shm/" + std::to_string(getpid()) + "_oneline.xml"
                                  : std::string("oneline.xml");
