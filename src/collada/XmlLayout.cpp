@@ -188,23 +188,46 @@ std::size_t XmlLayout::layoutLineEnd(std::size_t start) const
 
     std::size_t i = close + 1;
     while (i < contentEnd && isBlank(d[i])) ++i;
-    if (i == contentEnd) return lineEnd;  // a tag alone
+    if (i == contentEnd) {
+        // A tag alone. When text follows on the next lines, the element is in
+        // the layout only when its end tag stands alone on a line, indented
+        // (as a matrix written in rows); otherwise it is laid out whole.
+        if (tag[0] == '/' || tag[0] == '!' || tag[0] == '?' || tag.back() == '/') return lineEnd;
+        const void* next = std::memchr(d + lineEnd, '<', n - lineEnd);
+        const std::size_t nextOpen = next ? static_cast<const char*>(next) - d : n;
+        std::size_t t = lineEnd;
+        while (t < nextOpen && isXmlSpace(d[t])) ++t;
+        if (t == nextOpen) return lineEnd;  // no text: children or the end tag follow
+        std::size_t indent = nextOpen;
+        while (indent > lineEnd && isBlank(d[indent - 1])) --indent;
+        if (indent == nextOpen || d[indent - 1] != '\n') return npos;
+        const void* endBreak = std::memchr(d + nextOpen, '\n', n - nextOpen);
+        std::size_t endLine = endBreak ? static_cast<const char*>(endBreak) - d : n;
+        if (endBreak && endLine > nextOpen && d[endLine - 1] == '\r') --endLine;
+        return endTagEndsLine(nextOpen, endLine, tagName(text_, open + 1, close)) ? lineEnd : npos;
+    }
 
     // A start tag, its text and its end tag.
     if (tag[0] == '/' || tag[0] == '!' || tag[0] == '?' || tag.back() == '/') return npos;
     const void* lt2 = std::memchr(d + close + 1, '<', contentEnd - close - 1);
     if (!lt2) return npos;
     const std::size_t endOpen = static_cast<const char*>(lt2) - d;
-    if (endOpen + 1 >= contentEnd || d[endOpen + 1] != '/') return npos;
-    std::size_t endClose = endOpen + 2;
-    while (endClose < contentEnd && d[endClose] != '>' && d[endClose] != '<') ++endClose;
-    if (endClose >= contentEnd || d[endClose] != '>') return npos;
-    std::size_t nameEnd = endClose;
-    while (nameEnd > endOpen + 2 && isBlank(d[nameEnd - 1])) --nameEnd;
-    if (std::string_view(d + endOpen + 2, nameEnd - endOpen - 2) != tagName(text_, open + 1, close)) return npos;
-    for (i = endClose + 1; i < contentEnd; ++i)
-        if (!isBlank(d[i])) return npos;
-    return lineEnd;
+    return endTagEndsLine(endOpen, contentEnd, tagName(text_, open + 1, close)) ? lineEnd : npos;
+}
+
+bool XmlLayout::endTagEndsLine(std::size_t at, std::size_t contentEnd, std::string_view name) const
+{
+    const char* d = text_.data();
+    if (at + 1 >= contentEnd || d[at + 1] != '/') return false;
+    std::size_t close = at + 2;
+    while (close < contentEnd && d[close] != '>' && d[close] != '<') ++close;
+    if (close >= contentEnd || d[close] != '>') return false;
+    std::size_t nameEnd = close;
+    while (nameEnd > at + 2 && isBlank(d[nameEnd - 1])) --nameEnd;
+    if (std::string_view(d + at + 2, nameEnd - at - 2) != name) return false;
+    for (std::size_t i = close + 1; i < contentEnd; ++i)
+        if (!isBlank(d[i])) return false;
+    return true;
 }
 
 std::size_t XmlLayout::tagEnd(std::size_t from) const

@@ -7,7 +7,9 @@
 // - a line holding several elements is split, each tag on its own line, and
 //   an element that holds only text keeps its start tag, its text (trimmed,
 //   line breaks as spaces) and its end tag together on one line; an empty
-//   element keeps its end tag on a line of its own;
+//   element keeps its end tag on a line of its own; a start tag alone on its
+//   line followed by lines of text is left so (as a matrix written in rows)
+//   when its end tag stands alone on a line, indented;
 // - comments, processing instructions and the document type are dropped,
 //   CDATA markers too (their content is text);
 // - text beside child elements becomes a text-only line of its own.
@@ -19,6 +21,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 class XmlLayout {
 public:
@@ -75,6 +78,9 @@ private:
     // End (after its line break) of the line starting at `start` when it is
     // already in the layout; npos otherwise.
     std::size_t layoutLineEnd(std::size_t start) const;
+    // True when an end tag of the name starts at `at` and only blanks follow
+    // it up to `contentEnd` (the end of its line, without the line break).
+    bool endTagEndsLine(std::size_t at, std::size_t contentEnd, std::string_view name) const;
     // Makes the next laid-out line; false at the end of the text.
     bool composeLine();
     Content scanContent(std::size_t from) const;

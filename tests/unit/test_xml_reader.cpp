@@ -226,9 +226,12 @@ TEST(XmlReader, LaysOutOtherLayoutsOneElementPerLine)
         {"text over lines joins its tags; unindented tags are indented",
          "x\n<float_array id=\"a\">\n 1 2 3\n 4 5 6</float_array>\n<p>7 8\n</p>\n",
          {"value+[x\\n]", "float_array+[1 2 3  4 5 6]{id=a}", "p+[7 8]"}},
-        {"text on the lines after a tag alone stays text-only lines",
-         "x\n    <matrix>\n 1 0\n 0 1</matrix>\n",
-         {"value+[x\\n]", "matrix+", "value+[ 1 0\\n]", "value+[0 1\\n]", "matrix-"}},
+        {"text lines after a tag alone stay when the end tag stands alone, indented",
+         "x\n    <matrix>\n 1 0\n 0 1\n    </matrix>\n",
+         {"value+[x\\n]", "matrix+", "value+[ 1 0\\n]", "value+[ 0 1\\n]", "matrix-"}},
+        {"else the element is laid out whole",
+         "x\n    <matrix>\n 1 0\n 0 1</matrix>\n    <float_array>\r\n1 2\r\n</float_array>\r\n",
+         {"value+[x\\n]", "matrix+[1 0  0 1]", "float_array+[1 2]"}},
         {"comments, processing instructions, document type and CDATA markers go",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE c [\n <!ENTITY e \"<v>\">\n]>\n"
          "  <a><!-- <b id=\"x\"> --><?pi <z>?><c><![CDATA[1 2]]> <!--x-->3</c></a>\n"
