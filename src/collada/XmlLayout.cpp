@@ -59,11 +59,11 @@ void appendUtf8(std::string& out, unsigned long code)
 // Converts the rest of a UTF-16 file to UTF-8 chunk by chunk, so that only
 // the converted text is held. Unpaired surrogates become U+FFFD; an odd last
 // byte is dropped.
-void readUtf16(std::FILE* file, bool bigEndian, std::string& out)
+// `carry` is a byte already read past the byte-order mark, or -1.
+void readUtf16(std::FILE* file, bool bigEndian, int carry, std::string& out)
 {
     unsigned char chunk[65536];
     unsigned long pendingHigh = 0;
-    int carry = -1;  // a byte left over from the previous chunk
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
         std::size_t i = 0;
@@ -120,9 +120,9 @@ bool XmlLayout::load(const std::string& path)
     const std::size_t headSize = std::fread(head, 1, sizeof head, file);
     if (headSize >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
         const bool bigEndian = head[0] == 0xFE;
-        // The third byte read belongs to the text: back up to it.
-        std::fseek(file, 2, SEEK_SET);
-        readUtf16(file, bigEndian, text_);
+        struct stat info;
+        if (fstat(fileno(file), &info) == 0 && info.st_size > 0) text_.reserve(static_cast<std::size_t>(info.st_size) / 2);
+        readUtf16(file, bigEndian, headSize == 3 ? head[2] : -1, text_);
     } else {
         struct stat info;
         if (fstat(fileno(file), &info) == 0 && info.st_size > 0) text_.reserve(static_cast<std::size_t>(info.st_size));
