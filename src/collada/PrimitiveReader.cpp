@@ -50,8 +50,11 @@ void PrimitiveInputs::add(std::string_view semantic, int offset)
 {
     if (semantic == "NORMAL") normalOffset_ = offset;
     else if (semantic == "TEXCOORD") texCoordOffset_ = offset;
-    const bool known = semantic == "VERTEX" || semantic == "NORMAL" || semantic == "TEXCOORD";
-    inputs_.push_back({known ? semantic : std::string_view("other"), offset});
+    Kind kind = Kind::Other;
+    if (semantic == "VERTEX") kind = Kind::Vertex;
+    else if (semantic == "NORMAL") kind = Kind::Normal;
+    else if (semantic == "TEXCOORD") kind = Kind::TexCoord;
+    inputs_.push_back({kind, offset});
 }
 
 CornerLayout PrimitiveInputs::layout() const
@@ -59,8 +62,8 @@ CornerLayout PrimitiveInputs::layout() const
     int texCoords = 0;
     bool established = true;
     for (const Input& in : inputs_) {
-        if (in.kind == "TEXCOORD") ++texCoords;
-        if (in.kind == "other" || in.offset > 2) established = false;
+        if (in.kind == Kind::TexCoord) ++texCoords;
+        if (in.kind == Kind::Other || in.offset > 2) established = false;
     }
     if (texCoords > 1) established = false;
 
@@ -80,9 +83,9 @@ CornerLayout PrimitiveInputs::layout() const
     const Input* texCoord = nullptr;
     for (const Input& in : inputs_) {
         highest = std::max(highest, std::clamp(in.offset, 0, kMaxOffset));
-        if (in.kind == "VERTEX" && !vertex) vertex = &in;
-        if (in.kind == "NORMAL" && !normal) normal = &in;
-        if (in.kind == "TEXCOORD" && !texCoord) texCoord = &in;
+        if (in.kind == Kind::Vertex && !vertex) vertex = &in;
+        if (in.kind == Kind::Normal && !normal) normal = &in;
+        if (in.kind == Kind::TexCoord && !texCoord) texCoord = &in;
     }
     auto offsetOf = [](const Input* in, int otherwise) { return in ? std::clamp(in->offset, 0, kMaxOffset) : otherwise; };
     layout.positionOffset = offsetOf(vertex, 0);

@@ -45,8 +45,9 @@ public:
     CornerLayout layout() const;
 
 private:
+    enum class Kind { Vertex, Normal, TexCoord, Other };
     struct Input {
-        std::string_view kind;  // VERTEX, NORMAL, TEXCOORD or other
+        Kind kind;
         int offset;
     };
     std::vector<Input> inputs_;
