@@ -2,8 +2,8 @@
 // line layout of XmlReader) into the SceneModel, in eight scans of the file:
 // document settings (up axis, unit, material symbols), images, effects,
 // materials, geometry counts, geometry data, the node library and the visual
-// scenes. Problems inside a document become entries of
-// the error log and the load goes on with a fallback.
+// scenes. Problems inside a document become entries of the error log and the
+// load goes on with a fallback.
 #pragma once
 
 #include <array>

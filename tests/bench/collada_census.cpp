@@ -137,13 +137,28 @@ int main(int argc, char** argv)
                 centre[i] = 0.5 * (box.low[i] + box.high[i]);
                 radius = std::max(radius, 0.5 * (box.high[i] - box.low[i]));
             }
-            radius = std::max(radius * 1.8, 0.01);
+            radius = std::max(radius * 1.8, 1e-6);
+            // The viewer's own zoom brings the document to a size the
+            // projection's near and far planes hold.
+            double zoom = 1.0;
+            while (radius * zoom < 1.0) {
+                renderer.zoomIn();
+                zoom *= 10.0;
+            }
+            while (radius * zoom > 2000.0) {
+                renderer.zoomOut();
+                zoom *= 0.1;
+            }
+            radius *= zoom;
+            for (double& c : centre) c *= zoom;
             // Seen from the front (+z), a little from above.
             const double distance = radius / std::tan(22.5 * 3.14159265358979 / 180.0);
             const double down = 20.0 * 3.14159265358979 / 180.0;
             eye.setPosition(centre[0], centre[1] + distance * std::sin(down), centre[2] + distance * std::cos(down));
             eye.setHeading(0.0);
             eye.setPitch(-20.0);
+            std::fprintf(stderr, "%s: box (%g %g %g)-(%g %g %g), eye at distance %g\n", baseName(path).c_str(),
+                         box.low[0], box.low[1], box.low[2], box.high[0], box.high[1], box.high[2], distance);
         }
         renderer.drawFrame();
         glFinish();
