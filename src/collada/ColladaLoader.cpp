@@ -1,9 +1,12 @@
 #include "collada/ColladaLoader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "collada/NumberText.h"
+#include "collada/PrimitiveReader.h"
+#include "collada/TransformStack.h"
 #include "collada/XmlReader.h"
 #include "core/ErrorLog.h"
 #include "core/Viewer.h"
@@ -15,23 +18,6 @@ namespace {
 std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
 {
     return (a + b - 1) / b;
-}
-
-// Index numbers per triangle of a "p" list.
-int strideOf(int normalOffset, int texCoordOffset)
-{
-    if (texCoordOffset == 2) return 9;
-    if (texCoordOffset == 1 || normalOffset == 1) return 6;
-    return 3;
-}
-
-// The triangles a "triangles" element stands for: its announced count, but
-// no more than its "p" list reaches. Triangles beyond the list would consist
-// of missing (zero) indices only, and an announced count is not trusted with
-// the memory it would take.
-std::int64_t trianglesOf(int count, int numbers, int stride)
-{
-    return std::min<std::int64_t>(std::max(count, 0), ceilDiv(numbers, stride));
 }
 
 // An announced array count, bounded likewise by the numbers present.
@@ -145,6 +131,8 @@ SceneModel* ColladaLoader::load(const std::string& path)
         return nullptr;
     }
 
+    binding_.reset();
+    readDocumentSettings();
     readImages();
     readEffects();
     readMaterials();
@@ -159,8 +147,32 @@ SceneModel* ColladaLoader::load(const std::string& path)
     reader_->close();
 
     model_->resolveInstances();
+    if (model_->totalTriangles() == 0) log.addError(2, "No triangles found", path_);
     log.writeReport();
     return model_.get();
+}
+
+void ColladaLoader::readDocumentSettings()
+{
+    bool upAxisRead = false;
+    bool unitRead = false;
+    reader_->rewind();
+    while (reader_->nextElement()) {
+        if (isElement("instance_material", true)) {
+            if (reader_->attribute("symbol") && reader_->attribute("target"))
+                binding_.addInstanceMaterial(attributeText("symbol"), attributeText("target"));
+        } else if (isElement("up_axis", true) && !upAxisRead) {
+            splitNumbers(reader_->text());  // the word, without its blanks
+            model_->setYUp(number(0) == "Y_UP");
+            upAxisRead = true;
+        } else if (isElement("unit", true) && !unitRead) {
+            if (const char* meter = reader_->attribute("meter")) {
+                const double meters = numtext::toDouble(meter);
+                if (meters > 0.0 && meters < HUGE_VAL) model_->setUnitMeter(meters);
+            }
+            unitRead = true;
+        }
+    }
 }
 
 void ColladaLoader::readImages()
@@ -169,9 +181,28 @@ void ColladaLoader::readImages()
     scanLibrary("library_images", [&] {
         if (!isElement("image", true)) return;
         elementId_ = attributeText("id");
+        binding_.addImage(elementId_);
         if (!reader_->nextElement()) return;
-        if (isElement("init_from", true) && renderer) renderer->loadTexture(elementId_, reader_->text());
+        if (isElement("init_from", true) && renderer) collada::loadImage(*renderer, elementId_, reader_->text());
     });
+}
+
+void ColladaLoader::readNewParam()
+{
+    const std::string sid = attributeText("sid");
+    while (reader_->nextElement() && !isElement("newparam", false)) {
+        if (isElement("init_from", true)) {
+            splitNumbers(reader_->text());
+            binding_.addSurface(sid, std::string(number(0)));
+        } else if (isElement("source", true)) {
+            splitNumbers(reader_->text());
+            binding_.addSampler(sid, std::string(number(0)));
+        } else if (isElement("instance_image", true)) {
+            std::string url = attributeText("url");
+            stripHash(url);
+            binding_.addSurface(sid, url);
+        }
+    }
 }
 
 void ColladaLoader::readEffects()
@@ -183,8 +214,13 @@ void ColladaLoader::readEffects()
         while (reader_->nextElement() && !isElement("library_effects", false)) {
             if (!isElement("effect", true)) continue;
             elementId_ = attributeText("id");
+            binding_.beginEffect();
             bool diffuseFound = false;
             while (reader_->nextElement() && !isElement("effect", false)) {
+                if (isElement("newparam", true)) {
+                    readNewParam();
+                    continue;
+                }
                 if (!isElement("diffuse", true)) continue;
                 if (!reader_->nextElement()) break;
                 if (reader_->tagName() == "color") {
@@ -194,8 +230,7 @@ void ColladaLoader::readEffects()
                     model_->addMaterial(elementId_, numberAsDouble(0), numberAsDouble(1), numberAsDouble(2), "");
                     diffuseFound = true;
                 } else if (reader_->tagName() == "texture") {
-                    std::string texture = attributeText("texture");
-                    if (texture.find("-sampler") != std::string::npos) texture.erase(texture.rfind('-'));
+                    const std::string texture = binding_.diffuseTexture(attributeText("texture"));
                     elementId_ = ("#" + elementId_).substr(0, kMaxWorkText);
                     model_->addMaterial(elementId_, 1.0, 1.0, 1.0, texture);
                     diffuseFound = true;
@@ -214,34 +249,18 @@ void ColladaLoader::readMaterials()
     scanLibrary("library_materials", [&] {
         if (!isElement("material", true)) return;
         materialName_ = attributeText("name");
+        const std::string id = attributeText("id");
         if (!reader_->nextElement()) return;
-        if (isElement("instance_effect", true)) model_->nameMaterial(materialName_, attributeText("url"));
+        if (!isElement("instance_effect", true)) return;
+        const std::string url = attributeText("url");
+        model_->nameMaterial(materialName_, url);
+        binding_.addMaterial(id, url);
     });
-}
-
-ColladaLoader::TrianglesBody ColladaLoader::readTrianglesBody()
-{
-    TrianglesBody body;
-    while (reader_->nextElement()) {
-        std::string_view name = reader_->tagName();
-        if (name == "input") {
-            const char* semantic = reader_->attribute("semantic");
-            std::string_view kind = semantic ? semantic : "";
-            if (kind == "NORMAL") body.normalOffset = attributeInt("offset");
-            else if (kind == "TEXCOORD") body.texCoordOffset = attributeInt("offset");
-        } else if (name == "p") {
-            body.numbers = splitNumbers(reader_->text());
-            body.foundP = true;
-            return body;
-        } else if (isElement("triangles", false)) {
-            return body;
-        }
-    }
-    return body;
 }
 
 void ColladaLoader::countGeometries()
 {
+    collada::PrimitiveReader primitives(*reader_, *this);
     reader_->rewind();
     while (reader_->nextElement()) {
         if (!isElement("geometry", true)) continue;
@@ -250,6 +269,7 @@ void ColladaLoader::countGeometries()
         std::int64_t capacity[3] = {0, 0, 0};
         std::int64_t triangles = 0;
         bool hasTriangles = false;
+        bool unsupportedReported = false;
         while (reader_->nextElement() && !isElement("geometry", false)) {
             if (isElement("float_array", true)) {
                 lastArrayId_ = attributeText("id");
@@ -259,12 +279,17 @@ void ColladaLoader::countGeometries()
                     capacity[arrays] = elementsOf(count, numbers, arrays == 2 ? 2 : 3);
                     ++arrays;
                 }
-            } else if (isElement("triangles", true)) {
-                int count = attributeInt("count");
-                TrianglesBody body = readTrianglesBody();
-                if (body.foundP) triangles += trianglesOf(count, body.numbers, strideOf(body.normalOffset, body.texCoordOffset));
-                hasTriangles = true;
+                continue;
             }
+            const collada::PrimitiveKind kind = collada::primitiveKind(reader_->tagName());
+            if (kind == collada::PrimitiveKind::None || !reader_->isOpen()) continue;
+            if (kind == collada::PrimitiveKind::Lines) {
+                if (!unsupportedReported) ErrorLog::instance().addError(3, "Primitive unsupported", geometryId_);
+                unsupportedReported = true;
+                continue;
+            }
+            triangles += primitives.read(kind, attributeInt("count"), nullptr).triangles;
+            hasTriangles = true;
         }
         if (!hasTriangles) continue;
         SceneShape* shape = model_->newShape();
@@ -281,6 +306,7 @@ void ColladaLoader::countGeometries()
 
 void ColladaLoader::readGeometries()
 {
+    collada::PrimitiveReader primitives(*reader_, *this);
     reader_->rewind();
     while (reader_->nextElement()) {
         if (!isElement("geometry", true)) continue;
@@ -305,30 +331,23 @@ void ColladaLoader::readGeometries()
                     for (std::int64_t i = 0; i < ceilDiv(m, 2); ++i)
                         currentShape_->addTexCoord(numberAsDouble(2 * i), numberAsDouble(2 * i + 1));
                 }
-            } else if (isElement("triangles", true)) {
-                int material = 0;
-                if (reader_->attribute("material")) {
-                    materialName_ = attributeText("material");
-                    material = model_->findMaterial(materialName_);
-                } else {
-                    ErrorLog::instance().addError(2, "Triangles with no material", lastArrayId_);
-                }
-                int count = attributeInt("count");
-                TrianglesBody body = readTrianglesBody();
-                if (!body.foundP) {
-                    ErrorLog::instance().addError(2, "Triangles <p> not found", materialName_);
-                    continue;
-                }
-                const int stride = strideOf(body.normalOffset, body.texCoordOffset);
-                const std::int64_t n = trianglesOf(count, body.numbers, stride);
-                for (std::int64_t t = 0; t < n; ++t) {
-                    for (int k = 0; k < 3; ++k) {
-                        std::int64_t c = t * stride + k * (stride / 3);
-                        currentShape_->addCorner(numberAsInt(c), numberAsInt(c + body.normalOffset),
-                                                 numberAsInt(c + body.texCoordOffset), material);
-                    }
-                }
+                continue;
             }
+            const collada::PrimitiveKind kind = collada::primitiveKind(reader_->tagName());
+            if (kind == collada::PrimitiveKind::None || kind == collada::PrimitiveKind::Lines || !reader_->isOpen())
+                continue;
+            int material = 0;
+            if (reader_->attribute("material")) {
+                materialName_ = attributeText("material");
+                material = binding_.bind(*model_, materialName_);
+            } else {
+                ErrorLog::instance().addError(2, "Triangles with no material", lastArrayId_);
+            }
+            const collada::PrimitiveReader::CornerSink sink = [&](const collada::PrimitiveCorner& c) {
+                currentShape_->addCorner(c.position, c.normal, c.texCoord, material);
+            };
+            if (!primitives.read(kind, attributeInt("count"), &sink).foundP)
+                ErrorLog::instance().addError(2, "Triangles <p> not found", materialName_);
         }
     }
     currentShape_ = nullptr;
@@ -362,12 +381,13 @@ void ColladaLoader::readNode(SceneNode& top)
 {
     // Nodes whose closing tag is still to come, innermost last. Children the
     // parent refused are kept here until the node is read through.
-    std::vector<SceneNode*> open{&top};
+    collada::TransformStack open;
+    open.push(top);
     std::vector<std::unique_ptr<SceneNode>> refused;
     while (!open.empty() && reader_->nextElement()) {
-        SceneNode& node = *open.back();
+        SceneNode& node = open.top();
         if (isElement("node", false)) {
-            open.pop_back();
+            open.pop();
         } else if (isElement("instance_geometry", true)) {
             node.addShape(model_->findShapeByUrl(attributeText("url")));
         } else if (isElement("instance_node", true)) {
@@ -376,19 +396,43 @@ void ColladaLoader::readNode(SceneNode& top)
             auto child = std::make_unique<SceneNode>(name);
             child->setInstance(true);
             node.addChild(child);
-        } else if (isElement("matrix", true)) {
-            readMatrix(node);
         } else if (isElement("node", true)) {
             nodeId_ = attributeText("id");
             auto child = std::make_unique<SceneNode>(nodeId_);
             SceneNode* raw = child.get();
             if (!node.addChild(child)) refused.push_back(std::move(child));
-            open.push_back(raw);
+            open.push(*raw);
+        } else if (reader_->isOpen()) {
+            readTransform(open);
         }
     }
 }
 
-void ColladaLoader::readMatrix(SceneNode& node)
+void ColladaLoader::readTransform(collada::TransformStack& open)
+{
+    using collada::TransformKind;
+    const TransformKind kind = collada::transformKind(reader_->tagName());
+    if (kind == TransformKind::None) return;
+    if (kind == TransformKind::Unsupported) {
+        if (open.firstUnsupported()) ErrorLog::instance().addError(3, "Transform unsupported", open.top().name());
+        return;
+    }
+    if (kind == TransformKind::Matrix) {
+        readMatrix();
+        open.compose(collada::fromRowOrder(matrix_.data()));
+        return;
+    }
+    // Translate, rotate and scale have their numbers on the tag's line; one
+    // without all of them changes nothing.
+    const int needed = kind == TransformKind::Rotate ? 4 : 3;
+    if (splitNumbers(reader_->text()) < needed) return;
+    const double a = numberAsDouble(0), b = numberAsDouble(1), c = numberAsDouble(2);
+    if (kind == TransformKind::Translate) open.compose(collada::translation(a, b, c));
+    else if (kind == TransformKind::Scale) open.compose(collada::scaling(a, b, c));
+    else open.compose(collada::rotation(a, b, c, numberAsDouble(3)));
+}
+
+void ColladaLoader::readMatrix()
 {
     matrix_.fill(0.0);
     if (splitNumbers(reader_->text()) > 0) {
@@ -402,5 +446,4 @@ void ColladaLoader::readMatrix(SceneNode& node)
             for (int column = 0; column < 4; ++column) matrix_[4 * row + column] = numberAsDouble(column);
         }
     }
-    node.setMatrix(matrix_.data());
 }

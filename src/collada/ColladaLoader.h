@@ -1,8 +1,9 @@
 // Reads a COLLADA document (a subset of COLLADA 1.4 in the one-element-per-
-// line layout of XmlReader) into the SceneModel, in seven scans of the file:
-// images, effects, materials, geometry counts, geometry data, the node
-// library and the visual scenes. Problems inside a document become entries of
-// the error log and the load goes on with a fallback.
+// line layout of XmlReader) into the SceneModel, in eight scans of the file:
+// document settings (up axis, unit, material symbols), images, effects,
+// materials, geometry counts, geometry data, the node library and the visual
+// scenes. Problems inside a document become entries of the error log and the
+// load goes on with a fallback.
 #pragma once
 
 #include <array>
@@ -12,9 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "collada/MaterialBinding.h"
 #include "scene/SceneModel.h"
 
 class XmlReader;
+namespace collada {
+class TransformStack;
+}
 
 class ColladaLoader {
 public:
@@ -48,19 +53,15 @@ public:
     static void stripHash(std::string& text);
 
 private:
-    struct TrianglesBody {
-        int normalOffset = 0;
-        int texCoordOffset = 0;
-        bool foundP = false;
-        int numbers = 0;  // numbers of the "p" list, in the number table
-    };
-
     bool isElement(std::string_view name, bool open) const;
     // The attribute's value, or an empty text when the element has none.
     std::string attributeText(std::string_view name) const;
     // atoi of the attribute's value, or 0 when the element has none.
     int attributeInt(std::string_view name) const;
 
+    // The first "up_axis" and "unit" of the document and every
+    // "instance_material".
+    void readDocumentSettings();
     void readImages();
     void readEffects();
     void readMaterials();
@@ -70,10 +71,14 @@ private:
     void readVisualScenes();
     // Reads the node's elements up to its closing tag, nested nodes included.
     void readNode(SceneNode& node);
-    void readMatrix(SceneNode& node);
-    // Reads the elements of a "triangles" element up to its "p" (whose
-    // numbers are then in the number table) or its closing tag.
-    TrianglesBody readTrianglesBody();
+    // A transform element of the innermost node: composed into its local
+    // transform, or reported once when it cannot be.
+    void readTransform(collada::TransformStack& open);
+    // The 16 numbers of a "matrix" element, in row order, into the matrix
+    // work area.
+    void readMatrix();
+    // Reads a "newparam" of an effect up to its closing tag.
+    void readNewParam();
     // Calls handle() for every element inside each "library" element.
     template <typename Handler>
     void scanLibrary(std::string_view library, Handler handle);
@@ -89,4 +94,5 @@ private:
     std::string lastArrayId_;
     std::vector<std::string_view> numbers_;
     std::array<double, 16> matrix_{};
+    collada::MaterialBinding binding_;
 };

@@ -22,13 +22,25 @@ void SceneModel::reset()
     libraryNodes_.clear();
     cyclesReported_.clear();
     triangleTotal_ = 0;
-    base_ = {};
-    base_[0] = kBaseScale;
-    base_[6] = -kBaseScale;
-    base_[9] = kBaseScale;
-    base_[15] = 1.0;
+    setYUp(false);
+    unitMeter_ = 1.0;
     shapeLimitReported_ = false;
     nodeLimitReported_ = false;
+    recordingValid_ = false;
+}
+
+void SceneModel::setYUp(bool yUp)
+{
+    base_ = {};
+    base_[0] = kBaseScale;
+    if (yUp) {
+        base_[5] = kBaseScale;
+        base_[10] = kBaseScale;
+    } else {
+        base_[6] = -kBaseScale;
+        base_[9] = kBaseScale;
+    }
+    base_[15] = 1.0;
     recordingValid_ = false;
 }
 

@@ -79,6 +79,13 @@ public:
     void reportInstanceCycle(const SceneNode& node);
 
     const SceneNode::Matrix& baseTransform() const { return base_; }
+    // The base transform for a document whose up axis is y: the same scale,
+    // no axis swap. Otherwise (z up, the default) document z becomes up.
+    void setYUp(bool yUp);
+    // The document's length unit in metres ("unit meter"); 1 until a
+    // document says otherwise.
+    void setUnitMeter(double meters) { unitMeter_ = meters; }
+    double unitMeter() const { return unitMeter_; }
 
     // --- Drawing (context current) ---
     // Immediate mode: a glBegin/glEnd pair and the colour and texture state
@@ -100,6 +107,7 @@ private:
     std::vector<std::unique_ptr<SceneNode>> libraryNodes_;
     std::vector<const SceneNode*> cyclesReported_;
     SceneNode::Matrix base_{};
+    double unitMeter_ = 1.0;
     bool shapeLimitReported_ = false;
     bool nodeLimitReported_ = false;
 

@@ -1,0 +1,150 @@
+#include "collada/MaterialBinding.h"
+
+#include <cstdio>
+
+#include "core/ErrorLog.h"
+#include "render/Renderer.h"
+#include "scene/SceneModel.h"
+
+namespace collada {
+
+namespace {
+
+bool canOpen(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The first entry, in table order, with this name; -1 when none.
+int entryNamed(const SceneModel& model, const std::string& name)
+{
+    for (int i = 0; i < model.materialCount(); ++i)
+        if (model.materialAt(i).name == name) return i;
+    return -1;
+}
+
+}  // namespace
+
+std::string samplerCutName(const std::string& textureAttribute)
+{
+    std::string name = textureAttribute;
+    if (name.find("-sampler") != std::string::npos) name.erase(name.rfind('-'));
+    return name;
+}
+
+std::string lastPathComponent(const std::string& initFrom)
+{
+    std::string path = initFrom;
+    if (startsWith(path, "file:///")) path.erase(0, 8);
+    else if (startsWith(path, "file://")) path.erase(0, 7);
+    std::string decoded;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path.compare(i, 3, "%20") == 0) {
+            decoded += ' ';
+            i += 2;
+        } else {
+            decoded += path[i] == '\\' ? '/' : path[i];
+        }
+    }
+    const std::size_t slash = decoded.rfind('/');
+    return slash == std::string::npos ? decoded : decoded.substr(slash + 1);
+}
+
+void MaterialBinding::reset()
+{
+    images_.clear();
+    surfaces_.clear();
+    samplers_.clear();
+    materialEffects_.clear();
+    symbols_.clear();
+}
+
+void MaterialBinding::addImage(const std::string& id)
+{
+    images_.insert(id);
+}
+
+void MaterialBinding::beginEffect()
+{
+    surfaces_.clear();
+    samplers_.clear();
+}
+
+void MaterialBinding::addSurface(const std::string& sid, const std::string& imageId)
+{
+    surfaces_.emplace(sid, imageId);
+}
+
+void MaterialBinding::addSampler(const std::string& sid, const std::string& surfaceSid)
+{
+    samplers_.emplace(sid, surfaceSid);
+}
+
+std::string MaterialBinding::diffuseTexture(const std::string& textureAttribute) const
+{
+    const std::string cut = samplerCutName(textureAttribute);
+    if (isImage(cut)) return cut;
+    std::string name = textureAttribute;
+    if (auto sampler = samplers_.find(name); sampler != samplers_.end()) name = sampler->second;
+    if (auto surface = surfaces_.find(name); surface != surfaces_.end()) name = surface->second;
+    return isImage(name) ? name : cut;
+}
+
+void MaterialBinding::addMaterial(const std::string& id, const std::string& effectUrl)
+{
+    materialEffects_.emplace(id, effectUrl);
+}
+
+void MaterialBinding::addInstanceMaterial(const std::string& symbol, const std::string& target)
+{
+    std::string id = target;
+    if (!id.empty() && id[0] == '#') id.erase(0, 1);
+    symbols_.emplace(symbol, id);
+}
+
+int MaterialBinding::entryOfMaterialId(const SceneModel& model, const std::string& id) const
+{
+    auto material = materialEffects_.find(id);
+    if (material == materialEffects_.end()) return -1;
+    for (int i = 0; i < model.materialCount(); ++i)
+        if (model.materialAt(i).effectReference == material->second) return i;
+    return -1;
+}
+
+int MaterialBinding::bind(SceneModel& model, const std::string& name) const
+{
+    if (int named = entryNamed(model, name); named >= 0) return named;
+    if (auto symbol = symbols_.find(name); symbol != symbols_.end()) {
+        if (int bound = entryOfMaterialId(model, symbol->second); bound >= 0) return bound;
+    }
+    if (int byId = entryOfMaterialId(model, name); byId >= 0) return byId;
+    return model.findMaterial(name);
+}
+
+void loadImage(Renderer& renderer, const std::string& id, const std::string& initFrom)
+{
+    const std::string& directory = renderer.textureDirectory();
+    if (canOpen(directory + initFrom)) {
+        renderer.loadTexture(id, initFrom);
+        return;
+    }
+    const std::string file = lastPathComponent(initFrom);
+    if (file == initFrom || file.empty()) {
+        // A plain file name that is not there: refused without a word, as
+        // the texture table does.
+        renderer.loadTexture(id, initFrom);
+        return;
+    }
+    if (canOpen(directory + file)) renderer.loadTexture(id, file);
+    else ErrorLog::instance().addError(3, "Texture file not found", id);
+}
+
+}  // namespace collada

@@ -1,0 +1,183 @@
+#include "collada/PrimitiveReader.h"
+
+#include <algorithm>
+
+#include "collada/ColladaLoader.h"
+#include "collada/NumberText.h"
+#include "collada/XmlReader.h"
+
+namespace collada {
+
+namespace {
+
+// Offsets beyond this are taken for it: no real document comes near, and
+// the stride must stay a small number.
+constexpr int kMaxOffset = 255;
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
+{
+    return (a + b - 1) / b;
+}
+
+std::string_view elementName(PrimitiveKind kind)
+{
+    switch (kind) {
+    case PrimitiveKind::Triangles: return "triangles";
+    case PrimitiveKind::Polylist: return "polylist";
+    case PrimitiveKind::Polygons: return "polygons";
+    case PrimitiveKind::Tristrips: return "tristrips";
+    case PrimitiveKind::Trifans: return "trifans";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+PrimitiveKind primitiveKind(std::string_view tagName)
+{
+    if (tagName == "triangles") return PrimitiveKind::Triangles;
+    if (tagName == "polylist") return PrimitiveKind::Polylist;
+    if (tagName == "polygons") return PrimitiveKind::Polygons;
+    if (tagName == "tristrips") return PrimitiveKind::Tristrips;
+    if (tagName == "trifans") return PrimitiveKind::Trifans;
+    if (tagName == "lines" || tagName == "linestrips") return PrimitiveKind::Lines;
+    return PrimitiveKind::None;
+}
+
+// --- Inputs ---
+
+void PrimitiveInputs::add(std::string_view semantic, int offset)
+{
+    if (semantic == "NORMAL") normalOffset_ = offset;
+    else if (semantic == "TEXCOORD") texCoordOffset_ = offset;
+    Kind kind = Kind::Other;
+    if (semantic == "VERTEX") kind = Kind::Vertex;
+    else if (semantic == "NORMAL") kind = Kind::Normal;
+    else if (semantic == "TEXCOORD") kind = Kind::TexCoord;
+    inputs_.push_back({kind, offset});
+}
+
+CornerLayout PrimitiveInputs::layout() const
+{
+    int texCoords = 0;
+    bool established = true;
+    for (const Input& in : inputs_) {
+        if (in.kind == Kind::TexCoord) ++texCoords;
+        if (in.kind == Kind::Other || in.offset > 2) established = false;
+    }
+    if (texCoords > 1) established = false;
+
+    CornerLayout layout;
+    if (established) {
+        layout.normalOffset = normalOffset_;
+        layout.texCoordOffset = texCoordOffset_;
+        if (texCoordOffset_ == 2) layout.stride = 3;
+        else if (texCoordOffset_ == 1 || normalOffset_ == 1) layout.stride = 2;
+        else layout.stride = 1;
+        return layout;
+    }
+
+    int highest = 0;
+    const Input* vertex = nullptr;
+    const Input* normal = nullptr;
+    const Input* texCoord = nullptr;
+    for (const Input& in : inputs_) {
+        highest = std::max(highest, std::clamp(in.offset, 0, kMaxOffset));
+        if (in.kind == Kind::Vertex && !vertex) vertex = &in;
+        if (in.kind == Kind::Normal && !normal) normal = &in;
+        if (in.kind == Kind::TexCoord && !texCoord) texCoord = &in;
+    }
+    auto offsetOf = [](const Input* in, int otherwise) { return in ? std::clamp(in->offset, 0, kMaxOffset) : otherwise; };
+    layout.positionOffset = offsetOf(vertex, 0);
+    layout.normalOffset = offsetOf(normal, layout.positionOffset);
+    layout.texCoordOffset = offsetOf(texCoord, layout.positionOffset);
+    layout.stride = highest + 1;
+    return layout;
+}
+
+// --- Reading ---
+
+PrimitiveReader::PrimitiveReader(XmlReader& reader, ColladaLoader& numbers) : reader_(reader), numbers_(numbers) {}
+
+void PrimitiveReader::emit(const CornerLayout& layout, std::int64_t a, std::int64_t b, std::int64_t c,
+                           const CornerSink* sink) const
+{
+    if (!sink) return;
+    for (std::int64_t corner : {a, b, c}) {
+        const std::int64_t at = corner * layout.stride;
+        (*sink)({numbers_.numberAsInt(at + layout.positionOffset), numbers_.numberAsInt(at + layout.normalOffset),
+                 numbers_.numberAsInt(at + layout.texCoordOffset)});
+    }
+}
+
+std::int64_t PrimitiveReader::emitPolygon(PrimitiveKind kind, const CornerLayout& layout, std::int64_t first,
+                                          std::int64_t n, const CornerSink* sink) const
+{
+    if (n < 3) return 0;
+    if (sink) {
+        for (std::int64_t i = 0; i + 2 < n; ++i) {
+            if (kind == PrimitiveKind::Tristrips) {
+                // Every second triangle of a strip turns the other way round.
+                if (i % 2 == 0) emit(layout, first + i, first + i + 1, first + i + 2, sink);
+                else emit(layout, first + i + 1, first + i, first + i + 2, sink);
+            } else {
+                emit(layout, first, first + i + 1, first + i + 2, sink);
+            }
+        }
+    }
+    return n - 2;
+}
+
+PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, const CornerSink* sink)
+{
+    Result result;
+    const std::string_view name = elementName(kind);
+    if (name.empty()) return result;
+    const std::int64_t announced = std::max(count, 0);
+    PrimitiveInputs inputs;
+    std::vector<int> polygonSizes;  // the "vcount" list of a polylist
+    std::int64_t listsRead = 0;      // "p" lists of polygons, strips and fans
+    const bool multipleLists = kind != PrimitiveKind::Triangles && kind != PrimitiveKind::Polylist;
+
+    while (reader_.nextElement()) {
+        const std::string_view tag = reader_.tagName();
+        if (tag == "input") {
+            const char* semantic = reader_.attribute("semantic");
+            const char* offset = reader_.attribute("offset");
+            inputs.add(semantic ? semantic : "", offset ? numtext::toInt(offset) : 0);
+        } else if (tag == "vcount" && kind == PrimitiveKind::Polylist) {
+            const int sizes = numbers_.splitNumbers(reader_.text());
+            const std::int64_t used = std::min<std::int64_t>(sizes, announced);
+            polygonSizes.resize(static_cast<std::size_t>(used));
+            for (std::int64_t i = 0; i < used; ++i) polygonSizes[static_cast<std::size_t>(i)] = numbers_.numberAsInt(i);
+        } else if (tag == "p" && (reader_.isOpen() || !multipleLists)) {
+            const CornerLayout layout = inputs.layout();
+            const std::int64_t numbers = numbers_.splitNumbers(reader_.text());
+            const std::int64_t corners = ceilDiv(numbers, layout.stride);
+            result.foundP = true;
+            if (kind == PrimitiveKind::Triangles) {
+                const std::int64_t n = std::min(announced, ceilDiv(corners, 3));
+                for (std::int64_t t = 0; t < n; ++t) emit(layout, 3 * t, 3 * t + 1, 3 * t + 2, sink);
+                result.triangles += n;
+                return result;
+            }
+            if (kind == PrimitiveKind::Polylist) {
+                std::int64_t first = 0;
+                for (int size : polygonSizes) {
+                    if (first >= corners) break;
+                    const std::int64_t n = std::min<std::int64_t>(std::max(size, 0), corners - first);
+                    result.triangles += emitPolygon(kind, layout, first, n, sink);
+                    first += n;
+                }
+                return result;
+            }
+            if (listsRead < announced) result.triangles += emitPolygon(kind, layout, 0, corners, sink);
+            ++listsRead;
+        } else if (!reader_.isOpen() && (tag == name || (kind != PrimitiveKind::Triangles && tag == "mesh"))) {
+            return result;
+        }
+    }
+    return result;
+}
+
+}  // namespace collada

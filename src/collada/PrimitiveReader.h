@@ -1,0 +1,100 @@
+// Reads the primitive elements of a COLLADA mesh ("triangles", "polylist",
+// "polygons", "tristrips", "trifans") as triangles. The same reading serves
+// the counting pass (no corner sink: only the triangle number) and the data
+// pass (every triangle corner handed to the sink), so both passes agree on
+// every triangle.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+class ColladaLoader;
+class XmlReader;
+
+namespace collada {
+
+enum class PrimitiveKind { None, Triangles, Polylist, Polygons, Tristrips, Trifans, Lines };
+
+// The kind of a primitive element by its tag name; "lines" and "linestrips"
+// are Lines, any other name None.
+PrimitiveKind primitiveKind(std::string_view tagName);
+
+// Where the indices of one corner stand in an index list: corner i uses the
+// numbers i * stride + offset.
+struct CornerLayout {
+    int positionOffset = 0;
+    int normalOffset = 0;
+    int texCoordOffset = 0;
+    int stride = 1;  // index numbers per corner
+};
+
+// The "input" elements of one primitive element, in document order.
+class PrimitiveInputs {
+public:
+    void add(std::string_view semantic, int offset);
+    // Inputs of the kinds VERTEX, NORMAL and one TEXCOORD at offsets up to 2
+    // keep the established layout: positions at offset 0, the last NORMAL and
+    // TEXCOORD offsets, and 1, 2 or 3 numbers per corner (2 when the
+    // texture-coordinate or the normal offset is 1, 3 when the
+    // texture-coordinate offset is 2). Any other inputs (a second TEXCOORD
+    // set, COLOR, higher offsets) make the stride the highest offset plus one,
+    // with positions at the VERTEX offset and the first NORMAL and TEXCOORD
+    // offsets; a missing NORMAL or TEXCOORD repeats the position index.
+    CornerLayout layout() const;
+
+private:
+    enum class Kind { Vertex, Normal, TexCoord, Other };
+    struct Input {
+        Kind kind;
+        int offset;
+    };
+    std::vector<Input> inputs_;
+    int normalOffset_ = 0;    // the last NORMAL's
+    int texCoordOffset_ = 0;  // the last TEXCOORD's
+};
+
+struct PrimitiveCorner {
+    int position;
+    int normal;
+    int texCoord;
+};
+
+class PrimitiveReader {
+public:
+    using CornerSink = std::function<void(const PrimitiveCorner&)>;
+
+    struct Result {
+        bool foundP = false;          // an index list was read
+        std::int64_t triangles = 0;  // triangles read (handed to the sink)
+    };
+
+    // Splits texts into the loader's number table.
+    PrimitiveReader(XmlReader& reader, ColladaLoader& numbers);
+
+    // Called at the open element of a primitive of this kind with its
+    // announced count (triangles, polygons, strips or fans). Reads its
+    // elements: a "triangles" or "polylist" up to its "p" list or its closing
+    // tag, the others up to their closing tag (or the mesh's), each "p" one
+    // polygon, strip or fan. An n-corner polygon gives n - 2 triangles as a
+    // fan around its first corner; a strip alternates its winding. Counts
+    // never reach beyond the numbers present; missing numbers of a last
+    // corner read 0. A null sink only counts.
+    Result read(PrimitiveKind kind, int count, const CornerSink* sink);
+
+private:
+    // Hands the triangle of corners a, b, c (corner numbers of the current
+    // index list) to the sink.
+    void emit(const CornerLayout& layout, std::int64_t a, std::int64_t b, std::int64_t c,
+              const CornerSink* sink) const;
+    // Triangles of one polygon, strip or fan of n corners starting at corner
+    // `first` of the current index list.
+    std::int64_t emitPolygon(PrimitiveKind kind, const CornerLayout& layout, std::int64_t first, std::int64_t n,
+                             const CornerSink* sink) const;
+
+    XmlReader& reader_;
+    ColladaLoader& numbers_;
+};
+
+}  // namespace collada

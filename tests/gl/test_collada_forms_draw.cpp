@@ -1,0 +1,203 @@
+// Drawing of documents in the forms common exporters write: polygons and
+// strips placed by transform elements in a y-up document, coloured through
+// material symbols, and textured through sampler chains and absolute paths.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/image.h>
+
+#include "DrawingEngine.h"
+#include "OsMesaSurface.h"
+#include "TestSupport.h"
+#include "core/ErrorLog.h"
+#include "render/Renderer.h"
+#include "scene/SceneModel.h"
+
+namespace {
+
+using Pixels = std::vector<std::uint8_t>;
+using Rgb = std::array<int, 3>;
+
+constexpr double kEyeDistance = 3.0;
+
+// Draws the model unlit on black, the eye kEyeDistance in front of the world
+// origin looking down -z.
+Pixels render(const SceneModel& model)
+{
+    test::OsMesaSurface& surface = test::drawingEngine().surface;
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(0.0, 0.0, -kEyeDistance);
+    glDisable(GL_LIGHTING);
+    model.draw(1.0, 1.0);
+    glEnable(GL_LIGHTING);
+    glFinish();
+    return surface.buffer();
+}
+
+// The pixel showing world point (x, y, 0) on the 256 x 256 surface.
+Rgb at(const Pixels& pixels, double x, double y)
+{
+    const double half = kEyeDistance * std::tan(22.5 * M_PI / 180.0);
+    const int px = static_cast<int>(128.0 + 128.0 * x / half);
+    const int py = static_cast<int>(128.0 + 128.0 * y / half);
+    const std::size_t i = (static_cast<std::size_t>(py) * 256 + px) * 4;
+    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+}
+
+SceneModel& load(const std::string& text, const std::string& directory = ".")
+{
+    test::drawingEngine();  // textures need the context
+    Renderer& renderer = test::engine();
+    renderer.setTextureDirectory(directory);
+    EXPECT_TRUE(renderer.loadColladaDocument(test::writeFile("forms_draw.dae", text)));
+    return *renderer.sceneModel();
+}
+
+const std::string kYUp = "  <asset>\n    <up_axis>Y_UP</up_axis>\n  </asset>\n";
+
+std::string document(const std::string& body)
+{
+    return "<?xml version=\"1.0\"?>\n<COLLADA>\n" + kYUp + body + "</COLLADA>\n";
+}
+
+std::string library(const std::string& kind, const std::string& content)
+{
+    return "  <library_" + kind + ">\n" + content + "  </library_" + kind + ">\n";
+}
+
+// Four corners of the unit square of document size 100 in the xy plane, a
+// normal and the whole texture: corner i uses position, normal 0 and
+// texture coordinate i.
+std::string squareGeometry(const std::string& id, const std::string& primitives)
+{
+    return "    <geometry id=\"" + id + "\">\n      <mesh>\n"
+           "        <float_array id=\"" + id + "-p\" count=\"12\">0 0 0 100 0 0 100 100 0 0 100 0</float_array>\n"
+           "        <float_array id=\"" + id + "-n\" count=\"3\">0 0 1</float_array>\n"
+           "        <float_array id=\"" + id + "-t\" count=\"8\">0 0 1 0 1 1 0 1</float_array>\n" + primitives +
+           "      </mesh>\n    </geometry>\n";
+}
+
+std::string inputs()
+{
+    return "          <input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>\n"
+           "          <input semantic=\"NORMAL\" source=\"#n\" offset=\"1\"/>\n"
+           "          <input semantic=\"TEXCOORD\" source=\"#t\" offset=\"2\"/>\n";
+}
+
+void writeHalvesImage(const std::string& file)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    wxImage image(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) image.SetRGB(x, y, x < 32 ? 255 : 0, 0, x < 32 ? 0 : 255);
+    ASSERT_TRUE(image.SaveFile(file, wxBITMAP_TYPE_PNG));
+}
+
+}  // namespace
+
+// A polylist square turned a quarter round and moved left, and a triangle
+// strip square moved right, both green through their symbols, in a y-up
+// document: y stays up and both strip triangles face the eye.
+TEST(ColladaFormsDraw, PlacesPolygonsAndStripsByTheirTransforms)
+{
+    SceneModel& model = load(document(
+        library("effects", "    <effect id=\"green-fx\">\n      <diffuse>\n        <color>0 1 0 1</color>\n"
+                           "      </diffuse>\n    </effect>\n") +
+        library("materials", "    <material id=\"green-id\" name=\"GreenMaterial\">\n"
+                             "      <instance_effect url=\"#green-fx\"/>\n    </material>\n") +
+        library("geometries",
+                squareGeometry("quad", "        <polylist material=\"quadSG\" count=\"1\">\n" + inputs() +
+                                           "          <vcount>4</vcount>\n"
+                                           "          <p>0 0 0 1 0 1 2 0 2 3 0 3</p>\n        </polylist>\n") +
+                    squareGeometry("strip", "        <tristrips material=\"stripSG\" count=\"1\">\n" + inputs() +
+                                                "          <p>0 0 0 1 0 1 3 0 3 2 0 2</p>\n        </tristrips>\n")) +
+        library("visual_scenes",
+                "    <visual_scene id=\"s\">\n"
+                "      <node id=\"left\">\n        <translate>-20 -50 0</translate>\n"
+                "        <rotate>0 0 1 90</rotate>\n        <instance_geometry url=\"#quad\">\n"
+                "          <instance_material symbol=\"quadSG\" target=\"#green-id\"/>\n"
+                "        </instance_geometry>\n      </node>\n"
+                "      <node id=\"right\">\n        <translate>20 -50 0</translate>\n"
+                "        <scale>0.8 1 1</scale>\n        <instance_geometry url=\"#strip\">\n"
+                "          <instance_material symbol=\"stripSG\" target=\"#green-id\"/>\n"
+                "        </instance_geometry>\n      </node>\n    </visual_scene>\n")));
+    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    EXPECT_EQ(model.totalTriangles(), 4);
+
+    const Pixels pixels = render(model);
+    const Rgb green = {0, 255, 0};
+    const Rgb black = {0, 0, 0};
+    struct Probe {
+        const char* name;
+        double x, y;
+        Rgb expected;
+    } probes[] = {
+        // The turned square covers x in [-1.2, -0.2], y in [-0.5, 0.5].
+        {"turned square", -0.7, 0.0, green},
+        {"turned square, near its top", -0.3, 0.45, green},
+        {"above the turned square", -0.7, 0.7, black},
+        {"where it would stand unturned", 0.1, -0.3, black},
+        // The strip covers x in [0.2, 1.0], y in [-0.5, 0.5]: both halves.
+        {"strip, first triangle", 0.3, -0.4, green},
+        {"strip, second triangle", 0.9, 0.4, green},
+        {"right of the scaled strip", 1.1, 0.0, black},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.name);
+        const Rgb got = at(pixels, p.x, p.y);
+        EXPECT_TRUE(test::near(got, p.expected, 2)) << got[0] << "," << got[1] << "," << got[2];
+    }
+}
+
+// A texture reached through the effect's sampler and surface, its image
+// named by an absolute file url of another machine: the file is found beside
+// the document by its last path component.
+TEST(ColladaFormsDraw, TexturesThroughSamplerChainsAndForeignPaths)
+{
+    std::filesystem::create_directories("forms_textures");
+    writeHalvesImage("forms_textures/two halves.png");
+    SceneModel& model = load(
+        document(library("images", "    <image id=\"halves_png\">\n"
+                                   "      <init_from>file:///C:/Users/someone/maps/two%20halves.png</init_from>\n"
+                                   "    </image>\n") +
+                 library("effects", "    <effect id=\"tex-fx\">\n      <profile_COMMON>\n"
+                                    "        <newparam sid=\"halves-surface\">\n          <surface type=\"2D\">\n"
+                                    "            <init_from>halves_png</init_from>\n          </surface>\n"
+                                    "        </newparam>\n        <newparam sid=\"halves-sampler\">\n"
+                                    "          <sampler2D>\n            <source>halves-surface</source>\n"
+                                    "          </sampler2D>\n        </newparam>\n"
+                                    "        <technique sid=\"common\">\n          <diffuse>\n"
+                                    "            <texture texture=\"halves-sampler\" texcoord=\"UV\"/>\n"
+                                    "          </diffuse>\n        </technique>\n      </profile_COMMON>\n"
+                                    "    </effect>\n") +
+                 library("materials", "    <material id=\"tex-id\" name=\"tex\">\n"
+                                      "      <instance_effect url=\"#tex-fx\"/>\n    </material>\n") +
+                 library("geometries", squareGeometry("quad", "        <polygons material=\"tex-id\" count=\"1\">\n" +
+                                                                  inputs() +
+                                                                  "          <p>0 0 0 1 0 1 2 0 2 3 0 3</p>\n"
+                                                                  "        </polygons>\n")) +
+                 library("visual_scenes", "    <visual_scene id=\"s\">\n      <node id=\"n\">\n"
+                                          "        <translate>-50 -50 0</translate>\n"
+                                          "        <instance_geometry url=\"#quad\"/>\n      </node>\n"
+                                          "    </visual_scene>\n")),
+        "forms_textures");
+    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    ASSERT_EQ(model.materialCount(), 2);
+    EXPECT_EQ(model.materialAt(1).textureName, "halves_png");
+    EXPECT_NE(model.materialAt(1).texture, SceneMaterial::kNoTexture);
+
+    const Pixels pixels = render(model);
+    EXPECT_TRUE(test::near(at(pixels, -0.3, 0.0), {255, 0, 0}, 2));  // left half of the image
+    EXPECT_TRUE(test::near(at(pixels, 0.3, 0.0), {0, 0, 255}, 2));   // right half
+    EXPECT_TRUE(test::near(at(pixels, 0.7, 0.0), {0, 0, 0}, 2));     // beside the square
+}
