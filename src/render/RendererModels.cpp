@@ -1,6 +1,7 @@
 // The plain, actor and vehicle OBJ slots: loading, releasing and drawing.
 // A loaded model does not change, so its drawing is recorded into a display
-// list at load and replayed every frame.
+// list at load and replayed every frame; its colour maps are read at load and
+// deleted with it.
 #include "render/Renderer.h"
 
 #include <GL/gl.h>
@@ -11,35 +12,56 @@
 #include "obj/ObjDraw.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
+#include "render/ObjModelTextures.h"
 #include "scripting/ScriptRunner.h"
 
 namespace {
 
 constexpr unsigned kObjDrawMode = ModeSmooth | ModeColor;
 
-// Records the model's drawing into a new display list; without a current GL
-// context there is none and the model is drawn directly instead.
+void drawWithMaps(ObjModel* model)
+{
+    if (model->materialTextures.empty()) {
+        glmDraw(model, kObjDrawMode);
+    } else {
+        glmDrawTextured(model, kObjDrawMode, model->materialTextures);
+    }
+}
+
+// Reads the model's colour maps, then records its drawing into a new display
+// list; without a current GL context there is neither and the model is drawn
+// directly instead.
 void recordModel(ObjModel* model)
 {
+    loadModelTextures(model);
     const GLuint list = glGenLists(1);
     if (list == 0) return;
     glNewList(list, GL_COMPILE);
-    glmDraw(model, kObjDrawMode);
+    drawWithMaps(model);
     glEndList();
     model->displayList = list;
 }
 
 // Draws with texturing off: glmDraw binds no texture, and the texture bound
-// last (a sky face) would otherwise tint the material colours.
+// last (a sky face) would otherwise tint the material colours; a model with
+// colour maps binds its own and the previous binding is put back. Normals are
+// renormalised: the zoom scales the model, and the normals with it.
 void drawModel(ObjModel* model)
 {
     const bool textured = glIsEnabled(GL_TEXTURE_2D);
+    const bool normalize = glIsEnabled(GL_NORMALIZE);
+    GLint bound = 0;
+    const bool hasMaps = !model->materialTextures.empty();
+    if (hasMaps) glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     if (textured) glDisable(GL_TEXTURE_2D);
+    if (!normalize) glEnable(GL_NORMALIZE);
     if (model->displayList != 0) {
         glCallList(model->displayList);
     } else {
-        glmDraw(model, kObjDrawMode);
+        drawWithMaps(model);
     }
+    if (!normalize) glDisable(GL_NORMALIZE);
+    if (hasMaps) glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     if (textured) glEnable(GL_TEXTURE_2D);
 }
 
@@ -49,6 +71,7 @@ void Renderer::freeModel(ObjModel*& slot)
 {
     if (!slot) return;
     if (slot->displayList != 0 && glIsList(slot->displayList)) glDeleteLists(slot->displayList, 1);
+    releaseModelTextures(slot);
     glmFreeModel(slot);
     slot = nullptr;
 }
