@@ -73,6 +73,12 @@ struct ObjModel {
     // Optimized path only: the group diffuse colour (r, g, b) of each
     // cornerPositions entry, the colour array of the octree's drawing.
     std::vector<float> cornerColors;
+    // Optimized path, and only for a model with texture coordinates whose
+    // materials name colour maps: the texture coordinate (u, v) of each
+    // cornerPositions entry, and the material whose map it is drawn with
+    // (-1: drawn untextured, its triangle has no texture coordinates).
+    std::vector<float> cornerTexCoords;
+    std::vector<std::int32_t> cornerMaterials;
 
     std::uint32_t normalCount = 0;
     std::vector<float> normals;  // (normalCount + 1) * 3, unit vectors

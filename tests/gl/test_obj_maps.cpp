@@ -128,6 +128,11 @@ TEST_F(ObjMaps, ColourMapIsDrawnLitInEverySlotAndReleasedWithIt)
         {"plain", [](Renderer& r, const std::string& p) { return r.loadPlainModel(p); }},
         {"actor", [](Renderer& r, const std::string& p) { return r.loadActorModel(p); }},
         {"vehicle", [](Renderer& r, const std::string& p) { return r.loadVehicleModel(p); }},
+        {"octree",
+         [](Renderer& r, const std::string& p) {
+             r.loadModel(p);
+             return r.octreeModel();
+         }},
     };
     ScriptedObject* actor = Viewer::instance().scriptRunner()->getObject();
     actor->setPosition(0, 0, 0);
