@@ -44,23 +44,24 @@ void recordModel(ObjModel* model)
 
 // Draws with texturing off: glmDraw binds no texture, and the texture bound
 // last (a sky face) would otherwise tint the material colours; a model with
-// colour maps binds its own and the previous binding is put back. Normals are
-// renormalised: the zoom scales the model, and the normals with it.
-void drawModel(ObjModel* model)
+// colour maps binds its own and the previous binding is put back. Under a
+// zoom other than 1 the normals are renormalised, as the zoom scales them
+// with the model (at 1 they are unit already, and left as they are).
+void drawModel(ObjModel* model, bool scaled)
 {
     const bool textured = glIsEnabled(GL_TEXTURE_2D);
-    const bool normalize = glIsEnabled(GL_NORMALIZE);
+    const bool renormalize = scaled && !glIsEnabled(GL_NORMALIZE);
     GLint bound = 0;
     const bool hasMaps = !model->materialTextures.empty();
     if (hasMaps) glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     if (textured) glDisable(GL_TEXTURE_2D);
-    if (!normalize) glEnable(GL_NORMALIZE);
+    if (renormalize) glEnable(GL_NORMALIZE);
     if (model->displayList != 0) {
         glCallList(model->displayList);
     } else {
         drawWithMaps(model);
     }
-    if (!normalize) glDisable(GL_NORMALIZE);
+    if (renormalize) glDisable(GL_NORMALIZE);
     if (hasMaps) glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     if (textured) glEnable(GL_TEXTURE_2D);
 }
@@ -124,7 +125,7 @@ void Renderer::clearModels()
 void Renderer::drawPlainModel()
 {
     glPushMatrix();
-    drawModel(plainModel_);
+    drawModel(plainModel_, zoom_ != 1.0);
     glPopMatrix();
 }
 
@@ -136,7 +137,7 @@ void Renderer::drawActor()
     glTranslatef(actor->getX(), actor->getY(), actor->getZ());
     glRotated(actor->getHeading(), 0.0, -1.0, 0.0);
     glRotated(actor->getPitch(), 1.0, 0.0, 0.0);
-    drawModel(actorModel_);
+    drawModel(actorModel_, false);  // outside the zoom
     glPopMatrix();
 }
 
@@ -147,6 +148,6 @@ void Renderer::drawVehicle()
     glRotated(viewpoint_->getHeading(), 0.0, -1.0, 0.0);
     glRotated(viewpoint_->getPitch(), 1.0, 0.0, 0.0);
     glRotated(viewpoint_->getRoll(), 0.0, 0.0, -1.0);
-    drawModel(vehicleModel_);
+    drawModel(vehicleModel_, false);  // outside the zoom
     glPopMatrix();
 }

@@ -97,10 +97,10 @@ void Renderer::drawOctreeModel()
         return;
 
     const GLboolean texturing = glIsEnabled(GL_TEXTURE_2D);
-    // The zoom scales the normals with the model: renormalise them.
-    const GLboolean normalize = glIsEnabled(GL_NORMALIZE);
+    // A zoom other than 1 scales the normals with the model: renormalise them.
+    const bool renormalize = zoom_ != 1.0 && !glIsEnabled(GL_NORMALIZE);
     glDisable(GL_TEXTURE_2D);
-    glEnable(GL_NORMALIZE);
+    if (renormalize) glEnable(GL_NORMALIZE);
     glEnable(GL_COLOR_MATERIAL);
     glVertexPointer(3, GL_FLOAT, 0, model->cornerPositions.data());
     glNormalPointer(GL_FLOAT, 0, model->normals.data());
@@ -112,6 +112,6 @@ void Renderer::drawOctreeModel()
     } else {
         glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, visibleIndices());
     }
-    if (!normalize) glDisable(GL_NORMALIZE);
+    if (renormalize) glDisable(GL_NORMALIZE);
     if (texturing) glEnable(GL_TEXTURE_2D);
 }
