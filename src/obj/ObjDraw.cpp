@@ -24,9 +24,9 @@ bool drawable(const ObjModel* model, const ObjTriangle& triangle, unsigned mode)
     return true;
 }
 
-}  // namespace
-
-void glmDraw(ObjModel* model, unsigned mode)
+// The mode with every bit whose data is missing (or that clashes) dropped,
+// each with its warning on stdout.
+unsigned checkedMode(const ObjModel* model, unsigned mode)
 {
     if ((mode & ModeFlat) && model->facetNormals.empty()) {
         std::printf("glmDraw() warning: flat render mode requested with no facet normals defined.\n");
@@ -56,7 +56,51 @@ void glmDraw(ObjModel* model, unsigned mode)
         std::printf("glmDraw() warning: color and material render mode requested using only material mode.\n");
         mode &= ~ModeColor;
     }
+    return mode;
+}
 
+// One GL_TRIANGLES block of the group's triangles that `take` accepts.
+template <typename Take>
+void drawTriangles(const ObjModel* model, const ObjGroup* group, unsigned mode, Take take)
+{
+    glBegin(GL_TRIANGLES);
+    const std::size_t stored = std::min<std::size_t>(group->triangleCount, group->triangles.size());
+    for (std::size_t i = 0; i < stored; ++i) {
+        const std::size_t t = static_cast<std::size_t>(group->triangles[i]);
+        if (t >= model->triangles.size()) continue;
+        const ObjTriangle& triangle = model->triangles[t];
+        if (!take(triangle) || !drawable(model, triangle, mode)) continue;
+        if (mode & ModeFlat) glNormal3fv(&model->facetNormals[3 * static_cast<std::size_t>(triangle.facetNormalIndex)]);
+        for (int k = 0; k < 3; ++k) {
+            if (mode & ModeSmooth) {
+                glNormal3fv(&model->normals[3 * static_cast<std::size_t>(triangle.normalIndices[k])]);
+            }
+            if (mode & ModeTexture) {
+                glTexCoord2fv(&model->texCoords[2 * static_cast<std::size_t>(triangle.texCoordIndices[k])]);
+            }
+            glVertex3fv(&model->vertices[3 * static_cast<std::size_t>(triangle.vertexIndices[k])]);
+        }
+    }
+    glEnd();
+}
+
+bool hasTexCoords(const ObjTriangle& triangle)
+{
+    return triangle.texCoordIndices[0] > 0 && triangle.texCoordIndices[1] > 0 && triangle.texCoordIndices[2] > 0;
+}
+
+// The GL texture of the group's material, 0 for none.
+unsigned groupTexture(const ObjModel* model, const ObjGroup* group, const std::vector<unsigned>& textures)
+{
+    if (model->texCoords.empty() || group->material >= textures.size()) return 0;
+    return textures[group->material];
+}
+
+// glmDraw's state set-up and group walk; with `textures`, the groups whose
+// material has a texture are drawn textured (see glmDrawTextured).
+void drawModel(ObjModel* model, unsigned mode, const std::vector<unsigned>* textures)
+{
+    mode = checkedMode(model, mode);
     if (mode & ModeColor) {
         glEnable(GL_COLOR_MATERIAL);
     } else if (mode & ModeMaterial) {
@@ -72,28 +116,34 @@ void glmDraw(ObjModel* model, unsigned mode)
             glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material->specular);
             glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material->shininess);
         }
-        if ((mode & ModeColor) && material) glColor3fv(material->diffuse);
-
-        glBegin(GL_TRIANGLES);
-        const std::size_t stored = std::min<std::size_t>(group->triangleCount, group->triangles.size());
-        for (std::size_t i = 0; i < stored; ++i) {
-            const std::size_t t = static_cast<std::size_t>(group->triangles[i]);
-            if (t >= model->triangles.size()) continue;
-            const ObjTriangle& triangle = model->triangles[t];
-            if (!drawable(model, triangle, mode)) continue;
-            if (mode & ModeFlat) glNormal3fv(&model->facetNormals[3 * static_cast<std::size_t>(triangle.facetNormalIndex)]);
-            for (int k = 0; k < 3; ++k) {
-                if (mode & ModeSmooth) {
-                    glNormal3fv(&model->normals[3 * static_cast<std::size_t>(triangle.normalIndices[k])]);
-                }
-                if (mode & ModeTexture) {
-                    glTexCoord2fv(&model->texCoords[2 * static_cast<std::size_t>(triangle.texCoordIndices[k])]);
-                }
-                glVertex3fv(&model->vertices[3 * static_cast<std::size_t>(triangle.vertexIndices[k])]);
-            }
+        const unsigned texture = textures ? groupTexture(model, group, *textures) : 0;
+        if (texture == 0) {
+            if ((mode & ModeColor) && material) glColor3fv(material->diffuse);
+            drawTriangles(model, group, mode, [](const ObjTriangle&) { return true; });
+            continue;
         }
-        glEnd();
+        // The map gives the colour, lit as the untextured colours are;
+        // triangles without texture coordinates keep the diffuse colour.
+        if (mode & ModeColor) glColor3f(1.0f, 1.0f, 1.0f);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        drawTriangles(model, group, mode | ModeTexture, hasTexCoords);
+        glDisable(GL_TEXTURE_2D);
+        if ((mode & ModeColor) && material) glColor3fv(material->diffuse);
+        drawTriangles(model, group, mode, [](const ObjTriangle& t) { return !hasTexCoords(t); });
     }
+}
+
+}  // namespace
+
+void glmDraw(ObjModel* model, unsigned mode)
+{
+    drawModel(model, mode, nullptr);
+}
+
+void glmDrawTextured(ObjModel* model, unsigned mode, const std::vector<unsigned>& textures)
+{
+    drawModel(model, mode, &textures);
 }
 
 void drawBoxOutline(float x0, float y0, float z0, float x1, float y1, float z1)

@@ -2,6 +2,8 @@
 // uses. The only OBJ source that calls GL.
 #pragma once
 
+#include <vector>
+
 #include "obj/ObjModel.h"
 
 // Bits of the glmDraw mode.
@@ -16,6 +18,15 @@ constexpr unsigned ModeMaterial = 16; // group's full material
 // warning: ..." line on stdout. Binds no texture. Triangles whose indices
 // fall outside the model's arrays are skipped.
 void glmDraw(ObjModel* model, unsigned mode);
+
+// glmDraw, except for the groups whose material has a GL texture in
+// `textures` (one name per material, 0 = none) while the model has texture
+// coordinates: their triangles with texture coordinates at every corner are
+// drawn with that texture bound and GL_TEXTURE_2D enabled (white as the
+// current colour under ModeColor), their other triangles untextured in the
+// material's colour. Expects GL_TEXTURE_2D disabled and leaves it so; the
+// texture binding is left changed.
+void glmDrawTextured(ObjModel* model, unsigned mode, const std::vector<unsigned>& textures);
 
 // Outline of the box from (x0, y0, z0) to (x1, y1, z1) in blue; leaves
 // lighting on and the current colour blue.

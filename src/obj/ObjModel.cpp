@@ -1,11 +1,82 @@
 #include "obj/ObjModel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 #include "obj/ObjSource.h"
 
 namespace {
+
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// The text from the cursor to the end of its line, whatever its length.
+std::string_view restOfLine(const ObjSource& source)
+{
+    const std::string& text = source.text();
+    const std::size_t start = std::min(source.position(), text.size());
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    return std::string_view(text).substr(start, end - start);
+}
+
+bool isNumber(std::string_view word)
+{
+    float value = 0.0f;
+    return !word.empty() && objParseFloat(word, value) == word.size();
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// How many values a texture-map option takes: at least `min`, and further
+// numbers up to `max`.
+struct MapOption {
+    const char* name;
+    int min;
+    int max;
+};
+
+constexpr MapOption kMapOptions[] = {
+    {"-blendu", 1, 1}, {"-blendv", 1, 1}, {"-boost", 1, 1}, {"-mm", 2, 2},   {"-o", 1, 3},
+    {"-s", 1, 3},      {"-t", 1, 3},      {"-texres", 1, 1}, {"-clamp", 1, 1}, {"-bm", 1, 1},
+    {"-imfchan", 1, 1}, {"-cc", 1, 1},    {"-type", 1, 1},
+};
+
+// Same rule as ObjSource::loadFile: a regular file that opens for reading.
+bool libraryOpens(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    struct stat info;
+    const bool regular = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+    std::fclose(file);
+    return regular;
+}
+
+void reportUnopenedLibrary(const std::string& fileName)
+{
+    std::fprintf(stderr, "glmReadMTL() failed: can't open material file \"%s\".\n", fileName.c_str());
+}
+
+void setDefaultMaterialOnly(ObjModel* model)
+{
+    model->materials.assign(1, ObjMaterial());
+    model->materials[0].name = "default";
+    model->materialCount = 1;
+}
 
 // Three numbers into red, green and blue; a number that is not there leaves
 // its channel as it was.
@@ -65,14 +136,13 @@ std::string glmModelDirectory(const std::string& path)
     return path.substr(0, cut + 1);
 }
 
-void glmReadMTL(ObjModel* model, const std::string& name)
-{
-    const std::string fileName = glmModelDirectory(model->path) + name;
-    ObjSource source;
-    if (!source.loadFile(fileName)) {
-        std::fprintf(stderr, "glmReadMTL() failed: can't open material file \"%s\".\n", fileName.c_str());
-    }
+namespace {
 
+// The counting and data passes of the MTL reader over the library's text
+// (empty when it could not be opened); `fileName` places its maps.
+void parseLibrary(ObjModel* model, ObjSource& source, const std::string& fileName)
+{
+    const std::string libraryDirectory = glmModelDirectory(fileName);
     std::size_t count = 1;
     std::string_view token;
     while (source.readToken(token)) {
@@ -115,10 +185,81 @@ void glmReadMTL(ObjModel* model, const std::string& name)
             break;
         }
         default:
+            if (equalsIgnoringCase(token, "map_Kd")) material.diffuseMap = glmDiffuseMapPath(restOfLine(source), libraryDirectory);
             source.skipRestOfLine();
             break;
         }
     }
+}
+
+}  // namespace
+
+void glmReadMTL(ObjModel* model, const std::string& name)
+{
+    const std::string fileName = glmModelDirectory(model->path) + name;
+    ObjSource source;
+    if (!source.loadFile(fileName)) reportUnopenedLibrary(fileName);
+    parseLibrary(model, source, fileName);
+}
+
+void glmNameMTL(ObjModel* model, ObjLibraryMemo& memo, const std::string& name)
+{
+    const std::string fileName = glmModelDirectory(model->path) + name;
+    auto known = memo.opens.find(fileName);
+    if (known == memo.opens.end()) known = memo.opens.emplace(fileName, libraryOpens(fileName)).first;
+    if (!known->second) reportUnopenedLibrary(fileName);
+    memo.last = fileName;
+    memo.any = true;
+}
+
+void glmFinishMTL(ObjModel* model, ObjLibraryMemo& memo)
+{
+    if (!memo.any) return;
+    if (!memo.opens[memo.last]) {
+        setDefaultMaterialOnly(model);  // reported where it was named
+        return;
+    }
+    ObjSource source;
+    if (!source.loadFile(memo.last)) reportUnopenedLibrary(memo.last);  // gone since
+    parseLibrary(model, source, memo.last);
+}
+
+std::string glmDiffuseMapPath(std::string_view text, const std::string& libraryDirectory)
+{
+    std::size_t pos = 0;
+    // The next word from pos, without consuming it.
+    auto peekWord = [&](std::size_t& end) {
+        std::size_t start = pos;
+        while (start < text.size() && isBlank(text[start])) ++start;
+        end = start;
+        while (end < text.size() && !isBlank(text[end])) ++end;
+        return text.substr(start, end - start);
+    };
+    for (;;) {
+        std::size_t end = 0;
+        const std::string_view word = peekWord(end);
+        if (word.size() < 2 || word[0] != '-' || isNumber(word)) break;
+        pos = end;
+        int min = 0, max = 3;  // an unknown option: its numbers, if any
+        for (const MapOption& option : kMapOptions) {
+            if (word == option.name) {
+                min = option.min;
+                max = option.max;
+            }
+        }
+        for (int i = 0; i < max; ++i) {
+            const std::string_view value = peekWord(end);
+            if (value.empty() || (i >= min && !isNumber(value))) break;
+            pos = end;
+        }
+    }
+    std::size_t first = pos, last = text.size();
+    while (first < last && isBlank(text[first])) ++first;
+    while (last > first && isBlank(text[last - 1])) --last;
+    std::string name(text.substr(first, last - first));
+    if (name.empty()) return name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name[0] == '/' ? name : libraryDirectory + name;
 }
 
 void glmFreeModel(ObjModel* model)

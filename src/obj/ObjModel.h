@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct ObjMaterial {
     float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
     float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float shininess = 65.0f;
+    // The file of the material's colour map (map_Kd), as a path to open: the
+    // name as written, with "\\" turned into "/", after the directory of the
+    // MTL file unless it is absolute. Empty when the material has none.
+    std::string diffuseMap;
 };
 
 // The triangles drawn with one material: the readers make one group per
@@ -68,6 +73,12 @@ struct ObjModel {
     // Optimized path only: the group diffuse colour (r, g, b) of each
     // cornerPositions entry, the colour array of the octree's drawing.
     std::vector<float> cornerColors;
+    // Optimized path, and only for a model with texture coordinates whose
+    // materials name colour maps: the texture coordinate (u, v) of each
+    // cornerPositions entry, and the material whose map it is drawn with
+    // (-1: drawn untextured, its triangle has no texture coordinates).
+    std::vector<float> cornerTexCoords;
+    std::vector<std::int32_t> cornerMaterials;
 
     std::uint32_t normalCount = 0;
     std::vector<float> normals;  // (normalCount + 1) * 3, unit vectors
@@ -95,6 +106,10 @@ struct ObjModel {
     // GL display list holding the recorded drawing; 0 = none. Made and
     // deleted by the renderer, which owns the GL context.
     unsigned displayList = 0;
+    // GL texture of each material's colour map (0 = none), parallel to
+    // materials; empty when the model is drawn untextured. Made and deleted
+    // by the renderer with displayList.
+    std::vector<unsigned> materialTextures;
 
     // Lookup of groups by name for glmGroupByName; kept by glmNewGroup.
     std::unordered_map<std::string, ObjGroup*> groupIndex;
@@ -115,6 +130,30 @@ std::string glmModelDirectory(const std::string& path);
 // in the model's directory. A library that cannot be opened is reported on
 // stderr with its full name and leaves the single material "default".
 void glmReadMTL(ObjModel* model, const std::string& name);
+
+// The material libraries one read of an OBJ file names. Every glmReadMTL
+// replaces the whole material table, so only the library named last decides
+// the model's materials: naming a library only checks, once per distinct
+// file, that it opens (and reports it on stderr, at every naming, when it
+// does not, as glmReadMTL would); glmFinishMTL then reads the last one.
+struct ObjLibraryMemo {
+    std::unordered_map<std::string, bool> opens;  // full file name -> opens
+    std::string last;                             // full file name named last
+    bool any = false;
+};
+// What glmReadMTL(model, name) does to the model and the streams, deferred
+// as described at ObjLibraryMemo.
+void glmNameMTL(ObjModel* model, ObjLibraryMemo& memo, const std::string& name);
+// Reads the library named last into the model's materials (nothing when no
+// library was named).
+void glmFinishMTL(ObjModel* model, ObjLibraryMemo& memo);
+
+// The file a map_Kd line names, from the text after the keyword: options
+// (-blendu, -blendv, -boost, -mm, -o, -s, -t, -texres, -clamp, -bm,
+// -imfchan, -cc, -type with their values) skipped, the rest of the line
+// trimmed, "\\" turned into "/", then put after `libraryDirectory` unless
+// absolute. Empty when no name is left.
+std::string glmDiffuseMapPath(std::string_view text, const std::string& libraryDirectory);
 // Releases the model and everything it owns; null is ignored. Does not touch
 // GL: the owner deletes displayList first.
 void glmFreeModel(ObjModel* model);

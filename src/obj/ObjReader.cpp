@@ -141,6 +141,7 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
     ObjGroup* group = glmNewGroup(model, "default");
     std::uint64_t vertices = 0, normals = 0, texCoords = 0, triangles = 0;
     bool librarySeen = false;
+    ObjLibraryMemo libraries;
     Corner corner;
     CornerFormat format;
 
@@ -162,7 +163,7 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
         case 'm': {
             const std::string name = firstWordOfLine(source);
             model->materialLibrary = name;
-            glmReadMTL(model, name);
+            glmNameMTL(model, libraries, name);
             librarySeen = true;
             break;
         }
@@ -184,6 +185,7 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
         }
     }
 
+    glmFinishMTL(model, libraries);
     if (!librarySeen) {
         model->materialLibrary = "dummy.mtl";
         glmReadMTL(model, "dummy.mtl");

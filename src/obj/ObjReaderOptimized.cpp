@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "core/Viewer.h"
 #include "obj/ObjReader.h"
@@ -65,6 +68,51 @@ bool separateColours(ObjModel* model)
     return true;
 }
 
+bool hasColourMaps(const ObjModel* model)
+{
+    if (model->texCoords.empty()) return false;
+    for (const ObjMaterial& m : model->materials)
+        if (!m.diffuseMap.empty()) return true;
+    return false;
+}
+
+// Gives every normal index one texture coordinate and one material: where
+// corners with different texture coordinates or materials share an index
+// (a seam of the map), the corners met later get a copy of that normal under
+// a new index. Runs after separateColours, on the indices it left.
+void separateTexCoords(ObjModel* model)
+{
+    using Key = std::pair<std::int32_t, std::uint32_t>;  // texture coordinate, material
+    std::vector<Key> owner(model->normalCount + 1, Key{-1, 0});
+    std::map<std::tuple<std::int32_t, std::int32_t, std::uint32_t>, std::int32_t> copies;
+    for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) {
+        for (std::uint32_t i = 0; i < g->triangleCount; ++i) {
+            ObjTriangle& triangle = model->triangles[g->triangles[i]];
+            for (int k = 0; k < 3; ++k) {
+                std::int32_t& n = triangle.normalIndices[k];
+                const Key key{triangle.texCoordIndices[k], g->material};
+                if (owner[n].first < 0) {
+                    owner[n] = key;
+                    continue;
+                }
+                if (owner[n] == key) continue;
+                const auto copyKey = std::make_tuple(n, key.first, key.second);
+                auto found = copies.find(copyKey);
+                if (found == copies.end()) {
+                    const std::int32_t copy = static_cast<std::int32_t>(model->normalCount + 1);
+                    model->normals.resize(static_cast<std::size_t>(copy + 1) * 3);
+                    std::copy_n(&model->normals[static_cast<std::size_t>(n) * 3], 3,
+                                &model->normals[static_cast<std::size_t>(copy) * 3]);
+                    ++model->normalCount;
+                    owner.push_back(key);
+                    found = copies.emplace(copyKey, copy).first;
+                }
+                n = found->second;
+            }
+        }
+    }
+}
+
 // The leaf size of a model box with these extents; 0 for a flat model.
 float leafSizeFor(float dx, float dy, float dz)
 {
@@ -89,11 +137,18 @@ int glmDataPassOptimized(ObjModel* model, ObjSource& source)
         return 0;
     }
 
+    const bool textured = hasColourMaps(model);
+    if (textured) separateTexCoords(model);
+
     const std::size_t triangleCount = model->triangleCount;
     const std::size_t entries = std::max<std::size_t>(3 * triangleCount, model->normalCount) + 1;
     model->octreeTriangles.assign(triangleCount, OctreeTriangle{});
     model->cornerPositions.assign(entries * 3, 0.0f);
     model->cornerColors.assign(entries * 3, 0.0f);
+    if (textured) {
+        model->cornerTexCoords.assign(entries * 2, 0.0f);
+        model->cornerMaterials.assign(entries, -1);
+    }
 
     std::size_t t = 0;
     for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) {
@@ -110,6 +165,12 @@ int glmDataPassOptimized(ObjModel* model, ObjSource& source)
                 std::copy_n(position, 3, record.position[k]);
                 std::copy_n(position, 3, &model->cornerPositions[static_cast<std::size_t>(n) * 3]);
                 std::copy_n(colour, 3, &model->cornerColors[static_cast<std::size_t>(n) * 3]);
+                const std::int32_t texCoord = tri.texCoordIndices[k];
+                if (textured && texCoord > 0) {
+                    std::copy_n(&model->texCoords[static_cast<std::size_t>(texCoord) * 2], 2,
+                                &model->cornerTexCoords[static_cast<std::size_t>(n) * 2]);
+                    model->cornerMaterials[n] = static_cast<std::int32_t>(g->material);
+                }
             }
         }
     }

@@ -28,5 +28,8 @@ ObjModel* glmReadOBJOptimized(const std::string& path);
 //
 // A normal index shared by corners of groups with different diffuse colours
 // is split so that every corner's colour is its own group's: the other
-// groups' corners get a copy of that normal under a new index.
+// groups' corners get a copy of that normal under a new index. A model with
+// texture coordinates whose materials name colour maps is split further, so
+// that each index has one texture coordinate and one material; it gets
+// cornerTexCoords and cornerMaterials.
 int glmDataPassOptimized(ObjModel* model, ObjSource& source);

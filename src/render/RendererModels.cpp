@@ -1,6 +1,7 @@
 // The plain, actor and vehicle OBJ slots: loading, releasing and drawing.
 // A loaded model does not change, so its drawing is recorded into a display
-// list at load and replayed every frame.
+// list at load and replayed every frame; its colour maps are read at load and
+// deleted with it.
 #include "render/Renderer.h"
 
 #include <GL/gl.h>
@@ -11,35 +12,57 @@
 #include "obj/ObjDraw.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
+#include "render/ObjModelTextures.h"
 #include "scripting/ScriptRunner.h"
 
 namespace {
 
 constexpr unsigned kObjDrawMode = ModeSmooth | ModeColor;
 
-// Records the model's drawing into a new display list; without a current GL
-// context there is none and the model is drawn directly instead.
+void drawWithMaps(ObjModel* model)
+{
+    if (model->materialTextures.empty()) {
+        glmDraw(model, kObjDrawMode);
+    } else {
+        glmDrawTextured(model, kObjDrawMode, model->materialTextures);
+    }
+}
+
+// Reads the model's colour maps, then records its drawing into a new display
+// list; without a current GL context there is neither and the model is drawn
+// directly instead.
 void recordModel(ObjModel* model)
 {
+    loadModelTextures(model);
     const GLuint list = glGenLists(1);
     if (list == 0) return;
     glNewList(list, GL_COMPILE);
-    glmDraw(model, kObjDrawMode);
+    drawWithMaps(model);
     glEndList();
     model->displayList = list;
 }
 
 // Draws with texturing off: glmDraw binds no texture, and the texture bound
-// last (a sky face) would otherwise tint the material colours.
-void drawModel(ObjModel* model)
+// last (a sky face) would otherwise tint the material colours; a model with
+// colour maps binds its own and the previous binding is put back. Under a
+// zoom other than 1 the normals are renormalised, as the zoom scales them
+// with the model (at 1 they are unit already, and left as they are).
+void drawModel(ObjModel* model, bool scaled)
 {
     const bool textured = glIsEnabled(GL_TEXTURE_2D);
+    const bool renormalize = scaled && !glIsEnabled(GL_NORMALIZE);
+    GLint bound = 0;
+    const bool hasMaps = !model->materialTextures.empty();
+    if (hasMaps) glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     if (textured) glDisable(GL_TEXTURE_2D);
+    if (renormalize) glEnable(GL_NORMALIZE);
     if (model->displayList != 0) {
         glCallList(model->displayList);
     } else {
-        glmDraw(model, kObjDrawMode);
+        drawWithMaps(model);
     }
+    if (renormalize) glDisable(GL_NORMALIZE);
+    if (hasMaps) glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     if (textured) glEnable(GL_TEXTURE_2D);
 }
 
@@ -49,6 +72,7 @@ void Renderer::freeModel(ObjModel*& slot)
 {
     if (!slot) return;
     if (slot->displayList != 0 && glIsList(slot->displayList)) glDeleteLists(slot->displayList, 1);
+    releaseModelTextures(slot);
     glmFreeModel(slot);
     slot = nullptr;
 }
@@ -101,7 +125,7 @@ void Renderer::clearModels()
 void Renderer::drawPlainModel()
 {
     glPushMatrix();
-    drawModel(plainModel_);
+    drawModel(plainModel_, zoom_ != 1.0);
     glPopMatrix();
 }
 
@@ -113,7 +137,7 @@ void Renderer::drawActor()
     glTranslatef(actor->getX(), actor->getY(), actor->getZ());
     glRotated(actor->getHeading(), 0.0, -1.0, 0.0);
     glRotated(actor->getPitch(), 1.0, 0.0, 0.0);
-    drawModel(actorModel_);
+    drawModel(actorModel_, false);  // outside the zoom
     glPopMatrix();
 }
 
@@ -124,6 +148,6 @@ void Renderer::drawVehicle()
     glRotated(viewpoint_->getHeading(), 0.0, -1.0, 0.0);
     glRotated(viewpoint_->getPitch(), 1.0, 0.0, 0.0);
     glRotated(viewpoint_->getRoll(), 0.0, 0.0, -1.0);
-    drawModel(vehicleModel_);
+    drawModel(vehicleModel_, false);  // outside the zoom
     glPopMatrix();
 }

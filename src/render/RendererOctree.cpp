@@ -4,17 +4,63 @@
 
 #include <GL/gl.h>
 
+#include <map>
+#include <vector>
+
 #include "core/Viewer.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReaderOptimized.h"
+#include "render/ObjModelTextures.h"
 #include "visibility/Frustum.h"
 #include "visibility/Octree.h"
+
+namespace {
+
+// The gathered triangles of a model with colour maps: those whose material
+// has a texture, per texture, textured in white; the others as usual. The
+// vertex, normal and colour arrays are set; `count` indices of `indices`,
+// all inside the model's corner arrays. Leaves GL_TEXTURE_2D disabled, the
+// colour array enabled and the texture-coordinate array disabled.
+void drawMapped(const ObjModel* model, const int* indices, int count)
+{
+    std::map<unsigned, std::vector<GLuint>> byTexture;  // 0: untextured
+    for (int i = 0; i + 2 < count; i += 3) {
+        const std::int32_t material = model->cornerMaterials[static_cast<std::size_t>(indices[i])];
+        const unsigned texture = material >= 0 && static_cast<std::size_t>(material) < model->materialTextures.size()
+                                     ? model->materialTextures[static_cast<std::size_t>(material)]
+                                     : 0;
+        std::vector<GLuint>& list = byTexture[texture];
+        list.insert(list.end(), indices + i, indices + i + 3);
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glTexCoordPointer(2, GL_FLOAT, 0, model->cornerTexCoords.data());
+    for (const auto& [texture, list] : byTexture) {
+        if (texture == 0) {
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.size()), GL_UNSIGNED_INT, list.data());
+            continue;
+        }
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor3f(1.0f, 1.0f, 1.0f);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.size()), GL_UNSIGNED_INT, list.data());
+        glEnableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
+}  // namespace
 
 void Renderer::loadModel(const std::string& path)
 {
     releaseOctreeModel();
     octreeModel_ = readOctreeModel(path);
     if (octreeModel_) {
+        if (!octreeModel_->cornerMaterials.empty()) loadModelTextures(octreeModel_);
         triangleCount_ = static_cast<int>(octreeModel_->triangleCount);
         return;
     }
@@ -51,11 +97,21 @@ void Renderer::drawOctreeModel()
         return;
 
     const GLboolean texturing = glIsEnabled(GL_TEXTURE_2D);
+    // A zoom other than 1 scales the normals with the model: renormalise them.
+    const bool renormalize = zoom_ != 1.0 && !glIsEnabled(GL_NORMALIZE);
     glDisable(GL_TEXTURE_2D);
+    if (renormalize) glEnable(GL_NORMALIZE);
     glEnable(GL_COLOR_MATERIAL);
     glVertexPointer(3, GL_FLOAT, 0, model->cornerPositions.data());
     glNormalPointer(GL_FLOAT, 0, model->normals.data());
     glColorPointer(3, GL_FLOAT, 0, model->cornerColors.data());
-    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, visibleIndices());
+    const bool mapped = !model->materialTextures.empty() && model->cornerMaterials.size() >= entries &&
+                        model->cornerTexCoords.size() >= entries * 2;
+    if (mapped) {
+        drawMapped(model, visibleIndices(), count);
+    } else {
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, visibleIndices());
+    }
+    if (renormalize) glDisable(GL_NORMALIZE);
     if (texturing) glEnable(GL_TEXTURE_2D);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <wx/image.h>
+#include <wx/log.h>
 
 namespace {
 
@@ -16,6 +17,12 @@ void registerImageHandlers()
 {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+}
+
+bool endsWith(const std::string& text, const char* suffix)
+{
+    const std::string tail(suffix);
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool canOpen(const std::string& path)
@@ -117,6 +124,47 @@ int TextureTable::load(const std::string& name, const std::string& file)
     image.Destroy();
     ++count_;
     return 1;
+}
+
+unsigned TextureTable::generateName()
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name == kNoTexture) glGenTextures(1, &name);  // 255 stays generated, unused
+    return name;
+}
+
+bool TextureTable::uploadFile(const std::string& path, unsigned glName)
+{
+    if (glName == 0 || !canOpen(path)) return false;
+    const std::string lower = lowerCase(path);
+    wxBitmapType type;
+    if (endsWith(lower, ".jpg") || endsWith(lower, ".jpeg")) {
+        type = wxBITMAP_TYPE_JPEG;
+    } else if (endsWith(lower, ".png")) {
+        type = wxBITMAP_TYPE_PNG;
+    } else if (endsWith(lower, ".bmp")) {
+        type = wxBITMAP_TYPE_BMP;
+    } else if (endsWith(lower, ".tga")) {
+        type = wxBITMAP_TYPE_TGA;
+    } else {
+        return false;
+    }
+    registerImageHandlers();
+    if (!wxImage::FindHandler(type)) {
+        if (type == wxBITMAP_TYPE_BMP) wxImage::AddHandler(new wxBMPHandler);
+        if (type == wxBITMAP_TYPE_TGA) wxImage::AddHandler(new wxTGAHandler);
+    }
+    wxImage image;
+    {
+        wxLogNull quiet;
+        image.LoadFile(wxString(path.c_str(), *wxConvFileName), type);
+    }
+    if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return false;
+    glBindTexture(GL_TEXTURE_2D, glName);
+    uploadImage(image);
+    image.Destroy();
+    return true;
 }
 
 unsigned TextureTable::find(const std::string& name) const

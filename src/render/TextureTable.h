@@ -40,6 +40,19 @@ public:
     // The next free record index; 10 when no document texture is loaded.
     int count() const { return count_; }
 
+    // Texture objects outside the table (the colour maps of OBJ models),
+    // owned by whoever asked for them. Context current.
+    // A new GL texture name, never 255 (that one stays generated and unused
+    // when GL hands it out); 0 without a context.
+    static unsigned generateName();
+    // Reads the image file through wxImage, as JPEG (lower-case path ending
+    // in ".jpg" or ".jpeg"), PNG (".png"), BMP (".bmp") or TGA (".tga"), and
+    // uploads it into the GL texture `glName` as load() does. Returns false,
+    // having uploaded nothing, when the file cannot be opened, has another
+    // extension or cannot be decoded; wx's own messages are kept quiet, the
+    // caller reports.
+    static bool uploadFile(const std::string& path, unsigned glName);
+
 private:
     struct TextureRecord {
         unsigned glName = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <set>
@@ -191,6 +192,21 @@ TEST_F(Textures, FillsEntriesUpTo299AndNeverHandsOut255)
     EXPECT_EQ(table.count(), 300);
     EXPECT_EQ(table.find("t299"), table.id(299));
     EXPECT_EQ(table.find("one too many"), 255u);
+}
+
+// Textures outside the table (OBJ colour maps) in a context where the table
+// has not reserved 255: generateName still never hands it out.
+TEST(TextureNames, NamesOutsideTheTableSkip255)
+{
+    test::OsMesaSurface surface;
+    std::vector<unsigned> names;
+    for (int i = 0; i < 300; ++i) names.push_back(TextureTable::generateName());
+    EXPECT_EQ(std::count(names.begin(), names.end(), 255u), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), 0u), 0);
+    EXPECT_EQ(std::set<unsigned>(names.begin(), names.end()).size(), names.size());
+    for (unsigned name : names) glDeleteTextures(1, &name);
+    // Deleted names come back, 255 still not.
+    EXPECT_NE(TextureTable::generateName(), 255u);
 }
 
 TEST_F(Textures, SkyBoxUploadsOddWidthsAndLeavesBadFacesEmpty)

@@ -143,6 +143,47 @@ TEST(ObjReaderOptimized, RecordsFollowTheGroupListWithTheirCornerArrays)
     EXPECT_NE(records[0].corner[2], records[1].corner[2]);  // vertex 3
 }
 
+// With colour maps each corner index carries one texture coordinate: a seam
+// (one vertex, two texture coordinates) splits the index; corners without
+// texture coordinates are marked untextured. Without maps nothing changes.
+TEST(ObjReaderOptimized, ColourMapsGiveEveryCornerIndexItsTextureCoordinate)
+{
+    test::engine();
+    const std::string obj = "mtllib maps.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 3 0 0\nv 4 0 0\nv 3 1 0\n"
+                            "vt 0 0\nvt 1 0\nvt 0 1\nvt 0.5 0.5\nusemtl painted\n"
+                            "f 1/1 2/2 3/3\nf 2/4 4/2 3/3\nf 5 6 7\n";
+    test::writeFile("maps.mtl", "newmtl painted\nKd 0.5 0.5 0.5\n");
+    Read plain = readText(obj, "unmapped.obj");
+    ASSERT_TRUE(plain.model);
+    EXPECT_TRUE(plain.model->cornerTexCoords.empty());
+    EXPECT_TRUE(plain.model->cornerMaterials.empty());
+
+    test::writeFile("maps.mtl", "newmtl painted\nKd 0.5 0.5 0.5\nmap_Kd absent.png\n");
+    Read r = readText(obj, "mapped.obj");
+    ASSERT_TRUE(r.model);
+    const ObjModel& m = *r.model;
+    EXPECT_EQ(m.normalCount, plain.model->normalCount + 1);  // vertex 2 split
+    const std::size_t entries = m.cornerPositions.size() / 3;
+    ASSERT_EQ(m.cornerTexCoords.size(), entries * 2);
+    ASSERT_EQ(m.cornerMaterials.size(), entries);
+    const std::vector<OctreeTriangle>& records = root().triangles();
+    ASSERT_EQ(records.size(), 3u);
+    // Group "painted" first: its two faces, then "default"'s face.
+    const float expected[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{0.5f, 0.5f}, {1, 0}, {0, 1}}};
+    for (int t = 0; t < 2; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(t * 3 + k);
+            const int n = records[t].corner[k];
+            EXPECT_EQ(m.cornerMaterials[n], 1);
+            EXPECT_FLOAT_EQ(m.cornerTexCoords[2 * n], expected[t][k][0]);
+            EXPECT_FLOAT_EQ(m.cornerTexCoords[2 * n + 1], expected[t][k][1]);
+        }
+    }
+    EXPECT_NE(records[0].corner[1], records[1].corner[0]);  // vertex 2, two texture coordinates
+    EXPECT_EQ(records[0].corner[2], records[1].corner[2]);  // vertex 3, one
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(m.cornerMaterials[records[2].corner[k]], -1);
+}
+
 TEST(ObjReaderOptimized, FailedReadLeavesTheOctreeAsItWas)
 {
     Renderer& renderer = test::engine();

@@ -396,6 +396,94 @@ TEST(MtlReader, MissingLibraryLeavesDefaultOnly)
     }
 }
 
+// The map_Kd file name: options skipped, "\\" as "/", placed after the
+// directory of the MTL file unless absolute.
+TEST(MtlReader, DiffuseMapNamesTheFileBesideTheLibrary)
+{
+    struct Case {
+        const char* text;  // after the keyword
+        const char* expected;
+    };
+    const Case cases[] = {
+        {" wall.png", "lib/wall.png"},
+        {"\twall.png  \r", "lib/wall.png"},
+        {" .\\tex\\wall.jpg", "lib/./tex/wall.jpg"},
+        {" -s 2 2 1 -o 0.5 0.5 wall.png", "lib/wall.png"},
+        {" -o 0.5 -bm 0.2 -clamp on -blendu off -blendv on -mm 0 1 -imfchan r -texres 512 -boost 2 -cc off wall.png",
+         "lib/wall.png"},
+        {" -t 1 2 3.png", "lib/3.png"},
+        {" -unknown 4 wall.png", "lib/wall.png"},
+        {" my wall.png", "lib/my wall.png"},
+        {" /abs/wall.png", "/abs/wall.png"},
+        {" ../shared/wall.png", "lib/../shared/wall.png"},
+        {"", ""},
+        {" -s 1 1 1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(glmDiffuseMapPath(c.text, "lib/"), c.expected);
+    }
+
+    // Through the reader: the library in a folder of its own, maps per
+    // material, the last map_Kd of a material winning.
+    mkdir("maplib", 0755);
+    test::writeFile("maplib/maps.mtl",
+                    "newmtl a\nmap_Kd -s 1 1 1 tex\\a.png\r\nmap_Ka ambient.png\nnewmtl b\nKd 1 0 0\n"
+                    "newmtl c\nmap_Kd first.png\nmap_kd second.jpg\n");
+    Read r = readText("mtllib maplib/maps.mtl\n");
+    ASSERT_TRUE(r.model);
+    ASSERT_EQ(r.model->materials.size(), 4u);
+    EXPECT_EQ(r.model->materials[0].diffuseMap, "");
+    EXPECT_EQ(r.model->materials[1].diffuseMap, "maplib/tex/a.png");
+    EXPECT_EQ(r.model->materials[2].diffuseMap, "");
+    EXPECT_FLOAT_EQ(r.model->materials[2].diffuse[0], 1.0f);
+    EXPECT_EQ(r.model->materials[3].diffuseMap, "maplib/second.jpg");
+}
+
+// Each mtllib line replaces the materials; only the library named last
+// counts, and a library that cannot be opened is reported at every line.
+TEST(MtlReader, ManyLibraryLinesReadLikeOne)
+{
+    test::writeFile("first.mtl", "newmtl A\nKd 1 0 0\n");
+    test::writeFile("second.mtl", "newmtl B\nKd 0 1 0\nnewmtl C\n");
+    const std::string gone = "glmReadMTL() failed: can't open material file \"gone.mtl\".\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> materials;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"last one wins", "mtllib first.mtl\nmtllib gone.mtl\nmtllib second.mtl\nmtllib gone.mtl\nmtllib first.mtl\n"
+                          "mtllib second.mtl extra\n", {"default", "B", "C"}, gone + gone},
+        {"back to an earlier one", "mtllib second.mtl\nmtllib first.mtl\nmtllib second.mtl\nmtllib first.mtl\n",
+         {"default", "A"}, ""},
+        {"last one missing", "mtllib first.mtl\nmtllib gone.mtl\n", {"default"}, gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read r = readText(c.text + "v 0 0 0\nusemtl B\nf 1 1 1\n");
+        ASSERT_TRUE(r.model);
+        std::vector<std::string> names;
+        for (const ObjMaterial& m : r.model->materials) names.push_back(m.name);
+        EXPECT_EQ(names, c.materials);
+        EXPECT_EQ(r.model->materialCount, c.materials.size());
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    // 200000 lines naming the file itself: read once, this finishes at once;
+    // read at every line, it would take hours.
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "mtllib self.obj\n";
+    text += "newmtl fromSelf\nv 0 0 0\nusemtl fromSelf\nf 1 1 1\n";
+    Read self = readText(text, "self.obj");
+    ASSERT_TRUE(self.model) << self.err.substr(0, 200);
+    EXPECT_EQ(self.model->materialLibrary, "self.obj");
+    ASSERT_EQ(self.model->materials.size(), 2u);
+    EXPECT_EQ(self.model->materials[1].name, "fromSelf");
+    EXPECT_EQ(glmGroupByName(self.model.get(), "fromSelf")->material, 1u);
+}
+
 TEST(ObjModel, HelpersFindGroupsMaterialsAndDirectories)
 {
     const std::pair<const char*, const char*> directories[] = {
