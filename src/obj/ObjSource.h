@@ -1,6 +1,8 @@
-// The text of an OBJ or MTL file held in memory, with the read cursor the
-// readers' passes share. Every read stops at the end of the text, so no
-// input can make a reader step outside it.
+// The text of an OBJ or MTL file, with the read cursor the readers' passes
+// share. A regular file is mapped read-only rather than copied, and the pages
+// a pass has gone past are handed back, so a large file costs neither a copy
+// nor its whole size in resident memory. Every read stops at the end of the
+// text, so no input can make a reader step outside it.
 //
 // Token rules of the formats: tokens are whitespace-separated words;
 // a word longer than 127 characters is cut to its first 127 (the rest of the
@@ -18,14 +20,21 @@ public:
     static constexpr std::size_t kMaxText = 127;
 
     ObjSource() = default;
-    explicit ObjSource(std::string text) : text_(std::move(text)) {}
+    explicit ObjSource(std::string text) : owned_(std::move(text)), text_(owned_) {}
+    ~ObjSource();
+    ObjSource(const ObjSource&) = delete;
+    ObjSource& operator=(const ObjSource&) = delete;
 
-    // Reads the whole file; false (and an empty text) when it cannot be
-    // opened or read.
+    // Maps (or, where it cannot be mapped, reads) the whole file; false (and
+    // an empty text) when it cannot be opened or read.
     bool loadFile(const std::string& path);
-    const std::string& text() const { return text_; }
+    std::string_view text() const { return text_; }
 
-    void rewind() { pos_ = 0; }
+    void rewind()
+    {
+        pos_ = 0;
+        released_ = 0;
+    }
     bool atEnd() const { return pos_ >= text_.size(); }
     std::size_t position() const { return pos_; }
     // 1-based line number of a position, for messages.
@@ -49,8 +58,16 @@ public:
 
 private:
     void skipSpace();
+    void clear();
+    // Hands the mapped pages well behind the cursor back to the system;
+    // they are read again from the file should a later pass need them.
+    void releaseBehind();
 
-    std::string text_;
+    std::string owned_;     // the text when it was given or read
+    void* mapping_ = nullptr;
+    std::size_t mappedSize_ = 0;
+    std::size_t released_ = 0;  // mapped bytes before this are handed back
+    std::string_view text_;
     std::size_t pos_ = 0;
 };
 
