@@ -18,13 +18,14 @@ namespace {
 constexpr unsigned kObjDrawMode = ModeSmooth | ModeColor;
 
 // Records the model's drawing into a new display list; without a current GL
-// context there is none and the model is drawn directly instead.
+// context there is none and the model is drawn directly instead. Recorded
+// from vertex arrays, the list holds every shared corner once.
 void recordModel(ObjModel* model)
 {
     const GLuint list = glGenLists(1);
     if (list == 0) return;
     glNewList(list, GL_COMPILE);
-    glmDraw(model, kObjDrawMode);
+    if (!glmDrawSmoothColourArrays(model)) glmDraw(model, kObjDrawMode);
     glEndList();
     model->displayList = list;
 }
