@@ -1,7 +1,7 @@
 // Our loaders and drawing paths beside the peers a user could pick instead,
 // measured in one run.
 //
-//   bench_peers [--sizes 10000,100000,500000] [--runs 3] [--frames 20]
+//   bench_peers [--sizes 10000,100000,500000] [--runs 3] [--frames 5]
 //               [--dir DIR] [--no-load] [--no-draw]
 //
 // Makes the models with the repository's generators (make_obj, make_dae) in
@@ -13,8 +13,10 @@
 //   and the ratio of ours to each peer;
 //   draw part: each path drawn offscreen at 1024 x 768 from one eye, in a
 //   process per path, beside a bare glDrawElements of the same triangles in
-//   the same context (frame with the surroundings, and the path alone, that
-//   is minus an empty frame).
+//   the same context: the bare draw's time is the difference between frames
+//   with and without it (five alternating rounds of `frames` frames,
+//   medians); ratios of whole frames (the surroundings included) and of the
+//   path alone (minus an empty frame).
 // Peers are tinyobjloader (OBJ) and assimp (OBJ and COLLADA, no
 // post-processing), when the build found them.
 #include <GL/gl.h>
@@ -287,22 +289,28 @@ int drawWorker(const std::string& kind, const std::string& file, const std::stri
         if (!renderer.loadColladaDocument(file)) return 1;
         bare = bareOfDocument(*renderer.sceneModel());
     }
-    const double pathMs = meanFrameMs(frames, [&] { renderer.drawFrame(); });
+    renderer.drawFrame();  // the octree gathers what this eye sees
     long triangles = static_cast<long>(bare.indices.size() / 3);
     if (kind == "octree") {
         const int count = Octree::gatheredIndexCount();
         bare.indices.assign(renderer.visibleIndices(), renderer.visibleIndices() + count);
         triangles = count / 3;
     }
-    renderer.clearModels();
-    if (renderer.colladaLoaded()) {
-        // Keep the document's state but stop drawing it: an empty load.
-        renderer.loadColladaDocument("/nonexistent.dae");
+    // Rounds of path frames and of path frames followed by the bare draw,
+    // alternating, so both see the same state of the machine; the bare
+    // draw's time is the difference.
+    std::vector<double> path, withBare;
+    for (int round = 0; round < 5; ++round) {
+        path.push_back(meanFrameMs(frames, [&] { renderer.drawFrame(); }));
+        withBare.push_back(meanFrameMs(frames, [&] {
+            renderer.drawFrame();
+            drawBare(bare, bare.indices.data(), bare.indices.size());
+        }));
     }
-    const double bareMs = meanFrameMs(frames, [&] {
-        renderer.drawFrame();
-        drawBare(bare, bare.indices.data(), bare.indices.size());
-    });
+    std::sort(path.begin(), path.end());
+    std::sort(withBare.begin(), withBare.end());
+    const double pathMs = path[2];
+    const double bareMs = emptyMs + (withBare[2] - pathMs);
     dprintf(fd, "%ld %.3f %.3f %.3f\n", triangles, emptyMs, pathMs, bareMs);
     return 0;
 }
@@ -468,8 +476,9 @@ void loadPart(const std::string& dir, const std::vector<long>& sizes, int runs)
 
 void drawPart(const std::string& dir, const std::vector<long>& sizes, int frames)
 {
-    std::printf("\nDraw: offscreen %dx%d, mean of %d frames; 'frame' includes the surroundings (sky, sphere);\n"
-                "'alone' is minus the empty frame; bare = glDrawElements of the same triangles, same context\n",
+    std::printf("\nDraw: offscreen %dx%d, medians of 5 rounds of %d frames; 'frame' includes the surroundings\n"
+                "(sky, sphere); 'alone' is minus the empty frame; bare = the empty frame plus a glDrawElements\n"
+                "of the same triangles in the same context\n",
                 kWidth, kHeight, frames);
     std::printf("%-9s %-8s %-7s %9s %8s %8s %8s %11s %11s\n", "model", "path", "eye", "triangles", "empty",
                 "frame", "bare", "frame/bare", "alone/bare");
@@ -532,7 +541,7 @@ int main(int argc, char** argv)
         return drawWorker(argv[2], argv[3], argv[4], std::atoi(argv[5]), std::atoi(argv[6]));
 
     std::vector<long> sizes = {10000, 100000, 500000};
-    int runs = 3, frames = 20;
+    int runs = 3, frames = 5;
     std::string dir = "/tmp/bench_peers";
     bool load = true, draw = true;
     for (int i = 1; i < argc; ++i) {
