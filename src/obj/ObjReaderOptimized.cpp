@@ -92,8 +92,11 @@ int glmDataPassOptimized(ObjModel* model, ObjSource& source)
     const std::size_t triangleCount = model->triangleCount;
     const std::size_t entries = std::max<std::size_t>(3 * triangleCount, model->normalCount) + 1;
     model->octreeTriangles.assign(triangleCount, OctreeTriangle{});
-    model->cornerPositions.assign(entries * 3, 0.0f);
-    model->cornerColors.assign(entries * 3, 0.0f);
+    // Fresh zeroed tables; resize on an empty table writes no zeros.
+    model->cornerPositions = ZeroedFloats();
+    model->cornerColors = ZeroedFloats();
+    model->cornerPositions.resize(entries * 3);
+    model->cornerColors.resize(entries * 3);
 
     std::size_t t = 0;
     for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) {

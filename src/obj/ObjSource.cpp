@@ -101,8 +101,8 @@ void ObjSource::skipSpace()
 
 bool ObjSource::readToken(std::string_view& token)
 {
-    // Every 8 MB of a mapped text, the part behind the cursor goes back.
-    if (mapping_ && pos_ - released_ > (std::size_t{8} << 20)) releaseBehind();
+    // Every megabyte of a mapped text, the part behind the cursor goes back.
+    if (mapping_ && pos_ - released_ > (std::size_t{1} << 20)) releaseBehind();
     skipSpace();
     const std::size_t start = pos_;
     const std::size_t size = text_.size();

@@ -282,9 +282,9 @@ int drawWorker(const std::string& kind, const std::string& file, const std::stri
         renderer.loadModel(file);
         ObjModel* model = renderer.octreeModel();
         if (!model) return 1;
-        bare.positions = model->cornerPositions;
+        bare.positions.assign(model->cornerPositions.begin(), model->cornerPositions.end());
         bare.normals = model->normals;
-        bare.colours = model->cornerColors;
+        bare.colours.assign(model->cornerColors.begin(), model->cornerColors.end());
     } else {
         if (!renderer.loadColladaDocument(file)) return 1;
         bare = bareOfDocument(*renderer.sceneModel());
