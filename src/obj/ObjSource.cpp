@@ -153,26 +153,6 @@ bool ObjSource::matchChar(char c)
     return false;
 }
 
-std::size_t objParseInt(std::string_view text, int& value)
-{
-    std::size_t i = skipSpaceIn(text);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const std::size_t digits = i;
-    long long magnitude = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (text[i] - '0');
-        ++i;
-    }
-    if (i == digits) return 0;
-    const long long signedValue = negative ? -magnitude : magnitude;
-    value = static_cast<int>(std::clamp<long long>(signedValue, INT_MIN, INT_MAX));
-    return i;
-}
-
 std::size_t objParseFloat(std::string_view text, float& value)
 {
     std::size_t i = skipSpaceIn(text);

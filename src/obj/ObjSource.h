@@ -11,6 +11,8 @@
 // are parsed without regard to the process locale.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -75,7 +77,28 @@ private:
 // (leading white space skipped). They return the number of characters
 // consumed, 0 when no number is there (`value` untouched). An int beyond the
 // int range is clamped to it.
-std::size_t objParseInt(std::string_view text, int& value);
+// (Defined here: the readers call it for every index of every face.)
+inline std::size_t objParseInt(std::string_view text, int& value)
+{
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    while (i < size && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < size && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t digits = i;
+    long long magnitude = 0;
+    while (i < size && static_cast<unsigned char>(text[i] - '0') <= 9) {
+        if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (i == digits) return 0;
+    const long long signedValue = negative ? -magnitude : magnitude;
+    value = static_cast<int>(std::clamp<long long>(signedValue, INT_MIN, INT_MAX));
+    return i;
+}
 std::size_t objParseFloat(std::string_view text, float& value);
 // The first whitespace-separated word of a text (empty when there is none).
 std::string_view objFirstWord(std::string_view text);

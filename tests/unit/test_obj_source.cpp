@@ -2,7 +2,14 @@
 // from memory gives, for every prefix of a file and across the pages it hands
 // back while reading.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -90,4 +97,80 @@ TEST(ObjSource, EmptyFileIsAnEmptyText)
     EXPECT_TRUE(source.loadFile(test::writeFile("empty.obj", "")));
     EXPECT_TRUE(source.text().empty());
     EXPECT_TRUE(source.atEnd());
+}
+
+// The number conversions against the C library's under the "C" locale, for
+// every prefix of each text: the same value and the same length consumed.
+TEST(ObjSource, NumbersMatchTheCLibraryForEveryPrefix)
+{
+    const char* texts[] = {"  -12.5e+3x", "\t+0.000125/", "\n42//7", "-2147483649 ", "2147483647",
+                           "9999999999999", ".5", "-.25e-2", "1e40", "1e-50", "0x1A", "+-3", "inf", "-0"};
+    for (const char* full : texts) {
+        const std::string text = full;
+        for (std::size_t n = 0; n <= text.size(); ++n) {
+            const std::string prefix = text.substr(0, n);
+            SCOPED_TRACE("\"" + prefix + "\"");
+            char* end = nullptr;
+            errno = 0;
+            const long long wide = std::strtoll(prefix.c_str(), &end, 10);
+            const bool digitsRead = end != prefix.c_str();
+            int i = -7;
+            const std::size_t usedInt = objParseInt(prefix, i);
+            EXPECT_EQ(usedInt, digitsRead ? static_cast<std::size_t>(end - prefix.c_str()) : 0u);
+            if (digitsRead && errno == 0) {
+                EXPECT_EQ(i, static_cast<int>(std::clamp<long long>(wide, INT_MIN, INT_MAX)));
+            } else if (digitsRead) {
+                EXPECT_EQ(i, wide < 0 ? INT_MIN : INT_MAX);
+            } else {
+                EXPECT_EQ(i, -7);
+            }
+
+            // Hexadecimal texts are not numbers of the format: the C library
+            // reads them, so only the decimal texts are compared.
+            if (prefix.find('x') != std::string::npos && prefix.find("0x") != std::string::npos) continue;
+            const float expected = std::strtof(prefix.c_str(), &end);
+            const std::size_t expectedUsed = static_cast<std::size_t>(end - prefix.c_str());
+            float f = -7.0f;
+            const std::size_t usedFloat = objParseFloat(prefix, f);
+            EXPECT_EQ(usedFloat, expectedUsed);
+            if (expectedUsed > 0) EXPECT_EQ(f, expected);
+            else EXPECT_EQ(f, -7.0f);
+        }
+    }
+}
+
+// GTK sets LC_NUMERIC from the user's settings; the conversions ignore it.
+TEST(ObjSource, NumbersIgnoreADecimalCommaLocale)
+{
+    const char* name = "de_DE.UTF-8";
+    if (!std::setlocale(LC_NUMERIC, name)) {
+        struct stat info;
+        if (stat("locale/de_DE.UTF-8", &info) != 0) {
+            mkdir("locale", 0755);
+            std::system("localedef -i de_DE -f UTF-8 locale/de_DE.UTF-8 >/dev/null 2>&1");
+        }
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) setenv("LOCPATH", (std::string(cwd) + "/locale").c_str(), 1);
+        if (!std::setlocale(LC_NUMERIC, name)) GTEST_SKIP() << "no decimal-comma locale here";
+    }
+    ASSERT_EQ(std::atof("0.5"), 0.0) << "the locale does not use a decimal comma";
+    float f = 0;
+    const std::size_t used = objParseFloat("0.5 1,5", f);
+    int i = 0;
+    const std::size_t usedInt = objParseInt(" 1,5", i);
+    ObjSource source(std::string("v 0.25 1,5"));
+    std::string_view token;
+    float a = 0, b = 0;
+    source.readToken(token);
+    const bool readA = source.readFloat(a);
+    const bool readB = source.readFloat(b);
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(used, 3u);
+    EXPECT_EQ(f, 0.5f);
+    EXPECT_EQ(usedInt, 2u);
+    EXPECT_EQ(i, 1);
+    EXPECT_TRUE(readA);
+    EXPECT_EQ(a, 0.25f);
+    EXPECT_TRUE(readB);
+    EXPECT_EQ(b, 1.0f) << "the comma ends the number";
 }
