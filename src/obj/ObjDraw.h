@@ -18,8 +18,9 @@ constexpr unsigned ModeMaterial = 16; // group's full material
 void glmDraw(ObjModel* model, unsigned mode);
 
 // Draws what glmDraw(model, ModeSmooth | ModeColor) draws, triangle for
-// triangle with the same normals, positions and colours and the same GL
-// state afterwards, but from vertex arrays: one glDrawElements per group.
+// triangle with the same normals, positions and colours, leaving the same
+// current colour and GL_COLOR_MATERIAL, but from vertex arrays: one
+// glDrawElements per group (the current normal afterwards is GL's choice).
 // Meant for recording into a display list, which then holds shared corners
 // once. Returns false, drawing nothing, when the model does not suit (no
 // normals or materials, or a normal index shared by two positions); the
