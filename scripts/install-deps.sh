@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev googletest
   xvfb xauth xdotool x11-apps imagemagick
   locales
+  libtinyobjloader-dev libassimp-dev
 )
 
 missing=()

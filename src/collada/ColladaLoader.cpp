@@ -61,8 +61,8 @@ int ColladaLoader::splitNumbers(std::string_view text)
     while (static_cast<int>(numbers_.size()) < kNumberSlots) {
         while (pos < text.size() && text[pos] == ' ') ++pos;
         if (pos == text.size()) break;
-        std::size_t start = pos;
-        while (pos < text.size() && text[pos] != ' ') ++pos;
+        const std::size_t start = pos;
+        pos = std::min(text.find(' ', pos), text.size());  // memchr, not a byte loop
         numbers_.push_back(text.substr(start, std::min(pos - start, kMaxNumberText)));
     }
     return static_cast<int>(numbers_.size());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -144,6 +145,71 @@ void glmDraw(ObjModel* model, unsigned mode)
 void glmDrawTextured(ObjModel* model, unsigned mode, const std::vector<unsigned>& textures)
 {
     drawModel(model, mode, &textures);
+}
+
+bool glmDrawSmoothColourArrays(const ObjModel* model)
+{
+    constexpr unsigned mode = ModeSmooth | ModeColor;
+    if (model->normals.empty() || model->materials.empty()) return false;
+
+    // Positions by normal index: each normal the normal computation makes
+    // belongs to the corners of one vertex.
+    const std::size_t entries = model->normals.size() / 3;
+    std::vector<float> positions(entries * 3, 0.0f);
+    std::vector<std::int32_t> vertexOf(entries, 0);
+    std::vector<GLuint> indices;
+    indices.reserve(3 * static_cast<std::size_t>(model->triangleCount));
+    std::vector<std::size_t> groupEnd;
+    for (const ObjGroup* group = model->groups.get(); group; group = group->next.get()) {
+        const std::size_t stored = std::min<std::size_t>(group->triangleCount, group->triangles.size());
+        for (std::size_t i = 0; i < stored; ++i) {
+            const std::size_t t = static_cast<std::size_t>(group->triangles[i]);
+            if (t >= model->triangles.size()) continue;
+            const ObjTriangle& triangle = model->triangles[t];
+            if (!drawable(model, triangle, mode)) continue;
+            for (int k = 0; k < 3; ++k) {
+                const std::int32_t n = triangle.normalIndices[k];
+                const std::int32_t v = triangle.vertexIndices[k];
+                if (vertexOf[n] == 0) {
+                    vertexOf[n] = v;
+                    std::copy_n(&model->vertices[3 * static_cast<std::size_t>(v)], 3, &positions[3 * static_cast<std::size_t>(n)]);
+                } else if (vertexOf[n] != v) {
+                    return false;
+                }
+                indices.push_back(static_cast<GLuint>(n));
+            }
+        }
+        groupEnd.push_back(indices.size());
+    }
+
+    const GLboolean vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
+    const GLboolean normalArray = glIsEnabled(GL_NORMAL_ARRAY);
+    const GLboolean colourArray = glIsEnabled(GL_COLOR_ARRAY);
+    const GLboolean texCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, positions.data());
+    glNormalPointer(GL_FLOAT, 0, model->normals.data());
+
+    glEnable(GL_COLOR_MATERIAL);
+    std::size_t start = 0;
+    std::size_t g = 0;
+    for (const ObjGroup* group = model->groups.get(); group; group = group->next.get(), ++g) {
+        if (group->material < model->materials.size()) glColor3fv(model->materials[group->material].diffuse);
+        const std::size_t end = groupEnd[g];
+        if (end > start) {
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - start), GL_UNSIGNED_INT, indices.data() + start);
+        }
+        start = end;
+    }
+
+    if (!vertexArray) glDisableClientState(GL_VERTEX_ARRAY);
+    if (!normalArray) glDisableClientState(GL_NORMAL_ARRAY);
+    if (colourArray) glEnableClientState(GL_COLOR_ARRAY);
+    if (texCoordArray) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    return true;
 }
 
 void drawBoxOutline(float x0, float y0, float z0, float x1, float y1, float z1)

@@ -18,11 +18,11 @@ inline bool isBlank(char c)
 // The text from the cursor to the end of its line, whatever its length.
 std::string_view restOfLine(const ObjSource& source)
 {
-    const std::string& text = source.text();
+    const std::string_view text = source.text();
     const std::size_t start = std::min(source.position(), text.size());
     std::size_t end = start;
     while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    return std::string_view(text).substr(start, end - start);
+    return text.substr(start, end - start);
 }
 
 bool isNumber(std::string_view word)

@@ -11,13 +11,42 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "visibility/Octree.h"
+
+// An allocator for large float tables that are mostly zero: the memory
+// comes zeroed from calloc (fresh pages from the system, which are not
+// touched until written), and resize() does not write the zeros again.
+template <typename T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <typename U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(std::size_t n)
+    {
+        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    // Value-less construction leaves calloc's zeros in place.
+    template <typename U>
+    void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+    template <typename U>
+    bool operator==(const ZeroedAllocator<U>&) const { return true; }
+    template <typename U>
+    bool operator!=(const ZeroedAllocator<U>&) const { return false; }
+};
+using ZeroedFloats = std::vector<float, ZeroedAllocator<float>>;
 
 // One triangle; all indices are 1-based into the model's arrays and corner k
 // uses entry k of each triple. An index a face format does not give is 0.
@@ -69,10 +98,12 @@ struct ObjModel {
     std::vector<float> vertices;  // (vertexCount + 1) * 3: x, y, z
 
     // Optimized path only: 3 floats per entry, indexed by normal index.
-    std::vector<float> cornerPositions;
+    // Sized for every possible normal index, of which a model mostly uses
+    // far fewer: the unused tail stays untouched zero pages.
+    ZeroedFloats cornerPositions;
     // Optimized path only: the group diffuse colour (r, g, b) of each
     // cornerPositions entry, the colour array of the octree's drawing.
-    std::vector<float> cornerColors;
+    ZeroedFloats cornerColors;
     // Optimized path, and only for a model with texture coordinates whose
     // materials name colour maps: the texture coordinate (u, v) of each
     // cornerPositions entry, and the material whose map it is drawn with

@@ -1,5 +1,6 @@
 #include "obj/ObjNormals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -84,44 +85,58 @@ void glmVertexNormals(ObjModel* model, float angle)
         }
     }
 
-    std::vector<float>& normals = model->normals;
-    normals.assign(3, 0.0f);  // entry 0
-    normals.reserve((3 * triangleCount + 1) * 3);
     auto facetOf = [&](std::int32_t e) {
         const std::int32_t index = model->triangles[static_cast<std::size_t>(e) / 3].facetNormalIndex;
         static const float zero[3] = {0, 0, 0};
         if (index <= 0 || static_cast<std::size_t>(index) >= model->facetNormals.size() / 3) return zero;
         return static_cast<const float*>(&model->facetNormals[3 * static_cast<std::size_t>(index)]);
     };
-    auto pushNormal = [&](const float* n) {
-        normals.insert(normals.end(), n, n + 3);
-        return static_cast<std::int32_t>(normals.size() / 3 - 1);
-    };
 
+    // First walk: which corners join their vertex's average, and so how many
+    // normals there will be; the array is then allocated once at that size.
+    std::size_t normalTotal = 0;
     for (std::size_t v = 1; v < vertexEntries; ++v) {
-        if (head[v] < 0) {
-            std::fprintf(stderr, "glmVertexNormals(): vertex w/o a triangle\n");
-            continue;
-        }
+        if (head[v] < 0) continue;
         // The reference is the newest face using the vertex; a face of zero
         // area has no direction, so the newest face with an area stands in,
         // and zero-area faces take part in no average.
         std::int32_t reference = head[v];
         while (reference >= 0 && isZero(facetOf(reference))) reference = next[reference];
-
-        float sum[3] = {0, 0, 0};
         bool anyAveraged = false;
         for (std::int32_t e = head[v]; e >= 0; e = next[e]) {
             const float* facet = facetOf(e);
             const bool take = reference >= 0 && !isZero(facet) &&
                               (e == reference || glmVecDot(facet, facetOf(reference)) > cosAngle);
             averaged[e] = take;
-            if (take) {
-                sum[0] += facet[0];
-                sum[1] += facet[1];
-                sum[2] += facet[2];
-                anyAveraged = true;
-            }
+            anyAveraged = anyAveraged || take;
+            if (!take) ++normalTotal;
+        }
+        if (anyAveraged) ++normalTotal;
+    }
+
+    // Second walk: each vertex's averaged normal first, then its sharp
+    // corners in list order.
+    std::vector<float>& normals = model->normals;
+    normals.assign((normalTotal + 1) * 3, 0.0f);
+    std::size_t nextNormal = 1;
+    auto pushNormal = [&](const float* n) {
+        std::copy_n(n, 3, &normals[3 * nextNormal]);
+        return static_cast<std::int32_t>(nextNormal++);
+    };
+    for (std::size_t v = 1; v < vertexEntries; ++v) {
+        if (head[v] < 0) {
+            std::fprintf(stderr, "glmVertexNormals(): vertex w/o a triangle\n");
+            continue;
+        }
+        float sum[3] = {0, 0, 0};
+        bool anyAveraged = false;
+        for (std::int32_t e = head[v]; e >= 0; e = next[e]) {
+            if (!averaged[e]) continue;
+            const float* facet = facetOf(e);
+            sum[0] += facet[0];
+            sum[1] += facet[1];
+            sum[2] += facet[2];
+            anyAveraged = true;
         }
         std::int32_t averagedIndex = 0;
         if (anyAveraged) {
@@ -137,5 +152,4 @@ void glmVertexNormals(ObjModel* model, float angle)
     }
 
     model->normalCount = static_cast<std::uint32_t>(normals.size() / 3 - 1);
-    normals.shrink_to_fit();
 }

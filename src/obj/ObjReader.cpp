@@ -78,9 +78,13 @@ CornerFormat firstCornerFormat(std::string_view token, Corner& c)
     if (token.find("//") != std::string_view::npos) {
         format = CornerFormat::VertexNormal;
     } else if (TokenCursor in(token); readCorner(in, CornerFormat::VertexTexCoordNormal, probe) == 3) {
-        format = CornerFormat::VertexTexCoordNormal;
+        // The probe read exactly what reading in this format reads.
+        c = probe;
+        return CornerFormat::VertexTexCoordNormal;
     } else if (TokenCursor in2(token); readCorner(in2, CornerFormat::VertexTexCoord, probe) == 2) {
-        format = CornerFormat::VertexTexCoord;
+        // Both probes set v and t alone (the first stopped before n).
+        c = probe;
+        return CornerFormat::VertexTexCoord;
     }
     TokenCursor in(token);
     readCorner(in, format, c);

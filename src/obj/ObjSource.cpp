@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace {
@@ -28,27 +29,62 @@ std::size_t skipSpaceIn(std::string_view text)
 
 }  // namespace
 
+ObjSource::~ObjSource() { clear(); }
+
+void ObjSource::clear()
+{
+    if (mapping_) munmap(mapping_, mappedSize_);
+    mapping_ = nullptr;
+    mappedSize_ = 0;
+    owned_.clear();
+    text_ = std::string_view();
+    pos_ = 0;
+    released_ = 0;
+}
+
 bool ObjSource::loadFile(const std::string& path)
 {
-    text_.clear();
-    pos_ = 0;
+    clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
-    // Only regular files are read (a directory opens but does not read);
-    // their size is a hint for the buffer, the reads decide the text.
+    // Only regular files are read (a directory opens but does not read).
     struct stat info;
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
         std::fclose(file);
         return false;
     }
-    text_.reserve(static_cast<std::size_t>(info.st_size));
+    const std::size_t size = static_cast<std::size_t>(info.st_size);
+    if (size > 0) {
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+        if (map != MAP_FAILED) {
+            madvise(map, size, MADV_SEQUENTIAL);
+            mapping_ = map;
+            mappedSize_ = size;
+            text_ = std::string_view(static_cast<const char*>(map), size);
+            std::fclose(file);
+            return true;
+        }
+    }
+    // Not mappable: read it, the size being a hint only.
+    owned_.reserve(size);
     char chunk[1 << 16];
     std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text_.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;  // e.g. the path is a directory
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) owned_.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (failed) text_.clear();
+    if (failed) owned_.clear();
+    text_ = owned_;
     return !failed;
+}
+
+void ObjSource::releaseBehind()
+{
+    constexpr std::size_t kPage = 4096;
+    const std::size_t end = pos_ / kPage * kPage;
+    if (end > released_) {
+        madvise(static_cast<char*>(mapping_) + released_, end - released_, MADV_DONTNEED);
+        released_ = end;
+    }
 }
 
 int ObjSource::lineAt(std::size_t position) const
@@ -65,6 +101,8 @@ void ObjSource::skipSpace()
 
 bool ObjSource::readToken(std::string_view& token)
 {
+    // Every megabyte of a mapped text, the part behind the cursor goes back.
+    if (mapping_ && pos_ - released_ > (std::size_t{1} << 20)) releaseBehind();
     skipSpace();
     const std::size_t start = pos_;
     const std::size_t size = text_.size();
@@ -93,7 +131,7 @@ void ObjSource::skipRestOfLine()
 bool ObjSource::readInt(int& value)
 {
     skipSpace();
-    const std::size_t used = objParseInt(std::string_view(text_).substr(pos_), value);
+    const std::size_t used = objParseInt(text_.substr(pos_), value);
     pos_ += used;
     return used != 0;
 }
@@ -101,7 +139,7 @@ bool ObjSource::readInt(int& value)
 bool ObjSource::readFloat(float& value)
 {
     skipSpace();
-    const std::size_t used = objParseFloat(std::string_view(text_).substr(pos_), value);
+    const std::size_t used = objParseFloat(text_.substr(pos_), value);
     pos_ += used;
     return used != 0;
 }
@@ -113,26 +151,6 @@ bool ObjSource::matchChar(char c)
         return true;
     }
     return false;
-}
-
-std::size_t objParseInt(std::string_view text, int& value)
-{
-    std::size_t i = skipSpaceIn(text);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const std::size_t digits = i;
-    long long magnitude = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (text[i] - '0');
-        ++i;
-    }
-    if (i == digits) return 0;
-    const long long signedValue = negative ? -magnitude : magnitude;
-    value = static_cast<int>(std::clamp<long long>(signedValue, INT_MIN, INT_MAX));
-    return i;
 }
 
 std::size_t objParseFloat(std::string_view text, float& value)

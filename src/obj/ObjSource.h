@@ -1,6 +1,8 @@
-// The text of an OBJ or MTL file held in memory, with the read cursor the
-// readers' passes share. Every read stops at the end of the text, so no
-// input can make a reader step outside it.
+// The text of an OBJ or MTL file, with the read cursor the readers' passes
+// share. A regular file is mapped read-only rather than copied, and the pages
+// a pass has gone past are handed back, so a large file costs neither a copy
+// nor its whole size in resident memory. Every read stops at the end of the
+// text, so no input can make a reader step outside it.
 //
 // Token rules of the formats: tokens are whitespace-separated words;
 // a word longer than 127 characters is cut to its first 127 (the rest of the
@@ -9,6 +11,8 @@
 // are parsed without regard to the process locale.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,14 +22,21 @@ public:
     static constexpr std::size_t kMaxText = 127;
 
     ObjSource() = default;
-    explicit ObjSource(std::string text) : text_(std::move(text)) {}
+    explicit ObjSource(std::string text) : owned_(std::move(text)), text_(owned_) {}
+    ~ObjSource();
+    ObjSource(const ObjSource&) = delete;
+    ObjSource& operator=(const ObjSource&) = delete;
 
-    // Reads the whole file; false (and an empty text) when it cannot be
-    // opened or read.
+    // Maps (or, where it cannot be mapped, reads) the whole file; false (and
+    // an empty text) when it cannot be opened or read.
     bool loadFile(const std::string& path);
-    const std::string& text() const { return text_; }
+    std::string_view text() const { return text_; }
 
-    void rewind() { pos_ = 0; }
+    void rewind()
+    {
+        pos_ = 0;
+        released_ = 0;
+    }
     bool atEnd() const { return pos_ >= text_.size(); }
     std::size_t position() const { return pos_; }
     // 1-based line number of a position, for messages.
@@ -49,8 +60,16 @@ public:
 
 private:
     void skipSpace();
+    void clear();
+    // Hands the mapped pages well behind the cursor back to the system;
+    // they are read again from the file should a later pass need them.
+    void releaseBehind();
 
-    std::string text_;
+    std::string owned_;     // the text when it was given or read
+    void* mapping_ = nullptr;
+    std::size_t mappedSize_ = 0;
+    std::size_t released_ = 0;  // mapped bytes before this are handed back
+    std::string_view text_;
     std::size_t pos_ = 0;
 };
 
@@ -58,7 +77,28 @@ private:
 // (leading white space skipped). They return the number of characters
 // consumed, 0 when no number is there (`value` untouched). An int beyond the
 // int range is clamped to it.
-std::size_t objParseInt(std::string_view text, int& value);
+// (Defined here: the readers call it for every index of every face.)
+inline std::size_t objParseInt(std::string_view text, int& value)
+{
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    while (i < size && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < size && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t digits = i;
+    long long magnitude = 0;
+    while (i < size && static_cast<unsigned char>(text[i] - '0') <= 9) {
+        if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (i == digits) return 0;
+    const long long signedValue = negative ? -magnitude : magnitude;
+    value = static_cast<int>(std::clamp<long long>(signedValue, INT_MIN, INT_MAX));
+    return i;
+}
 std::size_t objParseFloat(std::string_view text, float& value);
 // The first whitespace-separated word of a text (empty when there is none).
 std::string_view objFirstWord(std::string_view text);

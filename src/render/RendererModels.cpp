@@ -22,7 +22,7 @@ constexpr unsigned kObjDrawMode = ModeSmooth | ModeColor;
 void drawWithMaps(ObjModel* model)
 {
     if (model->materialTextures.empty()) {
-        glmDraw(model, kObjDrawMode);
+        if (!glmDrawSmoothColourArrays(model)) glmDraw(model, kObjDrawMode);
     } else {
         glmDrawTextured(model, kObjDrawMode, model->materialTextures);
     }
@@ -30,7 +30,8 @@ void drawWithMaps(ObjModel* model)
 
 // Reads the model's colour maps, then records its drawing into a new display
 // list; without a current GL context there is neither and the model is drawn
-// directly instead.
+// directly instead. An untextured model is recorded from vertex arrays, so the
+// list holds every shared corner once.
 void recordModel(ObjModel* model)
 {
     loadModelTextures(model);

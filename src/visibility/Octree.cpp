@@ -138,12 +138,13 @@ void Octree::buildNode(BuildState& state, const std::int32_t* subset, int count,
 void Octree::buildLeaf(const OctreeTriangle* all, const std::int32_t* subset, int count)
 {
     isLeaf_ = true;
-    triangles_.resize(count);
+    // Copied in, not zeroed first and then overwritten.
+    triangles_.clear();
+    triangles_.reserve(count);
     std::array<int, 4> classCounts{};
     std::vector<unsigned char> classOf(count);
     for (int i = 0; i < count; ++i) {
-        OctreeTriangle& t = triangles_[i];
-        t = all[subset ? subset[i] : i];
+        OctreeTriangle& t = triangles_.emplace_back(all[subset ? subset[i] : i]);
         t.area = heronProduct(t);
         classOf[i] = static_cast<unsigned char>(sizeClass(t.area));
         ++classCounts[classOf[i]];
