@@ -49,6 +49,8 @@ void setTickSource(std::function<Tick()> source)
 void showMessage(const std::string& text, const std::string& caption,
                  MessageIcon icon, MessageOwner owner)
 {
+    // The logs are on disk before the box that may point to them.
+    std::fflush(nullptr);
     Message message{text, caption, icon, owner};
     if (messageHandler()) {
         messageHandler()(message);
