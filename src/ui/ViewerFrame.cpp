@@ -108,7 +108,7 @@ ViewerFrame::ViewerFrame(const wxString& title, const wxPoint& pos, const wxSize
     Viewer::instance().setDeviceContext(canvas_->surface());
     // Field 0: the frame statistics line; field 1: what is loaded.
     CreateStatusBar(2);
-    const int widths[2] = {-3, -2};
+    const int widths[2] = {-1, 280};
     SetStatusWidths(2, widths);
     SetDropTarget(new FileDrop(this));
 
