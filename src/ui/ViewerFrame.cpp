@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include <wx/accel.h>
 #include <wx/config.h>
@@ -11,6 +13,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 #include <wx/utils.h>
 
 #include "core/DataFolder.h"
@@ -110,7 +113,10 @@ ViewerFrame::ViewerFrame(const wxString& title, const wxPoint& pos, const wxSize
     CreateStatusBar(2);
     const int widths[2] = {-1, 280};
     SetStatusWidths(2, widths);
+    // The canvas covers the client area: it takes the drops, the frame
+    // those on the status bar.
     SetDropTarget(new FileDrop(this));
+    canvas_->SetDropTarget(new FileDrop(this));
 
     // The menus' shortcuts do not reach their items while the GL canvas has
     // the focus on GTK (plain keys never, and under a bare X server none at
@@ -181,13 +187,20 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     // The dialog or the old picture must not stay on screen while it loads.
     canvas_->drawNow();
     wxBusyCursor busy;
+    SetStatusText("Loading " + wxString::FromUTF8(request.path.c_str()) + " ...", 1);
+    shownSummary_ = "\x01";  // the summary comes back after the load
+    if (GetStatusBar()) GetStatusBar()->Update();
     const OpenOutcome outcome = openFile(request, requireReadable);
     if (!outcome.attempted) {
         std::fprintf(stderr, "%s\n", outcome.error.c_str());
         return false;
     }
-    lastFolder_ = wxString::FromUTF8(folderOfPath(request.path).c_str());
-    recent_.add(request);
+    // Kept by full path: the list is reopened from any working folder.
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(request.path, error).lexically_normal();
+    const OpenRequest remembered{request.kind, error ? request.path : full.string()};
+    lastFolder_ = wxString::FromUTF8(folderOfPath(remembered.path).c_str());
+    recent_.add(remembered);
     refreshRecentMenu();
     saveRecentFiles();
     return true;
