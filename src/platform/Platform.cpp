@@ -64,6 +64,26 @@ void setMessageHandler(std::function<void(const Message&)> handler)
     messageHandler() = std::move(handler);
 }
 
+namespace {
+
+std::function<void(std::uint64_t, std::uint64_t)>& progressHandler()
+{
+    static std::function<void(std::uint64_t, std::uint64_t)> handler;
+    return handler;
+}
+
+}  // namespace
+
+void reportProgress(std::uint64_t done, std::uint64_t total)
+{
+    if (progressHandler()) progressHandler()(done, total);
+}
+
+void setProgressHandler(std::function<void(std::uint64_t, std::uint64_t)> handler)
+{
+    progressHandler() = std::move(handler);
+}
+
 void exitProcess(int status)
 {
     if (exitHandler()) {

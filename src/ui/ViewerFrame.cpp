@@ -1,6 +1,9 @@
 #include "ui/ViewerFrame.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -13,6 +16,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
@@ -63,6 +67,8 @@ const char* const kDaeWildcard = "Collada Files(*.dae)|*.dae;*.DAE;*.[dD][aA][eE
 const char* const kScriptWildcard = "Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][rR]";
 const char* const kPdmsWildcard = "Pdms model file (*.*)|*.*";
 constexpr int kNoticeMs = 6000;
+constexpr platform::Tick kProgressDelayMs = 500;
+constexpr platform::Tick kProgressStepMs = 100;
 
 Renderer& renderer()
 {
@@ -190,7 +196,23 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     SetStatusText("Loading " + wxString::FromUTF8(request.path.c_str()) + " ...", 1);
     shownSummary_ = "\x01";  // the summary comes back after the load
     if (GetStatusBar()) GetStatusBar()->Update();
+    // A load that runs longer than half a second shows how far it got.
+    const platform::Tick start = platform::tick();
+    platform::Tick lastUpdate = start;
+    std::unique_ptr<wxProgressDialog> progress;
+    platform::setProgressHandler([&](std::uint64_t done, std::uint64_t total) {
+        const platform::Tick now = platform::tick();
+        if (now - start < kProgressDelayMs || now - lastUpdate < kProgressStepMs || total == 0) return;
+        lastUpdate = now;
+        const int permille = static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total);
+        if (!progress)
+            progress = std::make_unique<wxProgressDialog>(
+                "Loading", wxString::FromUTF8(request.path.c_str()), 1000, this, wxPD_APP_MODAL | wxPD_SMOOTH);
+        progress->Update(std::min(permille, 999));
+    });
     const OpenOutcome outcome = openFile(request, requireReadable);
+    platform::setProgressHandler(nullptr);
+    progress.reset();
     if (!outcome.attempted) {
         std::fprintf(stderr, "%s\n", outcome.error.c_str());
         return false;

@@ -145,6 +145,21 @@ pass "a document typed as a relative path shows its textures"
 keys ctrl+x
 expect_exit 1
 
+# A texture whose colour profile the PNG decoder complains about: the
+# complaint goes to stderr, no box.
+mkdir -p "$WORK/odd"
+cp "$SOURCE_DIR/data/samples/landscape.dae" "$WORK/odd/"
+echo 'iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEWlDQ1BvZGQAAHicY2AYHgAAAMgAAQ+NmRkAAAARSURBVHicY1A4oIAVMQwtCQACP0AB7IqTDQAAAABJRU5ErkJggg==' |
+    base64 -d >"$WORK/odd/grass.png"
+start_viewer odd/landscape.dae
+wait_frames 1
+grep -q "iCCP" "$WORK/stderr.txt" || fail "the decoder's complaint is not on stderr"
+[ -z "$(xdotool search --onlyvisible --name 'Warning')" ] || fail "a warning window appeared"
+grep -q "message box" "$WORK/stderr.txt" && fail "a box appeared: $(grep 'message box' "$WORK/stderr.txt")"
+pass "image decoder messages go to stderr, not to a box"
+keys ctrl+x
+expect_exit 1
+
 # Started from an empty folder: the sky comes from the source tree, no box.
 mkdir -p "$WORK/empty"
 RUN_DIR="$WORK/empty" start_viewer
