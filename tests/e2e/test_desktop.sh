@@ -5,6 +5,13 @@
 # loads a document with its textures; the check items show their state.
 source "$(dirname "$0")/lib.sh" "$@"
 
+# Each run gets a display of its own: the last one is ended first.
+next_run() {
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
+}
+
 # Types a path (not just a name: Ctrl+L opens the location entry first) into
 # the file dialog titled $1; retries when completion mangled it.
 open_path() {
@@ -117,6 +124,7 @@ cat >"$WORK/broken.dae" <<'DAE'
   </library_geometries>
  </COLLADA>
 DAE
+next_run
 start_viewer broken.dae
 box=$(timeout 15 xdotool search --sync --onlyvisible --name '^Warning$' | head -n1)
 [ -n "$box" ] || fail "no warning box for broken.dae"
@@ -151,6 +159,7 @@ mkdir -p "$WORK/odd"
 cp "$SOURCE_DIR/data/samples/landscape.dae" "$WORK/odd/"
 echo 'iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEWlDQ1BvZGQAAHicY2AYHgAAAMgAAQ+NmRkAAAARSURBVHicY1A4oIAVMQwtCQACP0AB7IqTDQAAAABJRU5ErkJggg==' |
     base64 -d >"$WORK/odd/grass.png"
+next_run
 start_viewer odd/landscape.dae
 wait_frames 1
 grep -q "iCCP" "$WORK/stderr.txt" || fail "the decoder's complaint is not on stderr"
@@ -162,6 +171,7 @@ expect_exit 1
 
 # Started from an empty folder: the sky comes from the source tree, no box.
 mkdir -p "$WORK/empty"
+next_run
 RUN_DIR="$WORK/empty" start_viewer
 shot empty
 is_sky "$(pixel empty 400 150)" || fail "no sky when started from an empty folder: $(pixel empty 400 150)"
