@@ -225,6 +225,8 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     recent_.add(remembered);
     refreshRecentMenu();
     saveRecentFiles();
+    // A script load stops the script clock.
+    syncCheckItems();
     return true;
 }
 
