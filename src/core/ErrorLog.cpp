@@ -82,6 +82,7 @@ void ErrorLog::writeReport()
     summary_.clear();
     if (entryCount_ == 0) {
         write("\n\nNo errors reported\n");
+        flush();
         return;
     }
     write("\n\n///// Errors report /////\n");
@@ -106,4 +107,6 @@ void ErrorLog::writeReport()
         std::snprintf(line, sizeof line, countLines[group], levelCounts_[group]);
         summary_ += line;
     }
+    // What a box about this load points to must be on disk already.
+    flush();
 }

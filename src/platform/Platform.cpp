@@ -49,6 +49,8 @@ void setTickSource(std::function<Tick()> source)
 void showMessage(const std::string& text, const std::string& caption,
                  MessageIcon icon, MessageOwner owner)
 {
+    // The logs are on disk before the box that may point to them.
+    std::fflush(nullptr);
     Message message{text, caption, icon, owner};
     if (messageHandler()) {
         messageHandler()(message);
@@ -60,6 +62,26 @@ void showMessage(const std::string& text, const std::string& caption,
 void setMessageHandler(std::function<void(const Message&)> handler)
 {
     messageHandler() = std::move(handler);
+}
+
+namespace {
+
+std::function<void(std::uint64_t, std::uint64_t)>& progressHandler()
+{
+    static std::function<void(std::uint64_t, std::uint64_t)> handler;
+    return handler;
+}
+
+}  // namespace
+
+void reportProgress(std::uint64_t done, std::uint64_t total)
+{
+    if (progressHandler()) progressHandler()(done, total);
+}
+
+void setProgressHandler(std::function<void(std::uint64_t, std::uint64_t)> handler)
+{
+    progressHandler() = std::move(handler);
 }
 
 void exitProcess(int status)

@@ -36,6 +36,11 @@ void showMessage(const std::string& text, const std::string& caption,
                  MessageOwner owner = MessageOwner::Focus);
 void setMessageHandler(std::function<void(const Message&)> handler);
 
+// Progress of a long read: `done` of `total` bytes. The application shows it
+// once a load has taken half a second; with no handler it goes nowhere.
+void reportProgress(std::uint64_t done, std::uint64_t total);
+void setProgressHandler(std::function<void(std::uint64_t, std::uint64_t)> handler);
+
 // Ends the process at once with the status, after flushing the C streams (the
 // log files). A test may install a handler that records the call instead.
 void exitProcess(int status);

@@ -104,17 +104,20 @@ void Renderer::drawFrame()
 
     drawSurroundings();
 
-    glPushMatrix();
-    glScaled(zoom_, zoom_, zoom_);
-    if (colladaLoaded_) drawColladaDocument();
-    if (octreeModel_) drawOctreeModel();
-    if (plainModel_) drawPlainModel();
-    glPopMatrix();
+    if (!loading_) {
+        glPushMatrix();
+        glScaled(zoom_, zoom_, zoom_);
+        if (colladaLoaded_) drawColladaDocument();
+        if (octreeModel_) drawOctreeModel();
+        if (plainModel_) drawPlainModel();
+        glPopMatrix();
 
-    if (actorModel_) drawActor();
-    if (vehicleModel_) drawVehicle();
+        if (actorModel_) drawActor();
+        if (vehicleModel_) drawVehicle();
+    }
 
     glFlush();
+    if (captureRequested_) readCapture();
     if (deviceContext_) deviceContext_->swapBuffers();
 }
 

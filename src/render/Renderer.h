@@ -9,6 +9,8 @@
 
 #include "platform/Platform.h"
 
+#include "navigation/Framing.h"
+
 struct ObjModel;
 class ColladaLoader;
 class SceneModel;
@@ -103,6 +105,32 @@ public:
     void drawColladaDocument();
     int loadPdmsFile(const std::string& path);
 
+    // --- Data folder, framing, status, capture (RendererView.cpp) ---
+    // The folder the sky images are read from ("data" unless set).
+    void setDataFolder(const std::string& folder) { dataFolder_ = folder; }
+    const std::string& dataFolder() const { return dataFolder_; }
+    // The world-space box of what is drawn inside the zoom scaling: the
+    // document under its base transform and node transforms, the plain and
+    // the octree model; all times the zoom. Empty when nothing is loaded.
+    BoundingBox loadedBounds() const;
+    // Places the eye so that loadedBounds() is seen whole from the current
+    // view direction, for a view of the canvas's aspect (width / height).
+    // A model too small for the near plane or too large for the far plane
+    // is first zoomed by factors of ten. The orbit, when given, takes the
+    // framed centre and distance. False (nothing moved) when nothing is loaded.
+    bool frameLoadedModels(double aspect, ExamineOrbit* orbit = nullptr);
+    // What is loaded, for the status bar: the document's and each OBJ
+    // slot's file name with its triangle count; "" when nothing is.
+    std::string loadedSummary() const;
+    // While a load runs the frames draw the surroundings only: a message
+    // box shown mid-load repaints without the half-read model.
+    void setLoading(bool loading) { loading_ = loading; }
+    bool loading() const { return loading_; }
+    // The next drawFrame reads its picture (RGB, bottom row first) before
+    // the swap; takeCapture hands it over once (empty before).
+    void requestCapture() { captureRequested_ = true; }
+    bool takeCapture(std::vector<unsigned char>& rgb, int& width, int& height);
+
 private:
     void setupLights();
     void drawSurroundings();
@@ -133,6 +161,14 @@ private:
     bool colladaLoaded_ = false;
     std::unique_ptr<TextureTable> textures_;
     std::unique_ptr<SkyBox> skyBox_;
+    std::string dataFolder_ = "data";
+    bool loading_ = false;
+    bool captureRequested_ = false;
+    std::vector<unsigned char> capture_;
+    int captureWidth_ = 0;
+    int captureHeight_ = 0;
+
+    void readCapture();
 };
 
 // Chooses and sets the pixel format; shows "ChoosePixelFormat failed" or

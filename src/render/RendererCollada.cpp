@@ -6,7 +6,11 @@
 
 bool Renderer::loadColladaDocument(const std::string& path)
 {
+    // Frames drawn while the document is read (a message box repaints)
+    // show the surroundings only.
+    loading_ = true;
     SceneModel* model = colladaLoader_->load(path);
+    loading_ = false;
     if (!model) {
         colladaLoaded_ = false;
         return false;

@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include "core/DataFolder.h"
 #include "core/ErrorLog.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
@@ -67,6 +68,16 @@ void drawModel(ObjModel* model, bool scaled)
     if (textured) glEnable(GL_TEXTURE_2D);
 }
 
+// A refused model is named in a box with the reason; the reader has printed
+// its own details on the console.
+void reportRefusedModel(const std::string& path)
+{
+    const char* reason = fileReadable(path) ? "it is not a model this viewer can read (details on the console)"
+                                            : "the file cannot be opened";
+    platform::showMessage("Unable to load the model file " + path + ":\n" + reason, "Error",
+                          platform::MessageIcon::Error, platform::MessageOwner::Focus);
+}
+
 }  // namespace
 
 void Renderer::freeModel(ObjModel*& slot)
@@ -82,7 +93,10 @@ ObjModel* Renderer::loadPlainModel(const std::string& path)
 {
     freeModel(plainModel_);
     plainModel_ = glmReadOBJNotOptimized(path);
-    if (plainModel_) recordModel(plainModel_);
+    if (plainModel_)
+        recordModel(plainModel_);
+    else
+        reportRefusedModel(path);
     return plainModel_;
 }
 
@@ -95,6 +109,7 @@ ObjModel* Renderer::loadActorModel(const std::string& path)
         ErrorLog::instance().writeLine(3, "Actor model successfully loaded");
     } else {
         ErrorLog::instance().writeLine(1, "Unable to load actor model = NULL");
+        reportRefusedModel(path);
     }
     return actorModel_;
 }
@@ -108,6 +123,7 @@ ObjModel* Renderer::loadVehicleModel(const std::string& path)
         ErrorLog::instance().writeLine(3, "Vehicle model successfully loaded");
     } else {
         ErrorLog::instance().writeLine(1, "Unable to load vehicle model = NULL");
+        reportRefusedModel(path);
     }
     return vehicleModel_;
 }

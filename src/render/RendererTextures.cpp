@@ -34,7 +34,7 @@ unsigned Renderer::textureId(int index) const
 
 void Renderer::loadSkyBox()
 {
-    skyBox_->load(*textures_);
+    skyBox_->load(*textures_, dataFolder_);
 }
 
 void Renderer::drawSkyBox()

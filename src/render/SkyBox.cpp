@@ -9,7 +9,7 @@
 namespace {
 
 struct Face {
-    const char* file;
+    const char* file;  // the image's name in the sky folder
     float translation[3];
     float corners[4][3];  // texture coordinates (0,0), (1,0), (1,1), (0,1)
 };
@@ -17,17 +17,17 @@ struct Face {
 // front, left, right, back, top, bottom: table entries 0..5. Every face is
 // turned toward the inside of the box so that it survives back-face culling.
 const Face kFaces[6] = {
-    {"data/sky/front.rgb", {-5000, -5000, -5000},
+    {"front", {-5000, -5000, -5000},
      {{0, 0, 0}, {10000, 0, 0}, {10000, 10000, 0}, {0, 10000, 0}}},
-    {"data/sky/left.rgb", {-5000, -5000, 5000},
+    {"left", {-5000, -5000, 5000},
      {{0, 0, 0}, {0, 0, -10000}, {0, 10000, -10000}, {0, 10000, 0}}},
-    {"data/sky/right.rgb", {5000, -5000, 5000},
+    {"right", {5000, -5000, 5000},
      {{0, 0, -10000}, {0, 0, 0}, {0, 10000, 0}, {0, 10000, -10000}}},
-    {"data/sky/back.rgb", {-5000, -5000, 5000},
+    {"back", {-5000, -5000, 5000},
      {{10000, 0, 0}, {0, 0, 0}, {0, 10000, 0}, {10000, 10000, 0}}},
-    {"data/sky/top.rgb", {-5000, 5000, 5000},
+    {"top", {-5000, 5000, 5000},
      {{0, 0, -10000}, {10000, 0, -10000}, {10000, 0, 0}, {0, 0, 0}}},
-    {"data/sky/bottom.rgb", {-5000, -5000, 5000},
+    {"bottom", {-5000, -5000, 5000},
      {{0, 0, 0}, {10000, 0, 0}, {10000, 0, -10000}, {0, 0, -10000}}},
 };
 
@@ -35,12 +35,12 @@ const float kTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 }  // namespace
 
-void SkyBox::load(const TextureTable& table)
+void SkyBox::load(const TextureTable& table, const std::string& folder)
 {
     for (int i = 0; i < 6; ++i) {
         // A missing or invalid image has been reported by the reader; the
         // face then stays without an image.
-        std::unique_ptr<RgbImage> image = loadRgbImage(kFaces[i].file);
+        std::unique_ptr<RgbImage> image = loadRgbImage(folder + "/sky/" + kFaces[i].file + ".rgb");
         if (!image) continue;
         glBindTexture(GL_TEXTURE_2D, table.id(i));
         // Rows are packed 3 * width bytes apart: with the default alignment

@@ -2,11 +2,15 @@
 // world origin, textured from "data/sky/*.rgb" (SGI images).
 #pragma once
 
+#include <string>
+
 class TextureTable;
 
 class SkyBox {
 public:
     // Reads the six images and uploads them with mipmaps into entries 0..5.
-    void load(const TextureTable& table);
+    // The images are read from `folder`/sky/ ("data/sky/front.rgb" and its
+    // siblings for the folder "data").
+    void load(const TextureTable& table, const std::string& folder = "data");
     void draw(const TextureTable& table) const;
 };

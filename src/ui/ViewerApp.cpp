@@ -3,10 +3,15 @@
 #include <clocale>
 #include <cstdio>
 
+#include <wx/config.h>
 #include <wx/evtloop.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 
+#include "core/CommandLine.h"
+#include "core/DataFolder.h"
 #include "core/Viewer.h"
+#include "render/Renderer.h"
 #include "ui/ViewerCanvas.h"
 #include "ui/ViewerFrame.h"
 #include "ui/WxPlatform.h"
@@ -25,10 +30,12 @@ void printAssert(const wxString& file, int line, const wxString& func, const wxS
                  static_cast<const char*>(msg.utf8_str()));
 }
 
-wxMenu* fileMenu()
+wxMenu* fileMenu(wxMenu* recent)
 {
     auto* menu = new wxMenu;
     menu->Append(CommandId::OpenColladaModel, "&Open model\tCtrl-O", "");
+    menu->AppendSubMenu(recent, "Open &recent");
+    menu->Append(CommandId::SaveScreenshot, "&Save screenshot\tF12", "Save the view as a PNG in the working folder");
     menu->Append(CommandId::Exit, "E&xit\tCtrl-X", "Quit this program");
     return menu;
 }
@@ -36,10 +43,13 @@ wxMenu* fileMenu()
 wxMenu* viewMenu()
 {
     auto* menu = new wxMenu;
-    menu->Append(CommandId::ToggleWireframe, "&Wireframe toggle\tW", "");
+    menu->AppendCheckItem(CommandId::ToggleWireframe, "&Wireframe toggle\tW", "");
     menu->Append(CommandId::ZoomIn, "Zoom increase 10X\t+", "");
     menu->Append(CommandId::ZoomOut, "Zoom decrease 10X\t-", "");
     menu->Append(CommandId::ZoomReset, "Zoom reset\tR", "");
+    menu->Append(CommandId::FrameModel, "&Frame model\tCtrl-F", "Bring everything loaded into view");
+    menu->AppendCheckItem(CommandId::ToggleExamine, "&Examine mode\tE",
+                          "Drag to orbit, right-drag to pan, wheel to move closer");
     return menu;
 }
 
@@ -59,13 +69,13 @@ wxMenu* modelsMenu()
 wxMenu* toolsMenu()
 {
     auto* menu = new wxMenu;
-    menu->Append(CommandId::ToggleGroundMode, "&Ground and water\tG", "");
-    menu->Append(CommandId::ToggleOctreeBoxes, "&Octree boxes\tO", "");
+    menu->AppendCheckItem(CommandId::ToggleGroundMode, "&Ground and water\tG", "");
+    menu->AppendCheckItem(CommandId::ToggleOctreeBoxes, "&Octree boxes\tO", "");
     menu->Append(CommandId::Brighten, "&Brighten\tB", "");
     menu->Append(CommandId::Darken, "&Darken\tD", "");
     menu->Append(CommandId::ShowStatistics, "Model s&tatistics...\tI", "");
-    menu->Append(CommandId::ToggleFreeze, "&Flight model on/off\tF", "");
-    menu->Append(CommandId::PlayPauseScript, "&Play/pause script\tP", "");
+    menu->AppendCheckItem(CommandId::ToggleFreeze, "&Flight model on/off\tF", "");
+    menu->AppendCheckItem(CommandId::PlayPauseScript, "&Play/pause script\tP", "");
     return menu;
 }
 
@@ -81,18 +91,25 @@ wxMenu* helpMenu()
 bool ViewerApp::OnInit()
 {
     wxSetAssertHandler(printAssert);
+    // The image decoders' complaints (a PNG colour profile, say) are no
+    // reason for a box: every toolkit log message goes to standard error.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    SetAppName("quorvant-viewer");
+    SetVendorName("Quorvant");
     wxString title = wxString::Format("Quorvant Collada Viewer %s", Viewer::instance().versionText());
     frame_ = new ViewerFrame(title, wxPoint(0, 0), wxSize(800, 600));
 
     auto* menuBar = new wxMenuBar;
-    menuBar->Append(fileMenu(), "&File");
+    auto* recent = new wxMenu;
+    menuBar->Append(fileMenu(recent), "&File");
     menuBar->Append(viewMenu(), "&View");
     menuBar->Append(modelsMenu(), "&Models");
     menuBar->Append(toolsMenu(), "&Tools");
     menuBar->Append(helpMenu(), "&Help");
     frame_->SetMenuBar(menuBar);
 
-    installWxMessageHandler(frame_);
+    frame_->attachRecentMenu(recent);
+    installWxMessageHandler(frame_, [frame = frame_] { frame->canvas()->drawNow(); });
     frame_->Show(true);
     SetTopWindow(frame_);
     return true;
@@ -107,6 +124,7 @@ int ViewerApp::MainLoop()
     m_mainLoop = loop;
     wxEventLoopActivator activate(loop);
     OnLaunched();
+    if (Renderer* renderer = Viewer::instance().renderer()) renderer->setDataFolder(dataFolder_);
 
     running_ = true;
     while (running_) {
@@ -115,19 +133,42 @@ int ViewerApp::MainLoop()
         frame_->canvas()->Refresh(true);
         Viewer::instance().frameStep();
         frame_->updateStatus();
+        // Loads need the GL state of the first paint (texture names).
+        if (!startupFiles_.empty() && frame_->canvas()->glReady() &&
+            Viewer::instance().renderer()->frameNumber() > 0) {
+            std::vector<OpenRequest> files;
+            files.swap(startupFiles_);
+            frame_->openFiles(files, true);
+        }
     }
     return 0;
 }
 
 int main(int argc, char** argv)
 {
-    if (!wxEntryStart(argc, argv)) return 1;
+    // Options are answered before the toolkit starts: --help needs no display.
+    const CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (commandLine.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.version) {
+        std::fputs(versionLine(Viewer::instance().versionText()).c_str(), stdout);
+        return 0;
+    }
+    for (const std::string& error : commandLine.errors) std::fprintf(stderr, "%s\n", error.c_str());
+
+    // GTK would take our file arguments for its own: hand it the program name.
+    int toolkitArgc = 1;
+    if (!wxEntryStart(toolkitArgc, argv)) return 1;
     // Files are read with locale-free number parsing; pin the C runtime's
     // numeric locale too, which GTK set from the user's settings.
     std::setlocale(LC_NUMERIC, "C");
     if (!wxTheApp || !wxTheApp->CallOnInit()) return 1;
 
     ViewerApp& app = wxGetApp();
+    app.setStartupFiles(commandLine.files);
+    app.setDataFolder(findDataFolder({"data", VIEWER_SOURCE_DATA_DIR, VIEWER_INSTALL_DATA_DIR}, fileReadable));
     Viewer::instance().setApplicationHooks([&app] { if (app.frame()) app.frame()->Show(true); },
                                            [&app] { return app.MainLoop(); });
     Viewer::instance().start();

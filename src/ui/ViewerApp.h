@@ -3,7 +3,12 @@
 // frame step per turn) in place of the toolkit's.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <wx/app.h>
+
+#include "core/CommandLine.h"
 
 class ViewerFrame;
 
@@ -12,10 +17,15 @@ public:
     bool OnInit() override;
     int MainLoop() override;
     ViewerFrame* frame() { return frame_; }
+    // Files of the command line, opened once the first frame is drawn.
+    void setStartupFiles(std::vector<OpenRequest> files) { startupFiles_ = std::move(files); }
+    void setDataFolder(const std::string& folder) { dataFolder_ = folder; }
 
 private:
     ViewerFrame* frame_ = nullptr;
     bool running_ = false;
+    std::vector<OpenRequest> startupFiles_;
+    std::string dataFolder_ = "data";
 };
 
 wxDECLARE_APP(ViewerApp);

@@ -2,15 +2,22 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+
+#include <algorithm>
 #include <wx/dcclient.h>
 
 #include "core/InputMapping.h"
 #include "core/Viewer.h"
 #include "navigation/Navigator.h"
 #include "render/Renderer.h"
+#include "navigation/Entity.h"
 #include "visibility/Frustum.h"
 
 namespace {
+
+int modalDepth = 0;
+// Degrees of orbit per pixel dragged; wheel notches per dolly step.
+constexpr double kOrbitDegreesPerPixel = 0.4;
 
 // wxGTK's default attributes give no depth buffer: ask for one.
 const int kGlAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 24, 0};
@@ -98,6 +105,56 @@ void ViewerCanvas::onPaint(wxPaintEvent&)
         setProjection();
     }
     if (joystickCaptured_) pollJoystick();
+    // No frame step runs while a modal window is up: keep the picture.
+    if (modalDepth > 0) drawNow();
+}
+
+void ViewerCanvas::setModal(bool modal)
+{
+    modalDepth += modal ? 1 : -1;
+    if (modalDepth < 0) modalDepth = 0;
+}
+
+void ViewerCanvas::drawNow()
+{
+    Renderer* renderer = Viewer::instance().renderer();
+    if (!renderer || !glReady() || !IsShownOnScreen() || !context_) return;
+    if (!SetCurrent(*context_)) return;
+    renderer->drawFrame();
+}
+
+double ViewerCanvas::aspect() const
+{
+    const wxSize size = GetClientSize();
+    return size.GetHeight() > 0 ? static_cast<double>(size.GetWidth()) / size.GetHeight() : 1.0;
+}
+
+void ViewerCanvas::setExamineMode(bool on)
+{
+    examine_ = on;
+}
+
+void ViewerCanvas::onExamineMouse(wxMouseEvent& event)
+{
+    Viewpoint& eye = *navigator_->getViewpoint();
+    const int x = event.GetX();
+    const int y = event.GetY();
+    const int dx = x - examineLastX_;
+    const int dy = y - examineLastY_;
+    if (event.ButtonDown()) {
+        // The eye may have moved by keys since: orbit about the point ahead.
+        orbit_.syncToEye(eye);
+    } else if (event.GetEventType() == wxEVT_MOTION && event.LeftIsDown()) {
+        orbit_.orbit(eye, dx * kOrbitDegreesPerPixel, -dy * kOrbitDegreesPerPixel);
+    } else if (event.GetEventType() == wxEVT_MOTION && (event.RightIsDown() || event.MiddleIsDown())) {
+        const double height = std::max(1, GetClientSize().GetHeight());
+        orbit_.pan(eye, -dx / height, dy / height);
+    } else if (event.GetEventType() == wxEVT_MOUSEWHEEL && event.GetWheelDelta() > 0) {
+        orbit_.syncToEye(eye);
+        orbit_.dolly(eye, static_cast<double>(event.GetWheelRotation()) / event.GetWheelDelta());
+    }
+    examineLastX_ = x;
+    examineLastY_ = y;
 }
 
 void ViewerCanvas::onEraseBackground(wxEraseEvent&)
@@ -120,6 +177,17 @@ void ViewerCanvas::pollJoystick()
 
 void ViewerCanvas::onMouse(wxMouseEvent& event)
 {
+    if (examine_) {
+        onExamineMouse(event);
+        // The flight view's drag keeps its position, so that leaving the
+        // mode does not make the next drag jump.
+        mouse_.onEvent(*navigator_, static_cast<float>(event.GetX()), static_cast<float>(event.GetY()), false);
+        if (event.ButtonDown()) SetFocus();
+        event.Skip();
+        return;
+    }
+    examineLastX_ = event.GetX();
+    examineLastY_ = event.GetY();
     const bool dragging = event.GetEventType() == wxEVT_MOTION &&
                           (event.LeftIsDown() || event.MiddleIsDown() || event.RightIsDown());
     mouse_.onEvent(*navigator_, static_cast<float>(event.GetX()),

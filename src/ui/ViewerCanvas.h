@@ -10,6 +10,7 @@
 #include <wx/joystick.h>
 
 #include "core/InputMapping.h"
+#include "navigation/Framing.h"
 #include "ui/WxPlatform.h"
 
 class Navigator;
@@ -23,6 +24,21 @@ public:
     // First-paint initialisation pending, mouse position 0, field of view 45.
     void resetView();
     platform::GlSurface* surface() { return surface_.get(); }
+
+    // GL state and projection are set up (the first paint has run).
+    bool glReady() const { return needsGlInit_ == 0; }
+    // Draws one frame now, when GL is ready (before a load, before a box).
+    void drawNow();
+    // Width / height of the client area.
+    double aspect() const;
+
+    // Examine mode: drags orbit and pan about the orbit's centre, the wheel
+    // moves toward it. Off: the drag rules of the flight view.
+    void setExamineMode(bool on);
+    bool examineMode() const { return examine_; }
+    ExamineOrbit& orbit() { return orbit_; }
+    // While a modal box or dialog is up, paints redraw the frame.
+    static void setModal(bool modal);
 
 private:
     void onSize(wxSizeEvent& event);
@@ -38,7 +54,13 @@ private:
     int needsGlInit_ = 1;
     float fieldOfView_ = 45.0f;
 
+    void onExamineMouse(wxMouseEvent& event);
+
     MouseDrag mouse_;
+    bool examine_ = false;
+    ExamineOrbit orbit_;
+    int examineLastX_ = 0;
+    int examineLastY_ = 0;
     std::unique_ptr<wxJoystick> joystick_;
     bool joystickCaptured_ = false;
     Navigator* navigator_ = nullptr;

@@ -1,11 +1,27 @@
 #include "ui/ViewerFrame.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include <wx/accel.h>
+#include <wx/config.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
+#include <wx/filehistory.h>
+#include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
 
+#include "core/DataFolder.h"
+#include "core/FileOpener.h"
 #include "core/Viewer.h"
 #include "navigation/Navigator.h"
 #include "platform/Platform.h"
@@ -36,11 +52,23 @@ wxBEGIN_EVENT_TABLE(ViewerFrame, wxFrame)
     EVT_MENU(CommandId::Darken, ViewerFrame::onDarken)
     EVT_MENU(CommandId::PlayPauseScript, ViewerFrame::onPlayPauseScript)
     EVT_MENU(CommandId::About, ViewerFrame::onAbout)
+    EVT_MENU(CommandId::FrameModel, ViewerFrame::onFrameModel)
+    EVT_MENU(CommandId::ToggleExamine, ViewerFrame::onToggleExamine)
+    EVT_MENU(CommandId::SaveScreenshot, ViewerFrame::onSaveScreenshot)
+    EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, ViewerFrame::onOpenRecent)
 wxEND_EVENT_TABLE()
 
 namespace {
 
-const char* const kObjWildcard = "Wavefront Files(*.obj)|*.obj";
+// Each format's filter matches its extension in any case; "All files" follows.
+const char* const kAllFiles = "|All files (*)|*";
+const char* const kObjWildcard = "Wavefront Files(*.obj)|*.obj;*.OBJ;*.[oO][bB][jJ]";
+const char* const kDaeWildcard = "Collada Files(*.dae)|*.dae;*.DAE;*.[dD][aA][eE]";
+const char* const kScriptWildcard = "Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][rR]";
+const char* const kPdmsWildcard = "Pdms model file (*.*)|*.*";
+constexpr int kNoticeMs = 6000;
+constexpr platform::Tick kProgressDelayMs = 500;
+constexpr platform::Tick kProgressStepMs = 100;
 
 Renderer& renderer()
 {
@@ -52,6 +80,32 @@ std::string toPath(const wxString& path)
     return std::string(path.utf8_str());
 }
 
+// Files dropped on the window open by the command line's rules.
+class FileDrop : public wxFileDropTarget {
+public:
+    explicit FileDrop(ViewerFrame* frame) : frame_(frame) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override
+    {
+        std::vector<OpenRequest> requests;
+        for (const wxString& name : names) {
+            const std::string path = toPath(name);
+            const FileKind kind = fileKindForPath(path);
+            if (kind == FileKind::Unknown) {
+                std::fprintf(stderr, "viewer: %s: unknown file type (expected .dae, .obj, .scr or .pdms)\n",
+                             path.c_str());
+                continue;
+            }
+            requests.push_back({kind, path});
+        }
+        // Opened after the drop has finished, outside the toolkit's handler.
+        frame_->CallAfter([frame = frame_, requests] { frame->openFiles(requests, true); });
+        return true;
+    }
+
+private:
+    ViewerFrame* frame_;
+};
+
 }  // namespace
 
 ViewerFrame::ViewerFrame(const wxString& title, const wxPoint& pos, const wxSize& size, long style)
@@ -61,7 +115,14 @@ ViewerFrame::ViewerFrame(const wxString& title, const wxPoint& pos, const wxSize
                                "TestGLCanvas");
     canvas_->resetView();
     Viewer::instance().setDeviceContext(canvas_->surface());
-    CreateStatusBar();
+    // Field 0: the frame statistics line; field 1: what is loaded.
+    CreateStatusBar(2);
+    const int widths[2] = {-1, 280};
+    SetStatusWidths(2, widths);
+    // The canvas covers the client area: it takes the drops, the frame
+    // those on the status bar.
+    SetDropTarget(new FileDrop(this));
+    canvas_->SetDropTarget(new FileDrop(this));
 
     // The menus' shortcuts do not reach their items while the GL canvas has
     // the focus on GTK (plain keys never, and under a bare X server none at
@@ -91,6 +152,9 @@ ViewerFrame::ViewerFrame(const wxString& title, const wxPoint& pos, const wxSize
         {wxACCEL_NORMAL, 'F', CommandId::ToggleFreeze},
         {wxACCEL_NORMAL, 'P', CommandId::PlayPauseScript},
         {wxACCEL_NORMAL, WXK_DELETE, CommandId::ClearModels},
+        {wxACCEL_CTRL, 'F', CommandId::FrameModel},
+        {wxACCEL_NORMAL, 'E', CommandId::ToggleExamine},
+        {wxACCEL_NORMAL, WXK_F12, CommandId::SaveScreenshot},
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
 }
@@ -99,20 +163,204 @@ ViewerFrame::~ViewerFrame() = default;
 
 void ViewerFrame::updateStatus()
 {
-    const Viewer& viewer = Viewer::instance();
-    if (viewer.statusSerial() == shownStatusSerial_) return;
-    shownStatusSerial_ = viewer.statusSerial();
-    SetStatusText(wxString::FromUTF8(viewer.statusText().c_str()));
+    Viewer& viewer = Viewer::instance();
+    if (viewer.statusSerial() != shownStatusSerial_) {
+        shownStatusSerial_ = viewer.statusSerial();
+        SetStatusText(wxString::FromUTF8(viewer.statusText().c_str()), 0);
+    }
+    const Renderer* renderer = viewer.renderer();
+    std::string summary = renderer ? renderer->loadedSummary() : std::string();
+    if (!notice_.empty() && static_cast<int>(platform::tick() - noticeUntil_) > 0) {
+        notice_.clear();
+        shownSummary_ = "\x01";  // shows the summary again
+    }
+    if (notice_.empty() && summary != shownSummary_) {
+        shownSummary_ = summary;
+        SetStatusText(wxString::FromUTF8(summary.c_str()), 1);
+    }
 }
 
-wxString ViewerFrame::chooseFile(const wxString& message, const wxString& wildcard, wxString* directory)
+void ViewerFrame::openFiles(const std::vector<OpenRequest>& requests, bool frame)
+{
+    bool opened = false;
+    for (const OpenRequest& request : requests) opened = openOne(request) || opened;
+    if (opened && frame) frameModel();
+    repaint();
+}
+
+bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
+{
+    // The dialog or the old picture must not stay on screen while it loads.
+    canvas_->drawNow();
+    wxBusyCursor busy;
+    SetStatusText("Loading " + wxString::FromUTF8(request.path.c_str()) + " ...", 1);
+    shownSummary_ = "\x01";  // the summary comes back after the load
+    if (GetStatusBar()) GetStatusBar()->Update();
+    // A load that runs longer than half a second shows how far it got.
+    const platform::Tick start = platform::tick();
+    platform::Tick lastUpdate = start;
+    std::unique_ptr<wxProgressDialog> progress;
+    platform::setProgressHandler([&](std::uint64_t done, std::uint64_t total) {
+        const platform::Tick now = platform::tick();
+        if (now - start < kProgressDelayMs || now - lastUpdate < kProgressStepMs || total == 0) return;
+        lastUpdate = now;
+        const int permille = static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total);
+        if (!progress)
+            progress = std::make_unique<wxProgressDialog>(
+                "Loading", wxString::FromUTF8(request.path.c_str()), 1000, this, wxPD_APP_MODAL | wxPD_SMOOTH);
+        progress->Update(std::min(permille, 999));
+    });
+    const OpenOutcome outcome = openFile(request, requireReadable);
+    platform::setProgressHandler(nullptr);
+    progress.reset();
+    if (!outcome.attempted) {
+        std::fprintf(stderr, "%s\n", outcome.error.c_str());
+        return false;
+    }
+    // Kept by full path: the list is reopened from any working folder.
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(request.path, error).lexically_normal();
+    const OpenRequest remembered{request.kind, error ? request.path : full.string()};
+    lastFolder_ = wxString::FromUTF8(folderOfPath(remembered.path).c_str());
+    recent_.add(remembered);
+    refreshRecentMenu();
+    saveRecentFiles();
+    // A script load stops the script clock.
+    syncCheckItems();
+    return true;
+}
+
+void ViewerFrame::openChosen(const wxString& path, FileKind kind)
+{
+    if (!path.empty()) openOne({kind, toPath(path)}, false);
+    repaint();
+}
+
+void ViewerFrame::frameModel()
+{
+    if (renderer().frameLoadedModels(canvas_->aspect(), &canvas_->orbit())) repaint();
+}
+
+void ViewerFrame::attachRecentMenu(wxMenu* menu)
+{
+    history_ = std::make_unique<wxFileHistory>(RecentFiles::kCapacity);
+    history_->UseMenu(menu);
+    // The list keeps each file's kind beside the toolkit's history of paths.
+    wxConfigBase* config = wxConfigBase::Get();
+    std::vector<std::string> lines;
+    wxString line;
+    for (int i = 1; i <= static_cast<int>(RecentFiles::kCapacity); ++i) {
+        if (!config->Read(wxString::Format("RecentKinds/File%d", i), &line)) break;
+        lines.push_back(toPath(line));
+    }
+    recent_.fromLines(lines);
+    refreshRecentMenu();
+}
+
+void ViewerFrame::refreshRecentMenu()
+{
+    if (!history_) return;
+    while (history_->GetCount() > 0) history_->RemoveFileFromHistory(0);
+    const std::vector<OpenRequest>& entries = recent_.entries();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        history_->AddFileToHistory(wxString::FromUTF8(entry->path.c_str()));
+}
+
+void ViewerFrame::saveRecentFiles()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!config || !history_) return;
+    config->DeleteGroup("RecentKinds");
+    const std::vector<std::string> lines = recent_.toLines();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        config->Write(wxString::Format("RecentKinds/File%d", static_cast<int>(i + 1)),
+                      wxString::FromUTF8(lines[i].c_str()));
+    config->DeleteGroup("RecentFiles");
+    config->SetPath("/RecentFiles");
+    history_->Save(*config);
+    config->SetPath("/");
+    config->Flush();
+}
+
+void ViewerFrame::syncCheckItems()
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar) return;
+    Renderer& r = renderer();
+    auto check = [bar](int id, bool on) {
+        if (wxMenuItem* item = bar->FindItem(id)) {
+            if (item->IsCheckable()) item->Check(on);
+        }
+    };
+    check(CommandId::ToggleWireframe, r.wireframe());
+    check(CommandId::ToggleGroundMode, r.groundMode());
+    check(CommandId::ToggleOctreeBoxes, r.showOctreeBoxes());
+    check(CommandId::ToggleFreeze, !Viewer::instance().navigator()->isFrozen());
+    check(CommandId::PlayPauseScript, Viewer::instance().isScriptClockRunning() == 1);
+    check(CommandId::ToggleExamine, canvas_->examineMode());
+}
+
+void ViewerFrame::onFrameModel(wxCommandEvent&)
+{
+    frameModel();
+}
+
+void ViewerFrame::onToggleExamine(wxCommandEvent&)
+{
+    canvas_->setExamineMode(!canvas_->examineMode());
+    syncCheckItems();
+}
+
+void ViewerFrame::onSaveScreenshot(wxCommandEvent&)
+{
+    std::vector<unsigned char> rgb;
+    int width = 0;
+    int height = 0;
+    renderer().requestCapture();
+    canvas_->drawNow();
+    if (!renderer().takeCapture(rgb, width, height)) return;
+    // GL rows run from the bottom; the image's from the top.
+    wxImage image(width, height, false);
+    unsigned char* pixels = image.GetData();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    for (int row = 0; row < height; ++row)
+        std::copy_n(rgb.data() + rowBytes * (height - 1 - row), rowBytes, pixels + rowBytes * row);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string name = screenshotFileName(local);
+    if (image.SaveFile(wxString::FromUTF8(name.c_str()), wxBITMAP_TYPE_PNG))
+        notice_ = "Saved " + wxString::FromUTF8(name.c_str());
+    else
+        notice_ = "Could not save " + wxString::FromUTF8(name.c_str());
+    noticeUntil_ = platform::tick() + kNoticeMs;
+    SetStatusText(notice_, 1);
+}
+
+void ViewerFrame::onOpenRecent(wxCommandEvent& event)
+{
+    const std::size_t index = static_cast<std::size_t>(event.GetId() - wxID_FILE1);
+    if (index >= recent_.entries().size()) return;
+    const OpenRequest request = recent_.entries()[index];
+    if (!fileReadable(request.path)) {
+        std::fprintf(stderr, "viewer: %s: no such file or not readable\n", request.path.c_str());
+        recent_.remove(request.path);
+        refreshRecentMenu();
+        saveRecentFiles();
+        return;
+    }
+    openFiles({request}, false);
+}
+
+wxString ViewerFrame::chooseFile(const wxString& message, const wxString& wildcard)
 {
     wxString path;
-    auto* dialog = new wxFileDialog(this, message, "", "", wildcard, wxFD_OPEN);
-    if (dialog->ShowModal() == wxID_OK) {
-        path = dialog->GetPath();
-        if (directory) *directory = dialog->GetDirectory();
-    }
+    // Starts in the folder of the last file opened (the working folder first).
+    auto* dialog = new wxFileDialog(this, message, lastFolder_, "", wildcard + kAllFiles, wxFD_OPEN);
+    ViewerCanvas::setModal(true);
+    if (dialog->ShowModal() == wxID_OK) path = dialog->GetPath();
+    ViewerCanvas::setModal(false);
     dialog->Destroy();
     return path;
 }
@@ -134,9 +382,7 @@ void ViewerFrame::onExit(wxCommandEvent&)
 
 void ViewerFrame::onOpenObjModel(wxCommandEvent&)
 {
-    wxString path = chooseFile("Open a model file", kObjWildcard);
-    if (!path.empty()) renderer().loadModel(toPath(path));
-    repaint();
+    openChosen(chooseFile("Open a model file", kObjWildcard), FileKind::OctreeModel);
 }
 
 void ViewerFrame::onShowStatistics(wxCommandEvent&)
@@ -150,40 +396,37 @@ void ViewerFrame::onShowStatistics(wxCommandEvent&)
 void ViewerFrame::onToggleWireframe(wxCommandEvent&)
 {
     renderer().toggleWireframe();
+    syncCheckItems();
     repaint();
 }
 
 void ViewerFrame::onToggleOctreeBoxes(wxCommandEvent&)
 {
     renderer().toggleOctreeBoxes();
+    syncCheckItems();
     repaint();
 }
 
 void ViewerFrame::onOpenPdmsFile(wxCommandEvent&)
 {
-    wxString path = chooseFile("Open a pdms file", "Pdms model file (*.*)|*.*");
-    if (!path.empty()) renderer().loadPdmsFile(toPath(path));
-    repaint();
+    openChosen(chooseFile("Open a pdms file", kPdmsWildcard), FileKind::PdmsScan);
 }
 
 void ViewerFrame::onToggleGroundMode(wxCommandEvent&)
 {
     renderer().toggleGroundMode();
+    syncCheckItems();
     repaint();
 }
 
 void ViewerFrame::onOpenScript(wxCommandEvent&)
 {
-    wxString path = chooseFile("Open a script file", "Script file (*.scr)|*.*");
-    if (!path.empty()) Viewer::instance().scriptRunner()->load(toPath(path).c_str());
-    repaint();
+    openChosen(chooseFile("Open a script file", kScriptWildcard), FileKind::Script);
 }
 
 void ViewerFrame::onOpenObjModelPlain(wxCommandEvent&)
 {
-    wxString path = chooseFile("Open a model file (non optimized)", kObjWildcard);
-    if (!path.empty()) renderer().loadPlainModel(toPath(path));
-    repaint();
+    openChosen(chooseFile("Open a model file (non optimized)", kObjWildcard), FileKind::PlainModel);
 }
 
 void ViewerFrame::onClearModels(wxCommandEvent&)
@@ -194,33 +437,26 @@ void ViewerFrame::onClearModels(wxCommandEvent&)
 
 void ViewerFrame::onOpenActor(wxCommandEvent&)
 {
-    wxString path = chooseFile("Open an actor file", kObjWildcard);
-    if (!path.empty()) renderer().loadActorModel(toPath(path));
-    repaint();
+    openChosen(chooseFile("Open an actor file", kObjWildcard), FileKind::ActorModel);
 }
 
 void ViewerFrame::onToggleFreeze(wxCommandEvent&)
 {
     Viewer::instance().navigator()->toggleFreeze();
+    syncCheckItems();
     repaint();
 }
 
 void ViewerFrame::onOpenVehicle(wxCommandEvent&)
 {
-    wxString path = chooseFile("Open a vehicle file", kObjWildcard);
-    if (!path.empty()) renderer().loadVehicleModel(toPath(path));
-    repaint();
+    openChosen(chooseFile("Open a vehicle file", kObjWildcard), FileKind::VehicleModel);
 }
 
 void ViewerFrame::onOpenColladaModel(wxCommandEvent&)
 {
-    wxString directory;
-    wxString path = chooseFile("Open a collada model file", "Collada Files(*.dae)|*.dae", &directory);
-    if (!path.empty()) {
-        renderer().setTextureDirectory(toPath(directory));
-        renderer().loadColladaDocument(toPath(path));
-    }
-    repaint();
+    // The texture folder is the chosen file's own folder (FileOpener),
+    // also when a path was typed into the dialog.
+    openChosen(chooseFile("Open a collada model file", kDaeWildcard), FileKind::Document);
 }
 
 void ViewerFrame::onZoomIn(wxCommandEvent&)
@@ -251,6 +487,7 @@ void ViewerFrame::onDarken(wxCommandEvent&)
 void ViewerFrame::onPlayPauseScript(wxCommandEvent&)
 {
     Viewer::instance().toggleScriptClock();
+    syncCheckItems();
     repaint();
 }
 

@@ -2,9 +2,18 @@
 // with a status bar for the frame statistics.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <wx/frame.h>
 
+#include "core/CommandLine.h"
+#include "core/RecentFiles.h"
+
 class ViewerCanvas;
+class wxFileHistory;
+class wxMenu;
 
 // The commands the main window answers.
 namespace CommandId {
@@ -29,6 +38,9 @@ enum : int {
     Brighten = 20,
     Darken = 21,
     PlayPauseScript = 22,
+    FrameModel = 23,
+    ToggleExamine = 24,
+    SaveScreenshot = 25,
     About = 5013,
 };
 }  // namespace CommandId
@@ -40,14 +52,28 @@ public:
     ~ViewerFrame() override;
 
     ViewerCanvas* canvas() { return canvas_; }
-    // Shows the latest frame statistics line when it changed.
+    // Shows the latest frame statistics line when it changed, and what is
+    // loaded in the second field.
     void updateStatus();
+    // Opens each file by its kind: canvas repainted first, busy cursor,
+    // failures one line each on the standard error; then, when `frame` is
+    // set and something was opened, the view is framed on what is loaded.
+    void openFiles(const std::vector<OpenRequest>& requests, bool frame);
+    // The "Open recent" submenu, filled from the saved list.
+    void attachRecentMenu(wxMenu* menu);
 
 private:
     // A file-open dialog owned by the frame; the chosen full path, or empty
     // when cancelled. The caller requests the repaint either way.
-    wxString chooseFile(const wxString& message, const wxString& wildcard, wxString* directory = nullptr);
+    wxString chooseFile(const wxString& message, const wxString& wildcard);
     void repaint();
+    // The file chosen through a dialog (empty: cancelled) opened as `kind`.
+    void openChosen(const wxString& path, FileKind kind);
+    bool openOne(const OpenRequest& request, bool requireReadable = true);
+    void frameModel();
+    void refreshRecentMenu();
+    void saveRecentFiles();
+    void syncCheckItems();
 
     void onClose(wxCloseEvent& event);
     void onExit(wxCommandEvent& event);
@@ -71,9 +97,19 @@ private:
     void onDarken(wxCommandEvent& event);
     void onPlayPauseScript(wxCommandEvent& event);
     void onAbout(wxCommandEvent& event);
+    void onFrameModel(wxCommandEvent& event);
+    void onToggleExamine(wxCommandEvent& event);
+    void onSaveScreenshot(wxCommandEvent& event);
+    void onOpenRecent(wxCommandEvent& event);
 
     ViewerCanvas* canvas_ = nullptr;
     unsigned shownStatusSerial_ = 0;
+    std::string shownSummary_;
+    wxString notice_;
+    unsigned noticeUntil_ = 0;
+    wxString lastFolder_;
+    RecentFiles recent_;
+    std::unique_ptr<wxFileHistory> history_;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -5,14 +5,16 @@
 #include <wx/window.h>
 
 #include <cstdio>
+
+#include "ui/ViewerCanvas.h"
 #include <cstdlib>
 
-void installWxMessageHandler(wxFrame* mainFrame)
+void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint)
 {
     // End-to-end tests cannot read a dialog's text off the screen: with this
     // variable set, every box's caption and text also go to standard error.
     const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
-    platform::setMessageHandler([mainFrame, trace](const platform::Message& message) {
+    platform::setMessageHandler([mainFrame, trace, repaint](const platform::Message& message) {
         if (trace)
             std::fprintf(stderr, "message box [%s] %s\n", message.caption.c_str(), message.text.c_str());
         wxWindow* owner = nullptr;
@@ -24,8 +26,11 @@ void installWxMessageHandler(wxFrame* mainFrame)
         long icon = wxICON_ERROR;
         if (message.icon == platform::MessageIcon::Information) icon = wxICON_INFORMATION;
         if (message.icon == platform::MessageIcon::Warning) icon = wxICON_WARNING;
+        if (repaint) repaint();
+        ViewerCanvas::setModal(true);
         wxMessageBox(wxString::FromUTF8(message.text.c_str()),
                      wxString::FromUTF8(message.caption.c_str()), wxOK | icon, owner);
+        ViewerCanvas::setModal(false);
     });
 }
 

@@ -2,6 +2,8 @@
 // and the GL canvas with its one context as the Renderer's surface.
 #pragma once
 
+#include <functional>
+
 #include <wx/glcanvas.h>
 
 #include "platform/Platform.h"
@@ -10,7 +12,9 @@ class wxFrame;
 
 // Routes platform::showMessage to wxMessageBox, owned as the message asks:
 // the window with the keyboard focus, the main frame, or none.
-void installWxMessageHandler(wxFrame* mainFrame);
+// `repaint` draws the canvas before each box; while a box is up the canvas
+// redraws on every paint.
+void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint);
 
 class WxGlSurface : public platform::GlSurface {
 public:

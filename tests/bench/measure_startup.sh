@@ -2,13 +2,15 @@
 # Measures, under Xvfb, the time from starting the viewer to its first drawn
 # frame (the sky at the top of the view), and the frame rate the status bar
 # shows with nothing loaded after a few seconds.
-# Usage: tests/bench/measure_startup.sh [build dir]   (from the repository root)
+# Usage: tests/bench/measure_startup.sh [build dir] [FILE...]   (from the
+# repository root; files as the viewer's arguments, by absolute path)
 build=${1:-build}
 build=$(cd "$build" && pwd)
+files=("${@:2}")
 source "$(dirname "$0")/../e2e/lib.sh" "$build/viewer" "$build/wm_delete" "$PWD" "$build/bench-startup"
 start_display
 t0=$(date +%s%N)
-(cd "$WORK" && exec "$VIEWER" >/dev/null 2>&1) &
+(cd "$WORK" && exec "$VIEWER" "${files[@]}" >/dev/null 2>&1) &
 VIEWER_PID=$!
 WIN=$(timeout 30 xdotool search --sync --onlyvisible --name "^$TITLE\$" | head -n1)
 [ -n "$WIN" ] || fail "no window"

@@ -42,11 +42,12 @@ start_display() {
     export DISPLAY=":$(head -n1 "$WORK/display")"
 }
 
-# Starts the viewer in the work directory (its logs land there) and waits for
-# its main window.
+# Starts the viewer in the work directory (its logs land there; RUN_DIR
+# picks another folder) with the given arguments and waits for its main
+# window.
 start_viewer() {
     start_display
-    (cd "$WORK" && VIEWER_TRACE_MESSAGES=1 exec "$VIEWER" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
+    (cd "${RUN_DIR:-$WORK}" && VIEWER_TRACE_MESSAGES=1 exec "$VIEWER" "$@" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
     VIEWER_PID=$!
     WIN=$(timeout 30 xdotool search --sync --onlyvisible --name "^$TITLE\$" | head -n1)
     [ -n "$WIN" ] || fail "main window did not appear"

@@ -104,7 +104,10 @@ TEST(ObjSlots, TriangleCountRulesAcrossLoadsAndClears)
         EXPECT_EQ(r.actorModel() != nullptr, s.actor);
         EXPECT_EQ(r.vehicleModel() != nullptr, s.vehicle);
     }
-    EXPECT_TRUE(boxes.messages().empty());
+    // The one box is the refused plain model's, naming the file.
+    ASSERT_EQ(boxes.messages().size(), 1u);
+    EXPECT_EQ(boxes.messages()[0].caption, "Error");
+    EXPECT_NE(boxes.messages()[0].text.find("missing.obj"), std::string::npos);
 }
 
 TEST(ObjSlots, DisplayListIsMadeAtLoadAndDeletedWithTheModel)

@@ -1,0 +1,24 @@
+// Where the viewer's data folder (the sky images under sky/) is found, and
+// the names of the files the viewer writes on request.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The first candidate folder that holds "sky/front.rgb" (as told by
+// `fileExists`), or the first candidate when none does, so that the messages
+// of a missing sky name the usual place. Candidates in order: "data" in the
+// working folder, the source tree's data folder, the install prefix's one.
+std::string findDataFolder(const std::vector<std::string>& candidates,
+                           const std::function<bool(const std::string&)>& fileExists);
+// True when the file can be opened for reading.
+bool fileReadable(const std::string& path);
+
+// "screenshot-YYYYMMDD-HHMMSS.png" for the local time given.
+std::string screenshotFileName(const std::tm& localTime);
+
+// The folder part of a path ("." for a bare file name, "/" for a file in the
+// root), without a trailing slash.
+std::string folderOfPath(const std::string& path);

@@ -1,0 +1,282 @@
+// The view as a whole: the bounds of what is loaded (documents under their
+// base and node transforms), framing the eye on them, the status summary,
+// reading a frame back, opening files by kind and the refused-model box.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DrawingEngine.h"
+#include "OsMesaSurface.h"
+#include "TestSupport.h"
+#include "core/ErrorLog.h"
+#include "core/FileOpener.h"
+#include "core/Viewer.h"
+#include "navigation/Entity.h"
+#include "navigation/Navigator.h"
+#include "render/Renderer.h"
+#include "scene/SceneModel.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+test::DrawingEngine& scene()
+{
+    return test::drawingEngine();
+}
+
+Viewpoint& eye()
+{
+    return *Viewer::instance().navigator()->getViewpoint();
+}
+
+void placeEye(double x, double y, double z, double heading, double pitch)
+{
+    eye().setPosition(x, y, z);
+    eye().setHeading(heading);
+    eye().setPitch(pitch);
+    eye().setRoll(0);
+    eye().setViewYawOffset(0);
+    eye().setViewPitchOffset(0);
+}
+
+bool isRed(const Rgb& c)
+{
+    return c[0] > c[1] + 60 && c[0] > c[2] + 60;
+}
+
+// A red cube of edge `edge` centred on (x, y, z).
+std::string cube(double x, double y, double z, double edge)
+{
+    const double h = edge / 2;
+    std::string text = "mtllib red.mtl\n";
+    for (int i = 0; i < 8; ++i)
+        text += "v " + std::to_string(x + (i & 1 ? h : -h)) + " " + std::to_string(y + (i & 2 ? h : -h)) + " " +
+                std::to_string(z + (i & 4 ? h : -h)) + "\n";
+    return text + "usemtl red\nf 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+}
+
+void drawFrame()
+{
+    scene().renderer.drawFrame();
+    glFinish();
+}
+
+void clearAll()
+{
+    Renderer& r = scene().renderer;
+    r.clearModels();
+    r.resetZoom();
+}
+
+TEST(ViewFraming, FarModelIsFramedAtTheCentreFromTheCurrentDirection)
+{
+    Renderer& r = scene().renderer;
+    clearAll();
+    test::writeFile("red.mtl", "newmtl red\nKd 1 0 0\n");
+    ASSERT_TRUE(r.loadPlainModel(test::writeFile("far.obj", cube(1500, 200, -2500, 20))));
+
+    placeEye(0, 30, 100, 0, 0);
+    drawFrame();
+    EXPECT_FALSE(isRed(scene().surface.pixel(128, 128)));
+
+    const struct {
+        double heading, pitch;
+    } directions[] = {{0, 0}, {135, -20}, {250, 40}};
+    for (const auto& d : directions) {
+        SCOPED_TRACE(testing::Message() << d.heading << " " << d.pitch);
+        placeEye(0, 30, 100, d.heading, d.pitch);
+        ASSERT_TRUE(r.frameLoadedModels(1.0));
+        EXPECT_DOUBLE_EQ(eye().getHeading(), d.heading);
+        EXPECT_DOUBLE_EQ(eye().getPitch(), d.pitch);
+        EXPECT_DOUBLE_EQ(r.zoom(), 1.0);
+        drawFrame();
+        EXPECT_TRUE(isRed(scene().surface.pixel(128, 128)));
+        // Whole, and not lost in the distance: red a third of the way out
+        // from the centre on both axes, nothing red at the borders.
+        EXPECT_TRUE(isRed(scene().surface.pixel(128 + 40, 128)) || isRed(scene().surface.pixel(128 - 40, 128)));
+        for (int i = 0; i < 256; i += 15) {
+            EXPECT_FALSE(isRed(scene().surface.pixel(i, 1)));
+            EXPECT_FALSE(isRed(scene().surface.pixel(i, 254)));
+            EXPECT_FALSE(isRed(scene().surface.pixel(1, i)));
+            EXPECT_FALSE(isRed(scene().surface.pixel(254, i)));
+        }
+    }
+    clearAll();
+}
+
+TEST(ViewFraming, ModelTooSmallForTheNearPlaneIsZoomedInTens)
+{
+    Renderer& r = scene().renderer;
+    clearAll();
+    test::writeFile("red.mtl", "newmtl red\nKd 1 0 0\n");
+    ASSERT_TRUE(r.loadPlainModel(test::writeFile("speck.obj", cube(0.01, 0.0, -0.02, 0.002))));
+    placeEye(0, 30, 100, 0, 0);
+    ASSERT_TRUE(r.frameLoadedModels(1.0));
+    EXPECT_NEAR(r.zoom(), 1000.0, 1e-9);
+    // Its shading under a large zoom is the OBJ drawing's business: here it
+    // only has to cover the middle of the view and leave the borders free.
+    drawFrame();
+    const Rgb centre = scene().surface.pixel(128, 128);
+    const Rgb border = scene().surface.pixel(128, 2);
+    r.clearModels();
+    drawFrame();
+    EXPECT_NE(scene().surface.pixel(128, 128), centre);
+    EXPECT_EQ(scene().surface.pixel(128, 2), border);
+    clearAll();
+}
+
+TEST(ViewFraming, NothingLoadedLeavesTheEye)
+{
+    Renderer& r = scene().renderer;
+    clearAll();
+    placeEye(0, 30, 100, 0, 0);
+    EXPECT_TRUE(r.loadedBounds().empty);
+    EXPECT_FALSE(r.frameLoadedModels(1.0));
+    EXPECT_FLOAT_EQ(eye().getZ(), 100.0f);
+    EXPECT_EQ(r.loadedSummary(), "");
+}
+
+// Applies a column-order matrix to a point.
+std::array<double, 3> apply(const SceneNode::Matrix& m, double x, double y, double z)
+{
+    return {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+            m[2] * x + m[6] * y + m[10] * z + m[14]};
+}
+
+TEST(ViewFraming, DocumentBoundsFollowBaseTransformNodesAndZoom)
+{
+    Renderer& r = scene().renderer;
+    clearAll();
+    // One triangle drawn twice: in place, and through a node moved by
+    // (-120, 0, -100) document units.
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<COLLADA>\n"
+        "  <library_geometries>\n    <geometry id=\"tri\">\n"
+        "      <float_array id=\"p\" count=\"9\">0 0 0 100 0 0 0 0 100</float_array>\n"
+        "      <triangles count=\"1\">\n        <input semantic=\"VERTEX\" offset=\"0\"/>\n"
+        "        <p>0 1 2</p>\n      </triangles>\n    </geometry>\n  </library_geometries>\n"
+        "  <library_visual_scenes>\n"
+        "      <node id=\"plain\">\n        <instance_geometry url=\"#tri\"/>\n      </node>\n"
+        "      <node id=\"moved\">\n        <matrix>\n 1 0 0 -120\n 0 1 0 0\n 0 0 1 -100\n 0 0 0 1\n"
+        "        </matrix>\n        <instance_geometry url=\"#tri\"/>\n      </node>\n"
+        "  </library_visual_scenes>\n</COLLADA>\n";
+    r.setTextureDirectory(".");
+    ASSERT_TRUE(r.loadColladaDocument(test::writeFile("bounds.dae", text)));
+    const SceneNode::Matrix& base = r.sceneModel()->baseTransform();
+
+    BoundingBox expected;
+    for (const auto& p : {std::array<double, 3>{0, 0, 0}, {100, 0, 0}, {0, 0, 100}, {-120, 0, -100},
+                          {-20, 0, -100}, {-120, 0, 0}}) {
+        const std::array<double, 3> w = apply(base, p[0], p[1], p[2]);
+        expected.add(w[0], w[1], w[2]);
+    }
+    BoundingBox box = r.loadedBounds();
+    ASSERT_FALSE(box.empty);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(box.min[i], expected.min[i], 1e-6) << i;
+        EXPECT_NEAR(box.max[i], expected.max[i], 1e-6) << i;
+    }
+    r.zoomIn();
+    box = r.loadedBounds();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(box.max[i], expected.max[i] * 10.0, 1e-5) << i;
+
+    // The document's own triangle total, as the statistics count it.
+    EXPECT_EQ(r.loadedSummary(), "bounds.dae: 1 tri");
+    test::writeFile("red.mtl", "newmtl red\nKd 1 0 0\n");
+    r.loadPlainModel(test::writeFile("wall.obj", cube(0, 0, 0, 1)));
+    EXPECT_EQ(r.loadedSummary(), "bounds.dae: 1 tri   plain wall.obj: 12 tri");
+    r.loadColladaDocument(test::writeFile("empty.dae", "<?xml version=\"1.0\"?>\n<COLLADA>\n</COLLADA>\n"));
+    clearAll();
+}
+
+TEST(ViewFraming, CaptureReadsTheFrameBeforeTheSwap)
+{
+    Renderer& r = scene().renderer;
+    clearAll();
+    std::vector<unsigned char> rgb;
+    int width = 0, height = 0;
+    EXPECT_FALSE(r.takeCapture(rgb, width, height));
+    placeEye(0, 30, 100, 0, 0);
+    r.requestCapture();
+    drawFrame();
+    ASSERT_TRUE(r.takeCapture(rgb, width, height));
+    EXPECT_EQ(width, 256);
+    EXPECT_EQ(height, 256);
+    ASSERT_EQ(rgb.size(), 256u * 256u * 3u);
+    const Rgb centre = scene().surface.pixel(100, 200);
+    const std::size_t i = (200u * 256u + 100u) * 3u;
+    EXPECT_EQ((Rgb{rgb[i], rgb[i + 1], rgb[i + 2]}), centre);
+    // Once only.
+    EXPECT_FALSE(r.takeCapture(rgb, width, height));
+    drawFrame();
+    EXPECT_FALSE(r.takeCapture(rgb, width, height));
+}
+
+TEST(ViewFraming, RefusedObjInPlainActorOrVehicleSlotShowsAnErrorBox)
+{
+    Renderer& r = scene().renderer;
+    clearAll();
+    test::writeFile("bad.obj", "v 0 0 0\nf 1 2 3\n");
+    const struct {
+        const char* name;
+        std::function<ObjModel*(const std::string&)> load;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"plain, missing", [&](const std::string& p) { return r.loadPlainModel(p); }, "nowhere.obj", "cannot be opened"},
+        {"actor, bad index", [&](const std::string& p) { return r.loadActorModel(p); }, "bad.obj", "not a model"},
+        {"vehicle, bad index", [&](const std::string& p) { return r.loadVehicleModel(p); }, "bad.obj", "not a model"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MessageRecorder recorder;
+        EXPECT_EQ(c.load(c.path), nullptr);
+        ASSERT_EQ(recorder.messages().size(), 1u);
+        EXPECT_EQ(recorder.messages()[0].caption, "Error");
+        EXPECT_NE(recorder.messages()[0].text.find(c.path), std::string::npos) << recorder.messages()[0].text;
+        EXPECT_NE(recorder.messages()[0].text.find(c.reason), std::string::npos) << recorder.messages()[0].text;
+    }
+    clearAll();
+}
+
+TEST(ViewFraming, OpenFileDispatchesByKindWithTheDocumentsOwnFolder)
+{
+    Renderer& r = scene().renderer;
+    clearAll();
+    test::MessageRecorder recorder;
+    OpenOutcome missing = openFile({FileKind::PlainModel, "no-such.obj"});
+    EXPECT_FALSE(missing.attempted);
+    EXPECT_NE(missing.error.find("no-such.obj"), std::string::npos);
+    EXPECT_TRUE(recorder.messages().empty());
+
+    test::writeFile("red.mtl", "newmtl red\nKd 1 0 0\n");
+    test::writeFile("cube.obj", cube(0, 0, 0, 2));
+    EXPECT_TRUE(openFile({FileKind::PlainModel, "cube.obj"}).attempted);
+    EXPECT_NE(r.plainModel(), nullptr);
+    EXPECT_TRUE(openFile({FileKind::OctreeModel, "cube.obj"}).attempted);
+    EXPECT_NE(r.octreeModel(), nullptr);
+    EXPECT_EQ(r.triangleCount(), 12);
+
+    r.setTextureDirectory("/elsewhere");
+    std::filesystem::create_directories("sub");
+    test::writeFile("sub/doc.dae", "<?xml version=\"1.0\"?>\n<COLLADA>\n</COLLADA>\n");
+    EXPECT_TRUE(openFile({FileKind::Document, "sub/doc.dae"}).attempted);
+    EXPECT_EQ(r.textureDirectory(), "sub/");
+
+    // The log is on disk as soon as the load has reported.
+    const std::string log = test::readFile("viewer_log.txt");
+    const std::size_t headline = log.find("Loading collada file: sub/doc.dae");
+    ASSERT_NE(headline, std::string::npos) << log;
+    EXPECT_NE(log.find("No errors reported\n", headline), std::string::npos) << log;
+    clearAll();
+}
+
+}  // namespace
