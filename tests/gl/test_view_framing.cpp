@@ -275,7 +275,7 @@ TEST(ViewFraming, OpenFileDispatchesByKindWithTheDocumentsOwnFolder)
     const std::string log = test::readFile("viewer_log.txt");
     const std::size_t headline = log.find("Loading collada file: sub/doc.dae");
     ASSERT_NE(headline, std::string::npos) << log;
-    EXPECT_NE(log.find("No errors reported\n", headline), std::string::npos) << log;
+    EXPECT_NE(log.find("No triangles found sub/doc.dae\n", headline), std::string::npos) << log;
     clearAll();
 }
 

@@ -35,7 +35,9 @@ TEST(TextFile, ReportsBytesReadUpToTheWholeFile)
     ASSERT_GE(calls.size(), 3u);  // 64 KiB at a time
     for (std::size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].second, content.size());
-        if (i > 0) EXPECT_GT(calls[i].first, calls[i - 1].first);
+        if (i > 0) {
+            EXPECT_GT(calls[i].first, calls[i - 1].first);
+        }
     }
     EXPECT_EQ(calls.back().first, content.size());
 
