@@ -131,6 +131,9 @@ SceneModel* ColladaLoader::load(const std::string& path)
         return nullptr;
     }
 
+    // Every pass below starts with a rewind: settings, images, effects,
+    // materials, geometry counts and data, library nodes, visual scenes.
+    reader_->reportProgress(8);
     binding_.reset();
     readDocumentSettings();
     readImages();

@@ -51,6 +51,8 @@ public:
     bool nextPiece(char* out, std::size_t capacity, std::size_t& length);
 
     const std::string& text() const { return text_; }
+    // Offset in the text of the next byte to lay out.
+    std::size_t position() const { return pos_; }
 
 private:
     // A laid-out line: a range of the text handed out as it stands, or an

@@ -49,6 +49,7 @@ bool XmlReader::open(const std::string& path)
 void XmlReader::rewind()
 {
     layout_.rewind();
+    progress_.nextPass();
 }
 
 void XmlReader::close()
@@ -71,6 +72,7 @@ bool XmlReader::nextElement()
     char* line = line_.data();
     std::size_t length = 0;
     if (!layout_.nextPiece(line, kLineBuffer - 1, length)) return false;
+    progress_.update(layout_.position());
     line[length] = '\0';
     ++lineCounter_;
 

@@ -15,6 +15,7 @@
 
 #include "collada/XmlElement.h"
 #include "collada/XmlLayout.h"
+#include "platform/Platform.h"
 
 class XmlReader {
 public:
@@ -34,6 +35,9 @@ public:
     bool open(const std::string& path);
     // Back to the start of the file; the line counter is left as it is.
     void rewind();
+    // From now on the reading is reported as progress, as `passes` passes
+    // over the whole document.
+    void reportProgress(unsigned passes) { progress_.start(layout_.text().size(), passes); }
     void close();
 
     // The layout pass (on by default). Off, every line of the file is read as
@@ -61,6 +65,7 @@ public:
 private:
     std::string path_;
     XmlLayout layout_;
+    platform::PassProgress progress_;
     bool open_ = false;
     long lineCounter_ = -1;
     XmlElement element_;

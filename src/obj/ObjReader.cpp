@@ -361,6 +361,7 @@ ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName, ObjD
         std::fprintf(stderr, "%s() failed: can't open data file \"%s\".\n", callerName, path.c_str());
         return nullptr;
     }
+    source.reportProgress(2);  // the counting pass and the data pass
     auto model = std::make_unique<ObjModel>();
     model->path = path;
     if (!glmFirstPass(model.get(), source)) return nullptr;

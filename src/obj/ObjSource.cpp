@@ -103,6 +103,7 @@ bool ObjSource::readToken(std::string_view& token)
 {
     // Every megabyte of a mapped text, the part behind the cursor goes back.
     if (mapping_ && pos_ - released_ > (std::size_t{1} << 20)) releaseBehind();
+    progress_.update(pos_);
     skipSpace();
     const std::size_t start = pos_;
     const std::size_t size = text_.size();

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Platform.h"
+
 class ObjSource {
 public:
     static constexpr std::size_t kMaxText = 127;
@@ -36,7 +38,11 @@ public:
     {
         pos_ = 0;
         released_ = 0;
+        progress_.nextPass();
     }
+    // From now on the reading is reported as progress, as `passes` passes
+    // over the whole text.
+    void reportProgress(unsigned passes) { progress_.start(text_.size(), passes); }
     bool atEnd() const { return pos_ >= text_.size(); }
     std::size_t position() const { return pos_; }
     // 1-based line number of a position, for messages.
@@ -71,6 +77,7 @@ private:
     std::size_t released_ = 0;  // mapped bytes before this are handed back
     std::string_view text_;
     std::size_t pos_ = 0;
+    platform::PassProgress progress_;
 };
 
 // Locale-free conversions of the start of a text, as sscanf's %d and %f do

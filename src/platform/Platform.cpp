@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,28 @@ std::function<void(std::uint64_t, std::uint64_t)>& progressHandler()
 void reportProgress(std::uint64_t done, std::uint64_t total)
 {
     if (progressHandler()) progressHandler()(done, total);
+}
+
+void PassProgress::start(std::uint64_t size, unsigned passes)
+{
+    size_ = size;
+    total_ = size * (passes == 0 ? 1 : passes);
+    pass_ = 0;
+    mark_ = 0;
+}
+
+void PassProgress::nextPass()
+{
+    if (total_ == 0) return;
+    ++pass_;
+    mark_ = 0;
+}
+
+void PassProgress::report(std::uint64_t position)
+{
+    constexpr std::uint64_t kStep = std::uint64_t{1} << 20;
+    mark_ = position + kStep;
+    reportProgress(std::min(pass_ * size_ + position, total_), total_);
 }
 
 void setProgressHandler(std::function<void(std::uint64_t, std::uint64_t)> handler)

@@ -41,6 +41,28 @@ void setMessageHandler(std::function<void(const Message&)> handler);
 void reportProgress(std::uint64_t done, std::uint64_t total);
 void setProgressHandler(std::function<void(std::uint64_t, std::uint64_t)> handler);
 
+// Reports a read that goes over the same `size` bytes in `passes` passes as
+// one run: position p of pass k is k * size + p of passes * size, reported at
+// most once a megabyte (and never beyond the total).
+class PassProgress {
+public:
+    void start(std::uint64_t size, unsigned passes);
+    // The cursor went back to the start for another pass.
+    void nextPass();
+    void update(std::uint64_t position)
+    {
+        if (position >= mark_) report(position);
+    }
+
+private:
+    void report(std::uint64_t position);
+
+    std::uint64_t size_ = 0;
+    std::uint64_t total_ = 0;
+    std::uint64_t pass_ = 0;
+    std::uint64_t mark_ = ~std::uint64_t{0};
+};
+
 // Ends the process at once with the status, after flushing the C streams (the
 // log files). A test may install a handler that records the call instead.
 void exitProcess(int status);
