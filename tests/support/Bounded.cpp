@@ -52,6 +52,8 @@ BoundedRun runBounded(const std::function<int()>& work, std::size_t memoryBytes,
         currentSizes(residentKb, virtualKb);
         rlimit cpu{static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds)};
         setrlimit(RLIMIT_CPU, &cpu);
+        // Work that blocks instead of computing is ended by the clock.
+        alarm(static_cast<unsigned>(cpuSeconds) * 4 + 10);
 #ifndef BOUNDED_ASAN
         const rlim_t space = static_cast<rlim_t>(virtualKb) * 1024 + memoryBytes;
         rlimit as{space, space};

@@ -14,10 +14,13 @@ struct BoundedRun {
     long peakGrowthKb = 0;   // growth of the child's peak resident size during the work
 };
 
-// Forks; the child limits its CPU time to `cpuSeconds` and, outside
+// Forks; the child limits its CPU time to `cpuSeconds` (and its wall-clock
+// time to a few times that) and, outside
 // AddressSanitizer builds, its address space to what it has plus
 // `memoryBytes`, runs `work` and exits with its result (0..255).
-// Message boxes shown by the work go nowhere.
+// Message boxes shown by the work go nowhere. Only the calling thread lives
+// on in the child: work that needs other threads (Mesa's llvmpipe renders
+// with worker threads unless LP_NUM_THREADS is 0) must not rely on them.
 BoundedRun runBounded(const std::function<int()>& work, std::size_t memoryBytes, int cpuSeconds);
 
 }  // namespace test
