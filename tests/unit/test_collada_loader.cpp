@@ -503,7 +503,7 @@ TEST(ColladaLoader, NestedInstancingIsBoundOnceAndItsExpansionCapped)
     } cases[] = {
         {"ten levels, 1023 nodes drawn", 10, true, nullptr},
         {"forty empty levels", 40, false, "n1"},
-        {"eighteen levels over one triangle", 18, true, "n2"},
+        {"eighteen levels over one triangle", 18, true, "n1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
