@@ -539,6 +539,32 @@ TEST(ColladaLoader, NestedInstancingIsBoundOnceAndItsExpansionCapped)
     }
 }
 
+TEST(ColladaLoader, AbsurdCountsCostOnlyWhatIsRead)
+{
+    // Counts of two billion in a document of a few lines: the shape keeps
+    // what the document really holds, and the load needs little memory.
+    const std::string text = document(
+        {kEffects, kMaterials,
+         "  <library_geometries>\n" +
+             geometry("g", floatArray("p", 2000000000, "0 0 0 1 0 0 0 1 0") + floatArray("n", 2000000000, "0 0 1") +
+                               floatArray("t", 2000000000, "0 0") +
+                               triangles("material=\"Red\"", 2000000000, {{"VERTEX", 0}}, "0 1 2")) +
+             "  </library_geometries>\n"});
+    const test::BoundedRun run = test::runBounded(
+        [&] {
+            test::writeFile("absurd.dae", text);
+            return test::engine().loadColladaDocument("absurd.dae") ? 0 : 1;
+        },
+        std::size_t(256) << 20, 60);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_LT(run.peakGrowthKb, 128 * 1024);
+
+    SceneModel& model = loadText(text, "absurd.dae");
+    ASSERT_EQ(model.shapeCount(), 1);
+    EXPECT_EQ(model.shapeAt(0)->cornerCount(), 3);
+}
+
 TEST(ColladaLoader, LibraryNodeReachedAgainRecordsItsEntriesAgain)
 {
     // "part" holds a missing instance and is reached three times, once
