@@ -38,7 +38,7 @@ ErrorLog::~ErrorLog()
 
 void ErrorLog::write(const std::string& text)
 {
-    if (logFile_) std::fputs(text.c_str(), logFile_);
+    if (logFile_) std::fwrite(text.data(), 1, text.size(), logFile_);
 }
 
 void ErrorLog::flush()
@@ -48,7 +48,7 @@ void ErrorLog::flush()
 
 void ErrorLog::writeLine(int level, const std::string& text)
 {
-    write((level == 1 ? "\n " : "\n    ") + cut(text));
+    write((level == 1 ? "\n " : "\n    ") + text);
 }
 
 void ErrorLog::addError(int level, const std::string& message, const std::string& name)

@@ -1,5 +1,6 @@
 #include "render/SgiImage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -65,6 +66,30 @@ bool headerSupported(const SgiImage& image)
     return std::uint64_t(image.xsize) * image.ysize <= kMaxSgiPixels;
 }
 
+// Channels the picture is made of: channel 0 alone for grey, else 0 to 2.
+int channelsRead(const SgiImage& image)
+{
+    return image.zsize < 3 ? 1 : 3;
+}
+
+// True when the file holds every row the picture needs: for a verbatim file
+// the pixel planes, for a run-length file the rows its tables name, each
+// inside the file and no longer than the compressed-input limit. Checked
+// before any buffer is sized from the header.
+bool rowsInsideFile(const SgiImage& image)
+{
+    const std::uint64_t rows = std::uint64_t(image.ysize) * channelsRead(image);
+    if (!image.runLength)
+        return SgiImage::kHeaderOffset + rows * image.xsize <= image.fileSize;
+    const std::uint64_t limit = std::uint64_t(256) * image.xsize;
+    for (std::size_t n = 0; n < rows; ++n) {
+        const std::uint64_t start = image.rowStart[n];
+        const std::uint64_t length = image.rowLength[n];
+        if (length == 0 || length > limit || start + length > image.fileSize) return false;
+    }
+    return true;
+}
+
 // Reads both run-length tables; false when they do not lie inside the file.
 bool readRowTables(SgiImage& image)
 {
@@ -83,8 +108,10 @@ bool readRowTables(SgiImage& image)
     return true;
 }
 
-// Decodes one run-length row of `length` compressed bytes into exactly
-// `width` bytes. A count of 0 ends the row early.
+// Decodes one run-length row of `length` compressed bytes into `width` bytes.
+// A count of 0 ends the row: what came before it is the row, and the rest of
+// the row is black. False for a run that overflows the row or the data, or
+// for data that ends without filling the row or its end mark.
 bool decodeRow(const unsigned char* in, std::size_t length, unsigned char* out,
                std::size_t width)
 {
@@ -93,7 +120,10 @@ bool decodeRow(const unsigned char* in, std::size_t length, unsigned char* out,
     while (at < length) {
         const unsigned char code = in[at++];
         const std::size_t count = code & 0x7f;
-        if (count == 0) break;
+        if (count == 0) {
+            std::memset(out + written, 0, width - written);
+            return true;
+        }
         if (count > width - written) return false;  // run overflows the row
         if (code & 0x80) {
             if (count > length - at) return false;  // literal crosses the row's end
@@ -154,14 +184,19 @@ std::unique_ptr<SgiImage> openSgiImage(const std::string& path)
             return nullptr;
         }
 
-        image->compressed.resize(std::size_t(256) * image->xsize);
-        image->red.resize(image->xsize);
-        image->green.resize(image->xsize);
-        image->blue.resize(image->xsize);
-        if (image->runLength && !readRowTables(*image)) {
+        if ((image->runLength && !readRowTables(*image)) || !rowsInsideFile(*image)) {
             showInvalid();
             return nullptr;
         }
+        // The compressed input needs room for the longest row only.
+        const std::size_t rowsRead = std::size_t(image->ysize) * channelsRead(*image);
+        std::uint32_t longest = 0;
+        for (std::size_t n = 0; n < rowsRead && n < image->rowLength.size(); ++n)
+            longest = std::max(longest, image->rowLength[n]);
+        image->compressed.resize(longest);
+        image->red.resize(image->xsize);
+        image->green.resize(image->xsize);
+        image->blue.resize(image->xsize);
     } catch (const std::bad_alloc&) {
         if (!image) close(file);
         showError("Out of memory.");

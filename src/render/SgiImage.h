@@ -41,7 +41,8 @@ struct SgiImage {
     bool bigEndian = true;
     bool runLength = false;
 
-    // Compressed input: 256 * xsize bytes, the limit of a row's length.
+    // Compressed input: room for the longest row read, at most 256 * xsize
+    // bytes (the limit of a row's length).
     std::vector<unsigned char> compressed;
     // One decoded row per channel, xsize bytes each.
     std::vector<unsigned char> red, green, blue;
@@ -68,8 +69,10 @@ std::unique_ptr<SgiImage> openSgiImage(const std::string& path);
 int readSgiRgb(SgiImage& image, RgbImage& result);
 
 // Reads row `row` (0 = bottom) of `channel` into `buffer`, which must hold at
-// least xsize bytes. Returns 1 when exactly xsize bytes were decoded, 0 for a
-// row that lies outside the file or the buffers or decodes to another length.
+// least xsize bytes. Returns 1 when the row was read: xsize bytes, or, for a
+// run-length row whose end mark comes early, what it holds followed by black.
+// 0 for a row that lies outside the file or the buffers, or whose runs
+// overflow the row or its data.
 int readSgiRow(SgiImage& image, std::vector<unsigned char>& buffer, int row, int channel);
 
 // Closes the file and releases the image with its buffers and tables.

@@ -26,6 +26,7 @@ void SceneModel::reset()
     unitMeter_ = 1.0;
     shapeLimitReported_ = false;
     nodeLimitReported_ = false;
+    instanceBudget_ = kMinInstanceBudget;
     recordingValid_ = false;
 }
 
@@ -169,8 +170,26 @@ SceneNode* SceneModel::findLibraryNode(const std::string& name) const
 
 void SceneModel::resolveInstances()
 {
+    std::int64_t written = 0;
+    for (auto& node : libraryNodes_) {
+        if (!node) continue;
+        node->clearResolved();
+        written += node->writtenSize();
+    }
     for (auto& node : rootNodes_) {
-        if (node) node->resolveInstances(*this);
+        if (!node) continue;
+        node->resolveInstances(*this);
+        written += node->writtenSize();
+    }
+
+    instanceBudget_ = std::max(kMinInstanceBudget, kInstanceFactor * written);
+    std::int64_t budget = instanceBudget_;
+    for (auto& node : rootNodes_) {
+        if (!node) continue;
+        if (const SceneNode* cut = node->expansionCut(budget)) {
+            ErrorLog::instance().addError(2, "Instance limit reached", cut->name());
+            break;
+        }
     }
 }
 
@@ -178,13 +197,14 @@ void SceneModel::reportInstanceCycle(const SceneNode& node)
 {
     if (std::find(cyclesReported_.begin(), cyclesReported_.end(), &node) != cyclesReported_.end()) return;
     cyclesReported_.push_back(&node);
-    ErrorLog::instance().addError(2, "Instance cycle found", node.name());
+    ErrorLog::instance().addError(2, kInstanceCycleMessage, node.name());
 }
 
 void SceneModel::drawNodes(double zoom, double normalScale, bool batched) const
 {
+    std::int64_t budget = instanceBudget_;
     for (const auto& node : rootNodes_) {
-        if (node) node->draw(*this, base_, zoom, normalScale, batched);
+        if (node) node->draw(*this, base_, zoom, normalScale, batched, budget);
     }
 }
 

@@ -73,26 +73,30 @@ void SceneNode::resolveInstances(SceneModel& model)
         SceneNode* node;
         std::size_t next;
     };
+    ErrorLog& log = ErrorLog::instance();
     std::vector<Frame> path{{this, 0}};
     onPath_ = true;
+    logFirst_ = log.entryCount();
     while (!path.empty()) {
         Frame& frame = path.back();
         if (frame.next == frame.node->children_.size()) {
             frame.node->onPath_ = false;
+            frame.node->resolved_ = true;
+            frame.node->logEnd_ = log.entryCount();
             path.pop_back();
             continue;
         }
         SceneNode* parent = frame.node;
         SceneNode* child = parent->children_[frame.next++].get();
         if (!child) {
-            ErrorLog::instance().addError(2, "Null node found", parent->name_);
+            log.addError(2, "Null node found", parent->name_);
             continue;
         }
         SceneNode* enter = child;
         if (child->instance_) {
             SceneNode* target = model.findLibraryNode(child->name_);
             if (!target) {
-                ErrorLog::instance().addError(2, "Base node not found", child->name_);
+                log.addError(2, "Base node not found", child->name_);
                 continue;
             }
             child->target_ = target;
@@ -102,48 +106,110 @@ void SceneNode::resolveInstances(SceneModel& model)
             model.reportInstanceCycle(*enter);
             continue;
         }
+        if (enter->resolved_) {
+            // What walking it again would record; a cycle is recorded once.
+            for (int i = enter->logFirst_; i < enter->logEnd_; ++i) {
+                const ErrorEntry entry = log.entry(i);
+                if (entry.message != SceneModel::kInstanceCycleMessage)
+                    log.addError(entry.level, entry.message, entry.name);
+            }
+            continue;
+        }
         enter->onPath_ = true;
+        enter->logFirst_ = log.entryCount();
         path.push_back({enter, 0});  // invalidates `frame`
     }
 }
 
-void SceneNode::draw(const SceneModel& model, const Matrix& parent, double zoom, double normalScale,
-                     bool batched) const
+void SceneNode::clearResolved()
 {
-    struct Frame {
-        const SceneNode* node;
-        std::size_t next;
-        Matrix transform;
-    };
-    std::vector<Frame> path;
+    std::vector<SceneNode*> pending{this};
+    while (!pending.empty()) {
+        SceneNode* node = pending.back();
+        pending.pop_back();
+        node->resolved_ = false;
+        for (const auto& child : node->children_)
+            if (child) pending.push_back(child.get());
+    }
+}
 
-    auto enter = [&](const SceneNode* node, const Matrix& parentTransform) {
+template <typename Enter>
+void SceneNode::walk(std::int64_t& budget, const SceneNode** cut, Enter&& enter) const
+{
+    std::vector<const SceneNode*> path;
+    auto tryEnter = [&](const SceneNode* node) {
+        std::int64_t cost = 1;
+        for (const SceneShape* shape : node->shapes_) cost += shape ? 1 : 0;
+        if (cost > budget) {
+            budget = -1;
+            if (cut) *cut = node;
+            return false;
+        }
+        budget -= cost;
         node->onPath_ = true;
-        path.push_back({node, 0, multiplyMatrices(parentTransform, node->local_)});
+        path.push_back(node);
+        enter(node, path.size() - 1);
+        return true;
+    };
+
+    if (budget < 0 || !tryEnter(this)) return;
+    std::vector<std::size_t> next{0};
+    while (!path.empty()) {
+        const SceneNode* node = path.back();
+        if (next.back() == node->children_.size()) {
+            node->onPath_ = false;
+            path.pop_back();
+            next.pop_back();
+            continue;
+        }
+        const SceneNode* child = node->children_[next.back()++].get();
+        if (!child) continue;
+        const SceneNode* target = child->instance_ ? child->target_ : child;
+        if (!target || target->onPath_) continue;
+        if (!tryEnter(target)) {
+            for (const SceneNode* open : path) open->onPath_ = false;
+            return;
+        }
+        next.push_back(0);
+    }
+}
+
+void SceneNode::draw(const SceneModel& model, const Matrix& parent, double zoom, double normalScale,
+                     bool batched, std::int64_t& budget) const
+{
+    std::vector<Matrix> transforms;
+    walk(budget, nullptr, [&](const SceneNode* node, std::size_t depth) {
+        transforms.resize(depth + 1);
+        transforms[depth] = multiplyMatrices(depth == 0 ? parent : transforms[depth - 1], node->local_);
         bool hasShape = false;
         for (const SceneShape* shape : node->shapes_) hasShape = hasShape || shape;
         if (!hasShape) return;
         glPushMatrix();
-        glMultMatrixd(path.back().transform.data());
+        glMultMatrixd(transforms[depth].data());
         for (const SceneShape* shape : node->shapes_) {
             if (shape) shape->draw(model, zoom, normalScale, batched);
         }
         glPopMatrix();
-    };
+    });
+}
 
-    enter(this, parent);
-    while (!path.empty()) {
-        Frame& frame = path.back();
-        if (frame.next == frame.node->children_.size()) {
-            frame.node->onPath_ = false;
-            path.pop_back();
-            continue;
-        }
-        const SceneNode* child = frame.node->children_[frame.next++].get();
-        if (!child) continue;
-        const SceneNode* target = child->instance_ ? child->target_ : child;
-        if (!target || target->onPath_) continue;
-        const Matrix transform = frame.transform;  // `frame` dies with the push
-        enter(target, transform);
+const SceneNode* SceneNode::expansionCut(std::int64_t& budget) const
+{
+    const SceneNode* cut = nullptr;
+    walk(budget, &cut, [](const SceneNode*, std::size_t) {});
+    return cut;
+}
+
+std::int64_t SceneNode::writtenSize() const
+{
+    std::int64_t size = 0;
+    std::vector<const SceneNode*> pending{this};
+    while (!pending.empty()) {
+        const SceneNode* node = pending.back();
+        pending.pop_back();
+        size += 1 + static_cast<std::int64_t>(node->shapes_.size());
+        for (const auto& child : node->children_)
+            if (child) pending.push_back(child.get());
     }
+    return size;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,17 +48,31 @@ public:
     SceneNode* instanceTarget() const { return target_; }
 
     // Binds the placeholders of the subtree to library nodes of the model and
-    // follows them. A library node already on the path being bound is not
-    // entered again: the model records the cycle once for that node.
+    // follows them. A library node is bound once per load: reached again, it
+    // is not walked again, and the log entries its binding recorded are
+    // recorded again instead, as a walk would. A library node already on the
+    // path being bound is not entered again: the model records the cycle
+    // once for that node.
     void resolveInstances(SceneModel& model);
+    // Forgets the bindings made by resolveInstances in the owned subtree, so
+    // that it is walked again by the next one.
+    void clearResolved();
 
     // Draws the subtree under `parent` (the model's transform so far).
     // Transforms are combined on the CPU and each node's shapes drawn with
     // one push, multiply and pop, so any depth of nesting fits the GL matrix
     // stack. Instance targets are drawn in place of their placeholders; a
-    // node already on the drawing path is not entered again.
+    // node already on the drawing path is not entered again. Entering a node
+    // spends 1 + its shape entries of `budget`; the first node that does not
+    // fit ends the drawing, and `budget` is then negative.
     void draw(const SceneModel& model, const Matrix& parent, double zoom, double normalScale,
-              bool batched) const;
+              bool batched, std::int64_t& budget) const;
+    // The same walk without drawing: spends `budget` as draw would and
+    // returns the node that does not fit, or null.
+    const SceneNode* expansionCut(std::int64_t& budget) const;
+    // Nodes and shape entries of the subtree as the document wrote it,
+    // without following instances.
+    std::int64_t writtenSize() const;
 
 private:
     std::string name_;
@@ -69,6 +84,14 @@ private:
     bool shapeLimitReported_ = false;
     bool childLimitReported_ = false;
     mutable bool onPath_ = false;
+    // Bound once per load, with the range of log entries its binding made.
+    bool resolved_ = false;
+    int logFirst_ = 0;
+    int logEnd_ = 0;
+
+    // Visits the expanded subtree in drawing order; see draw.
+    template <typename Enter>
+    void walk(std::int64_t& budget, const SceneNode** cut, Enter&& enter) const;
 };
 
 // a * b for column-order 4x4 matrices.

@@ -176,8 +176,10 @@ bool Octree::split(BuildState& state, const std::int32_t* subset, int count, int
             }
         }
     }
-    if (copies > state.copiesLeft) return false;
-    state.copiesLeft -= copies;
+    // Only copies beyond a triangle's first spend the budget.
+    const long long extra = copies - count;
+    if (extra > state.copiesLeft) return false;
+    if (extra > 0) state.copiesLeft -= extra;
     isLeaf_ = false;
     childCounts_ = counts;
 
@@ -260,6 +262,7 @@ void Octree::gather()
         int room = Renderer::kVisibleIndexCapacity - gatheredInts - appended;
         if (room <= 0) break;
         int n = std::min(static_cast<int>(src.size()), room);
+        if (n == 0) continue;  // an empty class has no storage to copy from
         std::memcpy(out + gatheredInts + appended, src.data(), sizeof(std::int32_t) * n);
         appended += n;
     }

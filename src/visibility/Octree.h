@@ -29,10 +29,13 @@ public:
     // Guards against inputs that no amount of splitting separates (many
     // triangles sharing a point: a fan, duplicates), where each split would
     // hand whole sets on to several children, level after level. A node
-    // stays a leaf, whatever it holds, when it lies this many levels below
-    // the root, or when its split would bring the triangles held by all
-    // nodes made in this build above kMaxCopies times the build's count.
-    // Ordinary models stay far below both.
+    // stays a leaf, whatever it holds, when its cell can no longer be halved
+    // in single precision, when it lies kMaxDepth levels below the root, or
+    // when its split would bring the extra copies made by all splits of this
+    // build (triangles handed to more than one child, counted beyond the
+    // first) above kMaxCopies times the build's count. Handing a whole set on
+    // to a single child costs nothing, so a dense cluster in a large cell is
+    // split down to its own scale; real geometry stays far below both limits.
     static constexpr int kMaxDepth = 32;
     static constexpr int kMaxCopies = 8;
 
@@ -88,7 +91,7 @@ private:
     // null means all `count` records of `all`.
     struct BuildState {
         const OctreeTriangle* all;
-        long long copiesLeft;  // triangles that children may still receive
+        long long copiesLeft;  // extra copies that splits may still make
     };
     void buildNode(BuildState& state, const std::int32_t* subset, int count, float minX,
                    float minY, float minZ, float maxX, float maxY, float maxZ, int depth);

@@ -3,12 +3,14 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <wx/image.h>
 
+#include "Bounded.h"
 #include "DrawingEngine.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
@@ -17,6 +19,10 @@
 #include "scene/SceneModel.h"
 
 namespace {
+
+// One test draws in a forked child, where llvmpipe's worker threads do not
+// exist: render on the calling thread, before the first context is made.
+[[maybe_unused]] const int kRenderOnOneThread = setenv("LP_NUM_THREADS", "0", 1);
 
 using Pixels = std::vector<std::uint8_t>;
 using Rgb = std::array<int, 3>;
@@ -300,4 +306,31 @@ TEST(ColladaDraw, DisplayListDrawsTheSamePictureAsDirectDrawing)
     const Pixels recorded = render([&] { renderer.drawColladaDocument(); }, true);
     EXPECT_GT(litPixels(direct), 1000);
     EXPECT_TRUE(direct == recorded);
+}
+
+TEST(ColladaDraw, NestedInstancingDrawsWithinItsBudget)
+{
+    // Library nodes n1..n18, each instancing the one below twice; n1 holds
+    // one red triangle. Expanded in full that is 2^17 copies of it; drawing
+    // stops at the instancing budget, and what it draws is still the model.
+    std::string nodes = node("n1", "        <instance_geometry url=\"#tri\"/>\n");
+    for (int i = 2; i <= 18; ++i) {
+        const std::string below = "        <instance_node url=\"#n" + std::to_string(i - 1) + "\"/>\n";
+        nodes += node("n" + std::to_string(i), below + below);
+    }
+    const std::string text = document(
+        library("effects", colourEffect("red-fx", "1 0 0")) + library("materials", material("Red", "red-fx")) +
+        library("geometries", geometry("tri", "Red", 1, kTriangleXZ, "0 -1 0", "", "0 0 0 1 0 0 2 0 0")) +
+        library("nodes", nodes) +
+        library("visual_scenes", node("root", "        <instance_node url=\"#n18\"/>\n")));
+    const test::BoundedRun run = test::runBounded(
+        [&] {
+            SceneModel& model = load(text);
+            const Pixels pixels = render([&] { model.drawRecorded(1.0, 1.0); }, false);
+            return test::near(at(pixels, 0.25, 0.25), {255, 0, 0}, 2) ? 0 : 1;
+        },
+        std::size_t(512) << 20, 120);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_LT(run.peakGrowthKb, 100 * 1024);
 }

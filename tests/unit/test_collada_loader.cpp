@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Bounded.h"
 #include "TestSupport.h"
 #include "collada/ColladaLoader.h"
 #include "collada/NumberText.h"
@@ -478,6 +479,106 @@ TEST(ColladaLoader, BindsInstancesToLibraryNodes)
         EXPECT_EQ(text.substr(0, text.find("T ")), c.expected);
         EXPECT_EQ(errorEntries(), c.errors);
     }
+}
+
+// Library nodes n1..n<levels>, each holding two instances of the one below;
+// n1 holds the triangle (or nothing). The root instances the top one.
+std::string doublingLibrary(int levels, bool withShape)
+{
+    std::string library = "    <node id=\"n1\">\n" +
+                           std::string(withShape ? "      <instance_geometry url=\"#tri\"/>\n" : "") +
+                           "    </node>\n";
+    for (int i = 2; i <= levels; ++i) {
+        const std::string below = "      <instance_node url=\"#n" + std::to_string(i - 1) + "\"/>\n";
+        library += "    <node id=\"n" + std::to_string(i) + "\">\n" + below + below + "    </node>\n";
+    }
+    return library;
+}
+
+TEST(ColladaLoader, NestedInstancingIsBoundOnceAndItsExpansionCapped)
+{
+    const struct {
+        const char* name;
+        int levels;
+        bool withShape;
+        const char* cutAt;  // null: no limit reached
+    } cases[] = {
+        {"ten levels, 1023 nodes drawn", 10, true, nullptr},
+        {"forty empty levels", 40, false, "n1"},
+        {"eighteen levels over one triangle", 18, true, "n1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text =
+            sceneWithRoot("        <instance_node url=\"#n" + std::to_string(c.levels) + "\"/>\n",
+                          doublingLibrary(c.levels, c.withShape));
+        // Bounded in a child first: without the bound a fault here never ends.
+        const test::BoundedRun run = test::runBounded(
+            [&] {
+                test::writeFile("nested.dae", text);
+                return test::engine().loadColladaDocument("nested.dae") ? 0 : 1;
+            },
+            std::size_t(256) << 20, 60);
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.code, 0);
+
+        SceneModel& model = loadText(text, "nested.dae");
+        const std::vector<std::string> errors = errorEntries();
+        if (c.cutAt)
+            EXPECT_EQ(errors, (std::vector<std::string>{std::string("2 Instance limit reached ") + c.cutAt}));
+        else
+            EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(model.instanceBudget(), SceneModel::kMinInstanceBudget);
+        // Every placeholder of every level is bound to the node below.
+        for (int i = 2; i <= c.levels; ++i) {
+            const SceneNode* node = model.findLibraryNode("n" + std::to_string(i));
+            ASSERT_NE(node, nullptr);
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_NE(node->childAt(k)->instanceTarget(), nullptr);
+                EXPECT_EQ(node->childAt(k)->instanceTarget()->name(), "n" + std::to_string(i - 1));
+            }
+        }
+    }
+}
+
+TEST(ColladaLoader, AbsurdCountsCostOnlyWhatIsRead)
+{
+    // Counts of two billion in a document of a few lines: the shape keeps
+    // what the document really holds, and the load needs little memory.
+    const std::string text = document(
+        {kEffects, kMaterials,
+         "  <library_geometries>\n" +
+             geometry("g", floatArray("p", 2000000000, "0 0 0 1 0 0 0 1 0") + floatArray("n", 2000000000, "0 0 1") +
+                               floatArray("t", 2000000000, "0 0") +
+                               triangles("material=\"Red\"", 2000000000, {{"VERTEX", 0}}, "0 1 2")) +
+             "  </library_geometries>\n"});
+    const test::BoundedRun run = test::runBounded(
+        [&] {
+            test::writeFile("absurd.dae", text);
+            return test::engine().loadColladaDocument("absurd.dae") ? 0 : 1;
+        },
+        std::size_t(256) << 20, 60);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_LT(run.peakGrowthKb, 128 * 1024);
+
+    SceneModel& model = loadText(text, "absurd.dae");
+    ASSERT_EQ(model.shapeCount(), 1);
+    EXPECT_EQ(model.shapeAt(0)->cornerCount(), 3);
+}
+
+TEST(ColladaLoader, LibraryNodeReachedAgainRecordsItsEntriesAgain)
+{
+    // "part" holds a missing instance and is reached three times, once
+    // through a library node that is itself reached twice: its entry is
+    // recorded each time, as binding it on every path would.
+    const std::string library =
+        "    <node id=\"part\">\n      <instance_node url=\"#ghost\"/>\n    </node>\n"
+        "    <node id=\"pair\">\n      <instance_node url=\"#part\"/>\n    </node>\n";
+    loadText(sceneWithRoot("        <instance_node url=\"#part\"/>\n        <instance_node url=\"#pair\"/>\n"
+                           "        <instance_node url=\"#pair\"/>\n",
+                           library));
+    EXPECT_EQ(errorEntries(), (std::vector<std::string>(3, "2 Base node not found ghost")));
 }
 
 TEST(ColladaLoader, ReadsMatricesInBothLayouts)

@@ -88,15 +88,18 @@ TEST(ErrorLog, TableLimitWarnsOncePerProcess)
     EXPECT_EQ(log.levelCount(2), 999);
 }
 
-TEST(ErrorLog, LongTextsAreCutTo255)
+TEST(ErrorLog, EntryTextsAreCutTo255ButLinesAreWrittenWhole)
 {
     ErrorLog log("long.txt");
     const std::string longText(400, 'm');
     log.addError(2, longText, std::string(300, 'n'));
     EXPECT_EQ(log.entry(0).message, std::string(255, 'm'));
     EXPECT_EQ(log.entry(0).name, std::string(255, 'n'));
+    // A headline naming a 255-character path is longer than 255 characters.
+    const std::string headline = "\n\nLoading collada file: " + std::string(255, 'p');
     log.writeLine(1, longText);
-    EXPECT_EQ(logText(log, "long.txt"), "\n " + std::string(255, 'm'));
+    log.writeLine(2, headline);
+    EXPECT_EQ(logText(log, "long.txt"), "\n " + longText + "\n    " + headline);
 }
 
 TEST(ErrorLog, UncreatableFileDropsLinesAndWarns)

@@ -426,3 +426,66 @@ TEST_F(OctreeTest, RebuildReplacesTheTreeAndSharedCornersStayBounded)
         EXPECT_LE(recordsHeld(tree), (Octree::kMaxCopies + 1) * 40001LL);
     }
 }
+
+TEST_F(OctreeTest, DenseClusterInALargeCellIsSplitDownToLeavesOfFortyThousand)
+{
+    // 50001 small triangles packed into a unit square of a flat cluster, in a
+    // cell a thousand times larger and with no leaf size: the set is handed
+    // whole from cell to cell for ten levels before any split separates it.
+    // It must still end in leaves of at most 40000 triangles.
+    const struct {
+        const char* name;
+        float z;
+    } cases[] = {
+        {"off every centre plane", 0.3f},
+        {"on the root's centre plane", 512.0f},
+    };
+    renderer_->setOctreeLeafSize(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<OctreeTriangle> tris;
+        const int count = 50001;
+        const int perRow = 224;
+        for (int i = 0; i < count; ++i) {
+            const V3 at{0.1f + 0.004f * (i % perRow), 0.1f + 0.004f * (i / perRow), c.z};
+            tris.push_back(rightTriangle(at, 0.002f, 3 * i + 1, i));
+        }
+        Octree tree;
+        build(tree, tris, 1024);
+        long long leaves = 0, largest = 0;
+        std::vector<const Octree*> pending{&tree};
+        while (!pending.empty()) {
+            const Octree* node = pending.back();
+            pending.pop_back();
+            if (node->isLeaf()) {
+                ++leaves;
+                largest = std::max<long long>(largest, node->triangleCount());
+            }
+            for (int k = 0; k < 8; ++k)
+                if (const Octree* child = node->child(k)) pending.push_back(child);
+        }
+        EXPECT_GT(leaves, 1);
+        EXPECT_LE(largest, Octree::kMaxLeafTriangles);
+        EXPECT_LE(recordsHeld(tree), 3LL * count);
+    }
+}
+
+TEST_F(OctreeTest, GathersLeavesWhoseSizeClassesAreEmpty)
+{
+    // Only class 0 triangles: classes 1 to 3 have no storage at all, and the
+    // gather must append nothing for them (checked by the sanitizer build).
+    Octree tree;
+    std::vector<OctreeTriangle> tris = {rightTriangle({1, 1, 1}, 1.0f, 1, 0),
+                                        rightTriangle({2, 2, 2}, 1.0f, 4, 1)};
+    build(tree, tris, 100);
+    ASSERT_TRUE(tree.isLeaf());
+    tree.draw(cubeFrustum(1000), 1, true);
+    EXPECT_EQ(gathered(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Octree::getTrianglesInView(), 2);
+
+    Octree empty;
+    build(empty, {}, 100);
+    Octree::resetFrameCounters();
+    empty.draw(cubeFrustum(1000), 2, true);
+    EXPECT_EQ(Octree::gatheredIndexCount(), 0);
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Bounded.h"
 #include "TestSupport.h"
 #include "render/SgiImage.h"
 
@@ -202,6 +203,61 @@ TEST(SgiImage, DecodesHandWrittenFiles)
     EXPECT_EQ(grey->data, (Bytes{7, 7, 7, 7, 7, 7, 8, 8, 8, 9, 9, 9}));
 }
 
+TEST(SgiImage, RowWhoseEndMarkComesEarlyGivesWhatItHolds)
+{
+    // 4 x 2 grey: the bottom row ends after two pixels, the top row is whole.
+    // The early row's rest is black, not what the row buffer held before.
+    test::MessageRecorder recorder;
+    auto image = loadRgbImage(
+        save("early.rgb", runLengthFile({4, 2, 1}, {{0x84, 5, 6, 7, 8, 0}, {0x02, 9, 0}})));
+    ASSERT_NE(image, nullptr);
+    // Rows from the bottom: the first row given is row 0.
+    EXPECT_EQ(image->data, (Bytes{5, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8,
+                                  9, 9, 9, 9, 9, 9, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(recorder.messages().empty());
+
+    // Read in the other order, the row that ends early follows a full one.
+    auto second = loadRgbImage(
+        save("early2.rgb", runLengthFile({4, 2, 1}, {{0x84, 5, 6, 7, 8, 0}, {0}})));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Bytes(second->data.begin() + 12, second->data.end()), Bytes(12, 0));
+}
+
+TEST(SgiImage, RefusesAHeaderTheFileCannotHoldBeforeSizingBuffers)
+{
+    // The picture's size is the largest accepted; the file holds no pixels.
+    // A reader that sizes its buffers from the header first needs hundreds of
+    // megabytes here; the bound below is far under that.
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"verbatim 8192 x 8192 in 512 bytes", header({8192, 8192, 3}, false, true)},
+        {"run-length 65535 x 1024 with empty row tables", [] {
+             Bytes b = header({65535, 1024, 1}, true, true);
+             b.resize(512 + 8 * 1024, 0);
+             return b;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = save("hostile.rgb", c.file);
+        const test::BoundedRun run = test::runBounded(
+            [&] {
+                test::MessageRecorder recorder;
+                const bool refused = loadRgbImage(path) == nullptr;
+                return refused && recorder.messages().size() == 1 &&
+                               recorder.messages()[0].text == "Invalid rgb file."
+                           ? 0
+                           : 1;
+            },
+            std::size_t(64) << 20, 20);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_LT(run.peakGrowthKb, 32 * 1024);
+    }
+}
+
 TEST(SgiImage, RefusesEveryTruncatedFile)
 {
     for (bool runLength : {true, false}) {
@@ -253,7 +309,8 @@ TEST(SgiImage, RefusesCorruptFiles)
         {"literal overflows the row", oneRow({0x85, 1, 2, 3, 4, 5, 0})},
         {"literal crosses the end of the row data", oneRow({0x84, 1, 2})},
         {"repeat without its value", oneRow({0x02, 7, 0x02})},
-        {"row decodes short", oneRow({0x02, 7, 0})},
+        {"row data ends before the row is full", oneRow({0x02, 7})},
+        {"row of no bytes", oneRow({})},
         {"second run overflows", oneRow({0x83, 1, 2, 3, 0x02, 4, 0})},
     };
     for (const Case& c : cases) {

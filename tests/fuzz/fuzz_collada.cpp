@@ -1,0 +1,19 @@
+// COLLADA loader with the scene graph: load, bind, then one draw offscreen.
+#include <cstdint>
+
+#include "DrawingEngine.h"
+#include "FuzzSupport.h"
+#include "TestSupport.h"
+#include "render/Renderer.h"
+#include "scene/SceneModel.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::setUp();
+    test::drawingEngine();  // the GL context textures and drawing need
+    Renderer& renderer = test::engine();
+    renderer.setTextureDirectory(".");
+    if (renderer.loadColladaDocument(fuzz::writeInput(data, size, "input.dae")))
+        renderer.sceneModel()->drawRecorded(1.0, 1.0);
+    return 0;
+}

@@ -1,0 +1,34 @@
+// Both OBJ readers; the optimized one builds the octree, which then gathers
+// one frame through a frustum that holds the whole model.
+#include <cstdint>
+
+#include "FuzzSupport.h"
+#include "TestSupport.h"
+#include "core/Viewer.h"
+#include "obj/ObjModel.h"
+#include "obj/ObjReader.h"
+#include "obj/ObjReaderOptimized.h"
+#include "visibility/Frustum.h"
+#include "visibility/Octree.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::setUp();
+    const std::string path = fuzz::writeInput(data, size, "input.obj");
+    // The readers print their diagnostics and the octree its splits.
+    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
+    glmFreeModel(glmReadOBJNotOptimized(path));
+    if (ObjModel* model = glmReadOBJOptimized(path)) {
+        const float s = 1e-6f;
+        const float projection[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1};
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        Frustum frustum;
+        frustum.extractFrom(projection, identity);
+        static int frame = 0;
+        Octree::resetFrameCounters();
+        Viewer::instance().octree()->draw(frustum, ++frame, true);
+        glmFreeModel(model);
+    }
+    return 0;
+}

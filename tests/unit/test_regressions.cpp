@@ -1,0 +1,82 @@
+// Replays every input kept under tests/regressions/<reader>/ (inputs that once
+// crashed, hung or took too much memory in a reader) through that reader, in
+// a child process bounded in CPU time and memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Bounded.h"
+#include "TestSupport.h"
+#include "core/Viewer.h"
+#include "obj/ObjModel.h"
+#include "obj/ObjReader.h"
+#include "obj/ObjReaderOptimized.h"
+#include "pdms/PdmsReader.h"
+#include "render/Renderer.h"
+#include "render/SgiImage.h"
+#include "scripting/ScriptRunner.h"
+
+namespace {
+
+constexpr std::size_t kMemoryBound = std::size_t(1) << 30;
+constexpr int kCpuSeconds = 60;
+
+// Reads the input (copied to a file named for its kind) through the reader
+// of the folder it was kept in. 0 when the reader returned.
+int replay(const std::string& reader, const std::string& input)
+{
+    const std::string bytes = test::readFile(input);
+    test::engine();
+    if (reader == "collada") {
+        test::engine().loadColladaDocument(test::writeFile("replay.dae", bytes));
+    } else if (reader == "obj") {
+        const std::string path = test::writeFile("replay.obj", bytes);
+        glmFreeModel(glmReadOBJNotOptimized(path));
+        glmFreeModel(glmReadOBJOptimized(path));
+    } else if (reader == "mtl") {
+        test::writeFile("replay.mtl", bytes);
+        ObjModel* model = new ObjModel();
+        model->path = "model.obj";
+        glmReadMTL(model, "replay.mtl");
+        glmFreeModel(model);
+    } else if (reader == "script") {
+        Viewer::instance().scriptRunner()->load(test::writeFile("replay.scr", bytes).c_str());
+        for (int step = 0; step < 64; ++step) Viewer::instance().scriptRunner()->playStep();
+    } else if (reader == "pdms") {
+        PdmsReader pdms;
+        pdms.run(test::writeFile("replay.pdms", bytes));
+    } else if (reader == "sgi") {
+        loadRgbImage(test::writeFile("replay.rgb", bytes));
+    } else {
+        return 2;  // a folder no reader is known for
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(Regressions, EveryKeptInputReadsWithinBounds)
+{
+    const std::filesystem::path root = test::sourcePath("tests/regressions");
+    std::vector<std::filesystem::path> inputs;
+    if (std::filesystem::is_directory(root))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            if (entry.is_regular_file() && entry.path().filename() != "README.md") inputs.push_back(entry.path());
+    std::sort(inputs.begin(), inputs.end());
+    for (const auto& input : inputs) {
+        const std::string reader = input.parent_path().filename().string();
+        SCOPED_TRACE(reader + "/" + input.filename().string());
+        const test::BoundedRun run = test::runBounded(
+            [&] {
+                int code = 0;
+                test::captureOutput([&] { code = replay(reader, input.string()); });
+                return code;
+            },
+            kMemoryBound, kCpuSeconds);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.code, 0);
+    }
+}
