@@ -41,10 +41,12 @@ pass "a model in the optimized slot"
 # and back) and the wall is still drawn.
 boxes() { grep -c "message box" "$WORK/stderr.txt"; }
 
-# The plain, actor and vehicle commands refuse the .obj without a box (the
-# readers say why on the standard error).
-expect_no_box() {
-    [ "$(boxes)" -eq "$1" ] || fail "unexpected message box: $(grep "message box" "$WORK/stderr.txt" | tail -n1)"
+# The plain, actor and vehicle commands refuse the .obj with an "Error" box
+# naming the file (the readers also say why on the standard error).
+expect_refusal_box() {
+    close_box Error
+    [ "$(boxes)" -eq $(($1 + 1)) ] || fail "expected one refusal box: $(grep "message box" "$WORK/stderr.txt" | tail -n1)"
+    grep -qF "message box [Error] Unable to load the model file" "$WORK/stderr.txt" || fail "no refusal box naming the file"
     grep -q "face index 99999 out of range" "$WORK/stderr.txt" || fail "no refusal trace for the .obj"
 }
 
@@ -69,24 +71,21 @@ pass "garbage .dae: warning with the report, viewer answers, wall still drawn"
 before=$(boxes)
 keys ctrl+l
 open_file "Open a model file (non optimized)" junk.obj
-sleep 1
-expect_no_box "$before"
+expect_refusal_box "$before"
 still_alive plain-obj
 pass "garbage .obj through the plain command"
 
 before=$(boxes)
 keys ctrl+t
 open_file "Open an actor file" junk.obj
-sleep 1
-expect_no_box "$before"
+expect_refusal_box "$before"
 still_alive actor-obj
 pass "garbage .obj through the actor command"
 
 before=$(boxes)
 keys ctrl+k
 open_file "Open a vehicle file" junk.obj
-sleep 1
-expect_no_box "$before"
+expect_refusal_box "$before"
 still_alive vehicle-obj
 pass "garbage .obj through the vehicle command"
 
