@@ -3,20 +3,13 @@
 #include <cstdio>
 
 #include "core/ErrorLog.h"
+#include "core/TextFile.h"
 #include "render/Renderer.h"
 #include "scene/SceneModel.h"
 
 namespace collada {
 
 namespace {
-
-bool canOpen(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
-}
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {
@@ -132,7 +125,7 @@ int MaterialBinding::bind(SceneModel& model, const std::string& name) const
 void loadImage(Renderer& renderer, const std::string& id, const std::string& initFrom)
 {
     const std::string& directory = renderer.textureDirectory();
-    if (canOpen(directory + initFrom)) {
+    if (fileOpens(directory + initFrom)) {
         renderer.loadTexture(id, initFrom);
         return;
     }
@@ -143,7 +136,7 @@ void loadImage(Renderer& renderer, const std::string& id, const std::string& ini
         renderer.loadTexture(id, initFrom);
         return;
     }
-    if (canOpen(directory + file)) renderer.loadTexture(id, file);
+    if (fileOpens(directory + file)) renderer.loadTexture(id, file);
     else ErrorLog::instance().addError(3, "Texture file not found", id);
 }
 

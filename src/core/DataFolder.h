@@ -13,8 +13,6 @@
 // working folder, the source tree's data folder, the install prefix's one.
 std::string findDataFolder(const std::vector<std::string>& candidates,
                            const std::function<bool(const std::string&)>& fileExists);
-// True when the file can be opened for reading.
-bool fileReadable(const std::string& path);
 
 // "screenshot-YYYYMMDD-HHMMSS.png" for the local time given.
 std::string screenshotFileName(const std::tm& localTime);

@@ -2,6 +2,7 @@
 
 #include "core/DataFolder.h"
 #include "core/ErrorLog.h"
+#include "core/TextFile.h"
 #include "core/Viewer.h"
 #include "render/Renderer.h"
 #include "scripting/ScriptRunner.h"

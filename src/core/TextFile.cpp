@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/Platform.h"
 
@@ -32,4 +34,19 @@ bool readTextFile(const std::string& path, std::string& text)
         text.push_back(raw[i]);
     }
     return true;
+}
+
+bool fileOpens(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+bool fileReadable(const std::string& path)
+{
+    // A folder opens for reading too, but is no file to load.
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && fileOpens(path);
 }

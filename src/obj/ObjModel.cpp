@@ -4,8 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include <sys/stat.h>
-
+#include "core/TextFile.h"
 #include "obj/ObjSource.h"
 
 namespace {
@@ -54,17 +53,6 @@ constexpr MapOption kMapOptions[] = {
     {"-s", 1, 3},      {"-t", 1, 3},      {"-texres", 1, 1}, {"-clamp", 1, 1}, {"-bm", 1, 1},
     {"-imfchan", 1, 1}, {"-cc", 1, 1},    {"-type", 1, 1},
 };
-
-// Same rule as ObjSource::loadFile: a regular file that opens for reading.
-bool libraryOpens(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    struct stat info;
-    const bool regular = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
-    std::fclose(file);
-    return regular;
-}
 
 void reportUnopenedLibrary(const std::string& fileName)
 {
@@ -206,7 +194,8 @@ void glmNameMTL(ObjModel* model, ObjLibraryMemo& memo, const std::string& name)
 {
     const std::string fileName = glmModelDirectory(model->path) + name;
     auto known = memo.opens.find(fileName);
-    if (known == memo.opens.end()) known = memo.opens.emplace(fileName, libraryOpens(fileName)).first;
+    // A regular file that opens for reading: the rule ObjSource::loadFile reads by.
+    if (known == memo.opens.end()) known = memo.opens.emplace(fileName, fileReadable(fileName)).first;
     if (!known->second) reportUnopenedLibrary(fileName);
     memo.last = fileName;
     memo.any = true;

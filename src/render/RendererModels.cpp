@@ -8,6 +8,7 @@
 
 #include "core/DataFolder.h"
 #include "core/ErrorLog.h"
+#include "core/TextFile.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
 #include "obj/ObjDraw.h"

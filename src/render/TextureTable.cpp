@@ -9,6 +9,8 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "core/TextFile.h"
+
 namespace {
 
 // wxImage keeps one handler per type; adding a type twice would leak the
@@ -23,14 +25,6 @@ bool endsWith(const std::string& text, const char* suffix)
 {
     const std::string tail(suffix);
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool canOpen(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
 }
 
 std::string lowerCase(std::string text)
@@ -100,7 +94,7 @@ int TextureTable::load(const std::string& name, const std::string& file)
 {
     const std::string path = directory_ + file;
     registerImageHandlers();
-    if (!canOpen(path)) return 0;
+    if (!fileOpens(path)) return 0;
 
     const std::string lower = lowerCase(path);
     wxBitmapType type;
@@ -136,7 +130,7 @@ unsigned TextureTable::generateName()
 
 bool TextureTable::uploadFile(const std::string& path, unsigned glName)
 {
-    if (glName == 0 || !canOpen(path)) return false;
+    if (glName == 0 || !fileOpens(path)) return false;
     const std::string lower = lowerCase(path);
     wxBitmapType type;
     if (endsWith(lower, ".jpg") || endsWith(lower, ".jpeg")) {

@@ -112,24 +112,16 @@ void printC(std::FILE* file, const char* format, ...)
     uselocale(previous);
 }
 
-bool canOpen(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
-}
-
 }  // namespace
 
 std::string actorModelPath(const std::string& scriptPath, const std::string& modelName)
 {
     // A script kept beside its model finds it from any working directory.
-    if (modelName.empty() || canOpen(modelName) || modelName[0] == '/') return modelName;
+    if (modelName.empty() || fileOpens(modelName) || modelName[0] == '/') return modelName;
     std::size_t slash = scriptPath.rfind('/');
     if (slash == std::string::npos) return modelName;
     std::string besideScript = scriptPath.substr(0, slash + 1) + modelName;
-    return canOpen(besideScript) ? besideScript : modelName;
+    return fileOpens(besideScript) ? besideScript : modelName;
 }
 
 ScriptRunner::ScriptRunner()

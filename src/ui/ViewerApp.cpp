@@ -10,6 +10,7 @@
 
 #include "core/CommandLine.h"
 #include "core/DataFolder.h"
+#include "core/TextFile.h"
 #include "core/Viewer.h"
 #include "render/Renderer.h"
 #include "ui/ViewerCanvas.h"

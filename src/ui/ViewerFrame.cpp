@@ -22,6 +22,7 @@
 
 #include "core/DataFolder.h"
 #include "core/FileOpener.h"
+#include "core/TextFile.h"
 #include "core/Viewer.h"
 #include "navigation/Navigator.h"
 #include "platform/Platform.h"
