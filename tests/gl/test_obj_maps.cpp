@@ -32,23 +32,7 @@ test::DrawingEngine& scene()
     return test::drawingEngine();
 }
 
-void lookAhead()
-{
-    Viewpoint& eye = *Viewer::instance().navigator()->getViewpoint();
-    eye.setPosition(0, 0, 0);
-    eye.setHeading(0);
-    eye.setPitch(0);
-    eye.setRoll(0);
-    eye.setViewYawOffset(0);
-    eye.setViewPitchOffset(0);
-}
-
-Image frame()
-{
-    scene().renderer.drawFrame();
-    glFinish();
-    return scene().surface.buffer();
-}
+Image frame() { return test::drawnFrame(); }
 
 std::string rgbText(const Rgb& c)
 {
@@ -104,7 +88,7 @@ protected:
         writeQuadrants("maps/tex/quadrants.png");
         scene().renderer.clearModels();
         scene().renderer.resetZoom();
-        lookAhead();
+        test::placeEyeAtOrigin();
     }
     void TearDown() override { scene().renderer.clearModels(); }
 };

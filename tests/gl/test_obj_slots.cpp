@@ -45,12 +45,7 @@ void placeEye(double x, double y, double z, double heading, double pitch = 0, do
     eye().setViewPitchOffset(0);
 }
 
-Image frame()
-{
-    scene().renderer.drawFrame();
-    glFinish();
-    return scene().surface.buffer();
-}
+Image frame() { return test::drawnFrame(); }
 
 const std::string kSquareMtl = "newmtl blue\nKd 0.2 0.4 0.8\n";
 // A 2 x 2 square at z = -5 facing the eye at the origin, in material blue.

@@ -30,23 +30,9 @@ test::DrawingEngine& scene()
     return test::drawingEngine();
 }
 
-void placeEyeAtOrigin()
-{
-    Viewpoint& eye = *Viewer::instance().navigator()->getViewpoint();
-    eye.setPosition(0, 0, 0);
-    eye.setHeading(0);
-    eye.setPitch(0);
-    eye.setRoll(0);
-    eye.setViewYawOffset(0);
-    eye.setViewPitchOffset(0);
-}
+using test::placeEyeAtOrigin;
 
-Image frame()
-{
-    scene().renderer.drawFrame();
-    glFinish();
-    return scene().surface.buffer();
-}
+Image frame() { return test::drawnFrame(); }
 
 // A grid of cells x cells squares (two triangles each) over [-half, half]^2
 // at depth z, facing +z, with a gentle bump; material "red" left of x = 0

@@ -3,6 +3,7 @@
 // the sky images of data/sky).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "OsMesaSurface.h"
@@ -22,5 +23,10 @@ struct DrawingEngine {
 
 // Created on first use; lives as long as the engine.
 DrawingEngine& drawingEngine();
+
+// The eye at the origin looking down -z, level, with no view offsets.
+void placeEyeAtOrigin();
+// Draws one frame of the engine and returns the surface's RGBA pixels.
+std::vector<std::uint8_t> drawnFrame();
 
 }  // namespace test
