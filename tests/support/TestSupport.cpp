@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/ErrorLog.h"
 #include "core/Viewer.h"
 #include "render/Renderer.h"
 
@@ -53,6 +54,17 @@ std::string readFile(const std::string& path)
     std::ostringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+std::vector<std::string> errorEntries()
+{
+    std::vector<std::string> entries;
+    ErrorLog& log = ErrorLog::instance();
+    for (int i = 0; i < log.entryCount(); ++i) {
+        const ErrorEntry& e = log.entry(i);
+        entries.push_back(std::to_string(e.level) + " " + e.message + " " + e.name);
+    }
+    return entries;
 }
 
 }  // namespace test

@@ -54,6 +54,9 @@ std::string writeFile(const std::string& path, const std::string& text);
 // The whole file as bytes; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
+// The entries of the error log's table as "level message name" lines.
+std::vector<std::string> errorEntries();
+
 // An OBJ model that frees itself with glmFreeModel.
 struct ModelFree {
     void operator()(ObjModel* model) const { glmFreeModel(model); }

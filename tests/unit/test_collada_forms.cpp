@@ -91,16 +91,7 @@ SceneModel& loadText(const std::string& text, const std::string& file = "forms.d
     return *renderer.sceneModel();
 }
 
-std::vector<std::string> errorEntries()
-{
-    std::vector<std::string> entries;
-    ErrorLog& log = ErrorLog::instance();
-    for (int i = 0; i < log.entryCount(); ++i) {
-        const ErrorEntry& e = log.entry(i);
-        entries.push_back(std::to_string(e.level) + " " + e.message + " " + e.name);
-    }
-    return entries;
-}
+using test::errorEntries;
 
 // The corners of a shape as "position/normal/texcoord" triples, triangles
 // separated by "|".

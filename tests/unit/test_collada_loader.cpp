@@ -148,17 +148,7 @@ SceneModel& loadText(const std::string& text, const std::string& file = "doc.dae
     return *renderer.sceneModel();
 }
 
-// The entries of the last load as "level message name" lines.
-std::vector<std::string> errorEntries()
-{
-    std::vector<std::string> entries;
-    ErrorLog& log = ErrorLog::instance();
-    for (int i = 0; i < log.entryCount(); ++i) {
-        const ErrorEntry& e = log.entry(i);
-        entries.push_back(std::to_string(e.level) + " " + e.message + " " + e.name);
-    }
-    return entries;
-}
+using test::errorEntries;
 
 std::string describeNode(const SceneNode& node)
 {
