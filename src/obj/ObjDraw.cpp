@@ -8,7 +8,7 @@
 
 namespace {
 
-bool inRange(std::int32_t index, const std::vector<float>& array, std::size_t stride)
+bool inRange(std::int32_t index, const ZeroedFloats& array, std::size_t stride)
 {
     return index >= 0 && static_cast<std::size_t>(index) < array.size() / stride;
 }
@@ -147,19 +147,20 @@ void glmDrawTextured(ObjModel* model, unsigned mode, const std::vector<unsigned>
     drawModel(model, mode, &textures);
 }
 
-bool glmDrawSmoothColourArrays(const ObjModel* model)
+bool glmMakeSmoothColourArrays(const ObjModel* model, ObjDrawArrays& arrays)
 {
     constexpr unsigned mode = ModeSmooth | ModeColor;
+    arrays = ObjDrawArrays();
     if (model->normals.empty() || model->materials.empty()) return false;
 
-    // Positions by normal index: each normal the normal computation makes
-    // belongs to the corners of one vertex.
     const std::size_t entries = model->normals.size() / 3;
-    std::vector<float> positions(entries * 3, 0.0f);
-    std::vector<std::int32_t> vertexOf(entries, 0);
-    std::vector<GLuint> indices;
+    ZeroedFloats positions;
+    assignZeroed(positions, entries * 3);
+    ZeroedVector<std::int32_t> vertexOf;
+    assignZeroed(vertexOf, entries);
+    ZeroedVector<std::uint32_t> indices;
     indices.reserve(3 * static_cast<std::size_t>(model->triangleCount));
-    std::vector<std::size_t> groupEnd;
+    std::vector<std::size_t> groupEnds;
     for (const ObjGroup* group = model->groups.get(); group; group = group->next.get()) {
         const std::size_t stored = std::min<std::size_t>(group->triangleCount, group->triangles.size());
         for (std::size_t i = 0; i < stored; ++i) {
@@ -176,12 +177,21 @@ bool glmDrawSmoothColourArrays(const ObjModel* model)
                 } else if (vertexOf[n] != v) {
                     return false;
                 }
-                indices.push_back(static_cast<GLuint>(n));
+                indices.push_back(static_cast<std::uint32_t>(n));
             }
         }
-        groupEnd.push_back(indices.size());
+        groupEnds.push_back(indices.size());
     }
+    arrays.positions = std::move(positions);
+    arrays.indices = std::move(indices);
+    arrays.groupEnds = std::move(groupEnds);
+    arrays.ready = true;
+    return true;
+}
 
+void glmDrawSmoothColourArrays(const ObjModel* model, const ObjDrawArrays& arrays)
+{
+    if (!arrays.ready) return;
     const GLboolean vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
     const GLboolean normalArray = glIsEnabled(GL_NORMAL_ARRAY);
     const GLboolean colourArray = glIsEnabled(GL_COLOR_ARRAY);
@@ -190,26 +200,26 @@ bool glmDrawSmoothColourArrays(const ObjModel* model)
     glEnableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, positions.data());
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
     glNormalPointer(GL_FLOAT, 0, model->normals.data());
 
     glEnable(GL_COLOR_MATERIAL);
     std::size_t start = 0;
     std::size_t g = 0;
-    for (const ObjGroup* group = model->groups.get(); group; group = group->next.get(), ++g) {
+    for (const ObjGroup* group = model->groups.get(); group && g < arrays.groupEnds.size();
+         group = group->next.get(), ++g) {
         if (group->material < model->materials.size()) glColor3fv(model->materials[group->material].diffuse);
-        const std::size_t end = groupEnd[g];
+        const std::size_t end = std::min(arrays.groupEnds[g], arrays.indices.size());
         if (end > start) {
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - start), GL_UNSIGNED_INT, indices.data() + start);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - start), GL_UNSIGNED_INT, arrays.indices.data() + start);
         }
-        start = end;
+        start = std::max(start, end);
     }
 
     if (!vertexArray) glDisableClientState(GL_VERTEX_ARRAY);
     if (!normalArray) glDisableClientState(GL_NORMAL_ARRAY);
     if (colourArray) glEnableClientState(GL_COLOR_ARRAY);
     if (texCoordArray) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    return true;
 }
 
 void drawBoxOutline(float x0, float y0, float z0, float x1, float y1, float z1)

@@ -28,15 +28,17 @@ void glmDraw(ObjModel* model, unsigned mode);
 // texture binding is left changed.
 void glmDrawTextured(ObjModel* model, unsigned mode, const std::vector<unsigned>& textures);
 
-// Draws what glmDraw(model, ModeSmooth | ModeColor) draws, triangle for
-// triangle with the same normals, positions and colours, leaving the same
-// current colour and GL_COLOR_MATERIAL, but from vertex arrays: one
-// glDrawElements per group (the current normal afterwards is GL's choice).
-// Meant for recording into a display list, which then holds shared corners
-// once. Returns false, drawing nothing, when the model does not suit (no
-// normals or materials, or a normal index shared by two positions); the
-// caller then uses glmDraw. Leaves the client array states as it found them.
-bool glmDrawSmoothColourArrays(const ObjModel* model);
+// The vertex arrays that draw what glmDraw(model, ModeSmooth | ModeColor)
+// draws, triangle for triangle with the same normals, positions and colours,
+// each shared corner once. Returns false, with `arrays` not ready, when the
+// model does not suit (no normals or materials, or a normal index shared by
+// two positions); the caller then uses glmDraw.
+bool glmMakeSmoothColourArrays(const ObjModel* model, ObjDrawArrays& arrays);
+// Draws the model from arrays glmMakeSmoothColourArrays made for it (nothing
+// when they are not ready): one glDrawElements per group, leaving the same
+// current colour and GL_COLOR_MATERIAL as glmDraw (the current normal
+// afterwards is GL's choice) and the client array states as it found them.
+void glmDrawSmoothColourArrays(const ObjModel* model, const ObjDrawArrays& arrays);
 
 // Outline of the box from (x0, y0, z0) to (x1, y1, z1) in blue; leaves
 // lighting on and the current colour blue.

@@ -19,34 +19,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/ZeroedArray.h"
 #include "visibility/Octree.h"
 
-// An allocator for large float tables that are mostly zero: the memory
-// comes zeroed from calloc (fresh pages from the system, which are not
-// touched until written), and resize() does not write the zeros again.
-template <typename T>
-struct ZeroedAllocator {
-    using value_type = T;
-    ZeroedAllocator() = default;
-    template <typename U>
-    ZeroedAllocator(const ZeroedAllocator<U>&) {}
-    T* allocate(std::size_t n)
-    {
-        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
-        throw std::bad_alloc();
-    }
-    void deallocate(T* p, std::size_t) { std::free(p); }
-    // Value-less construction leaves calloc's zeros in place.
-    template <typename U>
-    void construct(U* p) { ::new (static_cast<void*>(p)) U; }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
-    template <typename U>
-    bool operator==(const ZeroedAllocator<U>&) const { return true; }
-    template <typename U>
-    bool operator!=(const ZeroedAllocator<U>&) const { return false; }
-};
-using ZeroedFloats = std::vector<float, ZeroedAllocator<float>>;
+using ZeroedFloats = ZeroedVector<float>;
 
 // One triangle; all indices are 1-based into the model's arrays and corner k
 // uses entry k of each triple. An index a face format does not give is 0.
@@ -55,6 +31,17 @@ struct ObjTriangle {
     std::int32_t normalIndices[3] = {0, 0, 0};
     std::int32_t texCoordIndices[3] = {0, 0, 0};
     std::int32_t facetNormalIndex = 0;
+};
+
+// A model's smooth, coloured drawing as vertex arrays, made once at load:
+// positions by normal index (each normal the normal computation makes
+// belongs to the corners of one vertex), the triangles' normal indices group
+// by group in list order, and where each group's indices end.
+struct ObjDrawArrays {
+    bool ready = false;
+    ZeroedFloats positions;
+    ZeroedVector<std::uint32_t> indices;
+    std::vector<std::size_t> groupEnds;
 };
 
 // Colours are RGBA; shininess is on OpenGL's 0..128 scale.
@@ -78,7 +65,7 @@ struct ObjGroup {
     std::uint32_t triangleCount = 0;
     // 0-based indices into ObjModel::triangles. Sized by the first pass; only
     // the first triangleCount entries are used.
-    std::vector<std::int32_t> triangles;
+    ZeroedVector<std::int32_t> triangles;
     std::uint32_t material = 0;  // index into ObjModel::materials
     std::unique_ptr<ObjGroup> next;
     float bounds[6] = {0, 0, 0, 0, 0, 0};  // min x, y, z, max x, y, z
@@ -95,7 +82,7 @@ struct ObjModel {
     std::string materialLibrary;  // library named by mtllib, or "dummy.mtl"
 
     std::uint32_t vertexCount = 0;
-    std::vector<float> vertices;  // (vertexCount + 1) * 3: x, y, z
+    ZeroedFloats vertices;  // (vertexCount + 1) * 3: x, y, z
 
     // Optimized path only: 3 floats per entry, indexed by normal index.
     // Sized for every possible normal index, of which a model mostly uses
@@ -112,19 +99,19 @@ struct ObjModel {
     std::vector<std::int32_t> cornerMaterials;
 
     std::uint32_t normalCount = 0;
-    std::vector<float> normals;  // (normalCount + 1) * 3, unit vectors
+    ZeroedFloats normals;  // (normalCount + 1) * 3, unit vectors
 
     std::uint32_t texCoordCount = 0;
-    std::vector<float> texCoords;  // (texCoordCount + 1) * 2, empty = absent
+    ZeroedFloats texCoords;  // (texCoordCount + 1) * 2, empty = absent
 
     std::uint32_t facetNormalCount = 0;
-    std::vector<float> facetNormals;  // (facetNormalCount + 1) * 3
+    ZeroedFloats facetNormals;  // (facetNormalCount + 1) * 3
 
     std::uint32_t triangleCount = 0;
-    std::vector<ObjTriangle> triangles;  // triangleCount entries, file order
+    ZeroedVector<ObjTriangle> triangles;  // triangleCount entries, file order
 
     // Optimized path only: one record per triangle until the octree is built.
-    std::vector<OctreeTriangle> octreeTriangles;
+    ZeroedVector<OctreeTriangle> octreeTriangles;
 
     std::uint32_t materialCount = 0;
     std::vector<ObjMaterial> materials;  // entry 0 is always "default"
@@ -134,9 +121,13 @@ struct ObjModel {
 
     float bounds[6] = {0, 0, 0, 0, 0, 0};  // min x, y, z, max x, y, z
 
-    // GL display list holding the recorded drawing; 0 = none. Made and
-    // deleted by the renderer, which owns the GL context.
+    // GL display list holding the recorded drawing of a model with colour
+    // maps; 0 = none. Made and deleted by the renderer, which owns the GL
+    // context.
     unsigned displayList = 0;
+    // The drawing of a model without colour maps, drawn from these arrays
+    // each frame; not ready = none.
+    ObjDrawArrays drawArrays;
     // GL texture of each material's colour map (0 = none), parallel to
     // materials; empty when the model is drawn untextured. Made and deleted
     // by the renderer with displayList.

@@ -46,7 +46,7 @@ void glmTriangleNormals(ObjModel* model)
 {
     const std::size_t count = model->triangles.size();
     model->facetNormalCount = static_cast<std::uint32_t>(count);
-    model->facetNormals.assign((count + 1) * 3, 0.0f);
+    assignZeroed(model->facetNormals, (count + 1) * 3);
     for (std::size_t i = 0; i < count; ++i) {
         ObjTriangle& triangle = model->triangles[i];
         triangle.facetNormalIndex = static_cast<std::int32_t>(i + 1);
@@ -116,8 +116,8 @@ void glmVertexNormals(ObjModel* model, float angle)
 
     // Second walk: each vertex's averaged normal first, then its sharp
     // corners in list order.
-    std::vector<float>& normals = model->normals;
-    normals.assign((normalTotal + 1) * 3, 0.0f);
+    ZeroedFloats& normals = model->normals;
+    assignZeroed(normals, (normalTotal + 1) * 3);
     std::size_t nextNormal = 1;
     auto pushNormal = [&](const float* n) {
         std::copy_n(n, 3, &normals[3 * nextNormal]);

@@ -209,7 +209,7 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
     }
 
     for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) {
-        g->triangles.assign(g->triangleCount, 0);
+        assignZeroed(g->triangles, g->triangleCount);
         g->triangleCount = 0;
     }
     return 1;
@@ -278,9 +278,10 @@ int glmDataPassTriangles(ObjModel* model, ObjSource& source)
                 for (int i = 0; i < 3; ++i) source.readFloat(p ? p[i] : scratch[i]);
                 ++nextVertex;
             } else if (token[1] == 'n') {
-                float* p = nextNormal <= model->normalCount ? &model->normals[3 * nextNormal] : nullptr;
+                // Read as any number is, but not kept: the normals are
+                // computed below.
                 float scratch[3] = {0, 0, 0};
-                for (int i = 0; i < 3; ++i) source.readFloat(p ? p[i] : scratch[i]);
+                for (float& value : scratch) source.readFloat(value);
                 ++nextNormal;
             } else if (token[1] == 't') {
                 float* p = nextTexCoord <= model->texCoordCount ? &model->texCoords[2 * nextTexCoord] : nullptr;
@@ -366,11 +367,12 @@ ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName, ObjD
     model->path = path;
     if (!glmFirstPass(model.get(), source)) return nullptr;
 
-    model->vertices.assign((static_cast<std::size_t>(model->vertexCount) + 1) * 3, 0.0f);
-    model->triangles.assign(model->triangleCount, ObjTriangle());
-    if (model->normalCount != 0) model->normals.assign((static_cast<std::size_t>(model->normalCount) + 1) * 3, 0.0f);
+    // The file's own normals are not kept (the data pass computes the
+    // model's), so they get no table.
+    assignZeroed(model->vertices, (static_cast<std::size_t>(model->vertexCount) + 1) * 3);
+    assignZeroed(model->triangles, model->triangleCount);
     if (model->texCoordCount != 0) {
-        model->texCoords.assign((static_cast<std::size_t>(model->texCoordCount) + 1) * 2, 0.0f);
+        assignZeroed(model->texCoords, (static_cast<std::size_t>(model->texCoordCount) + 1) * 2);
     }
 
     source.rewind();

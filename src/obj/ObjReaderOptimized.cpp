@@ -142,12 +142,9 @@ int glmDataPassOptimized(ObjModel* model, ObjSource& source)
 
     const std::size_t triangleCount = model->triangleCount;
     const std::size_t entries = std::max<std::size_t>(3 * triangleCount, model->normalCount) + 1;
-    model->octreeTriangles.assign(triangleCount, OctreeTriangle{});
-    // Fresh zeroed tables; resize on an empty table writes no zeros.
-    model->cornerPositions = ZeroedFloats();
-    model->cornerColors = ZeroedFloats();
-    model->cornerPositions.resize(entries * 3);
-    model->cornerColors.resize(entries * 3);
+    assignZeroed(model->octreeTriangles, triangleCount);
+    assignZeroed(model->cornerPositions, entries * 3);
+    assignZeroed(model->cornerColors, entries * 3);
     if (textured) {
         model->cornerTexCoords.assign(entries * 2, 0.0f);
         model->cornerMaterials.assign(entries, -1);

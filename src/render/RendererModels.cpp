@@ -1,7 +1,7 @@
 // The plain, actor and vehicle OBJ slots: loading, releasing and drawing.
-// A loaded model does not change, so its drawing is recorded into a display
-// list at load and replayed every frame; its colour maps are read at load and
-// deleted with it.
+// A loaded model does not change, so its drawing is prepared at load: vertex
+// arrays for a model without colour maps, a display list for one with them.
+// Its colour maps are read at load and deleted with it.
 #include "render/Renderer.h"
 
 #include <GL/gl.h>
@@ -24,19 +24,25 @@ constexpr unsigned kObjDrawMode = ModeSmooth | ModeColor;
 void drawWithMaps(ObjModel* model)
 {
     if (model->materialTextures.empty()) {
-        if (!glmDrawSmoothColourArrays(model)) glmDraw(model, kObjDrawMode);
+        if (model->drawArrays.ready) {
+            glmDrawSmoothColourArrays(model, model->drawArrays);
+        } else {
+            glmDraw(model, kObjDrawMode);
+        }
     } else {
         glmDrawTextured(model, kObjDrawMode, model->materialTextures);
     }
 }
 
-// Reads the model's colour maps, then records its drawing into a new display
-// list; without a current GL context there is neither and the model is drawn
-// directly instead. An untextured model is recorded from vertex arrays, so the
-// list holds every shared corner once.
+// Reads the model's colour maps. A model without them gets its vertex arrays,
+// each shared corner once, drawn every frame with glDrawElements (as fast to
+// draw as a display list of the same arrays, without the cost of recording
+// one). Any other model is recorded into a new display list; without a
+// current GL context there is none and the model is drawn directly instead.
 void recordModel(ObjModel* model)
 {
     loadModelTextures(model);
+    if (model->materialTextures.empty() && glmMakeSmoothColourArrays(model, model->drawArrays)) return;
     const GLuint list = glGenLists(1);
     if (list == 0) return;
     glNewList(list, GL_COMPILE);

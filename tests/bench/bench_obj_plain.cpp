@@ -3,8 +3,9 @@
 // Usage: bench_obj_plain <model.obj> [frames] [--as plain|actor|vehicle]
 //                        [--eye x y z heading pitch] [--ppm out.ppm] [--direct]
 // Prints the time to read the file alone, the time of the slot's load (read
-// and display list), and the mean time of a frame at 800 x 600. --direct
-// draws with glmDraw each frame instead of the display list, for comparison;
+// and the prepared drawing: vertex arrays, or a display list for a model
+// with colour maps), and the mean time of a frame at 800 x 600. --direct
+// draws with glmDraw each frame instead, for comparison;
 // --ppm writes the last frame, to look at a model.
 #include <chrono>
 #include <cstdio>
@@ -80,7 +81,11 @@ int main(int argc, char** argv)
     Viewer::instance().scriptRunner()->getObject()->setPosition(0, 0, 0);
 
     const unsigned list = model->displayList;
-    if (direct) model->displayList = 0;
+    const bool arrays = model->drawArrays.ready;
+    if (direct) {
+        model->displayList = 0;
+        model->drawArrays.ready = false;
+    }
     renderer.drawFrame();  // warm-up
     glFinish();
     start = std::chrono::steady_clock::now();
@@ -88,11 +93,13 @@ int main(int argc, char** argv)
     glFinish();
     const double frameMs = frames > 0 ? bench::msSince(start) / frames : 0.0;
     model->displayList = list;
+    model->drawArrays.ready = arrays;
 
-    std::printf("%s: %u triangles; read %.1f ms; %s load (read + display list) %.1f ms; "
+    std::printf("%s: %u triangles; read %.1f ms; %s load (read + %s) %.1f ms; "
                 "frame %.2f ms (mean of %d at 800x600, %s)\n",
-                path.c_str(), triangles, readMs, slot.c_str(), loadMs, frameMs, frames,
-                direct ? "glmDraw each frame" : "display list");
+                path.c_str(), triangles, readMs, slot.c_str(), arrays ? "vertex arrays" : "display list", loadMs,
+                frameMs, frames,
+                direct ? "glmDraw each frame" : arrays ? "vertex arrays" : "display list");
     if (ppm) surface.writePpm(ppm);
     return 0;
 }

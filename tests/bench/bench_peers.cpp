@@ -171,7 +171,7 @@ Bare bareOfObj(const ObjModel& model)
     Bare bare;
     const std::size_t entries = model.normals.size() / 3;
     bare.positions.assign(entries * 3, 0.0f);
-    bare.normals = model.normals;
+    bare.normals.assign(model.normals.begin(), model.normals.end());
     bare.colours.assign(entries * 3, 0.8f);
     for (const ObjGroup* g = model.groups.get(); g; g = g->next.get()) {
         const float* colour = model.materials[g->material].diffuse;
@@ -283,7 +283,7 @@ int drawWorker(const std::string& kind, const std::string& file, const std::stri
         ObjModel* model = renderer.octreeModel();
         if (!model) return 1;
         bare.positions.assign(model->cornerPositions.begin(), model->cornerPositions.end());
-        bare.normals = model->normals;
+        bare.normals.assign(model->normals.begin(), model->normals.end());
         bare.colours.assign(model->cornerColors.begin(), model->cornerColors.end());
     } else {
         if (!renderer.loadColladaDocument(file)) return 1;

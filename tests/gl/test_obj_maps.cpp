@@ -134,6 +134,11 @@ TEST_F(ObjMaps, ColourMapIsDrawnLitInEverySlotAndReleasedWithIt)
         ASSERT_NE(texture, 0u);
         EXPECT_NE(texture, Renderer::kNoTexture);
         EXPECT_TRUE(glIsTexture(texture));
+        // In the OBJ slots a model with maps is recorded into a display list
+        // at load.
+        const bool octree = std::string(slot.name) == "octree";
+        const unsigned list = model->displayList;
+        EXPECT_EQ(list != 0 && glIsList(list), !octree);
 
         glBindTexture(GL_TEXTURE_2D, scene().renderer.textureId(0));
         frame();
@@ -148,6 +153,7 @@ TEST_F(ObjMaps, ColourMapIsDrawnLitInEverySlotAndReleasedWithIt)
 
         r.clearModels();
         EXPECT_FALSE(glIsTexture(texture));
+        EXPECT_FALSE(glIsList(list));
         EXPECT_TRUE(frame() == empty);
     }
 

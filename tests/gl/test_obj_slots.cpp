@@ -105,19 +105,20 @@ TEST(ObjSlots, TriangleCountRulesAcrossLoadsAndClears)
     EXPECT_NE(boxes.messages()[0].text.find("missing.obj"), std::string::npos);
 }
 
-TEST(ObjSlots, DisplayListIsMadeAtLoadAndDeletedWithTheModel)
+TEST(ObjSlots, DrawingIsPreparedAtLoad)
 {
     Renderer& r = scene().renderer;
     test::writeFile("square.mtl", kSquareMtl);
+    // Without colour maps: vertex arrays holding each shared corner once.
     ObjModel* first = r.loadPlainModel(test::writeFile("list.obj", kSquare));
     ASSERT_TRUE(first);
-    const unsigned list = first->displayList;
-    ASSERT_NE(list, 0u);
-    EXPECT_TRUE(glIsList(list));
+    EXPECT_EQ(first->displayList, 0u);
+    ASSERT_TRUE(first->drawArrays.ready);
+    EXPECT_EQ(first->drawArrays.indices.size(), 3u * first->triangleCount);
+    EXPECT_EQ(first->drawArrays.positions.size(), first->normals.size());
     ASSERT_TRUE(r.loadPlainModel("list.obj"));  // replaces the first
-    EXPECT_TRUE(glIsList(r.plainModel()->displayList));
+    EXPECT_TRUE(r.plainModel()->drawArrays.ready);
     r.clearModels();
-    EXPECT_FALSE(glIsList(list));
 }
 
 TEST(ObjSlots, ActorAndVehicleLoadsAreLogged)
@@ -179,7 +180,7 @@ TEST(ObjSlots, PlainModelShowsItsDiffuseColourUntintedBySky)
     r.clearModels();
 }
 
-TEST(ObjSlots, DisplayListDrawsExactlyWhatDirectDrawingDoes)
+TEST(ObjSlots, ArraysDrawExactlyWhatDirectDrawingDoes)
 {
     Renderer& r = scene().renderer;
     r.clearModels();
@@ -189,10 +190,10 @@ TEST(ObjSlots, DisplayListDrawsExactlyWhatDirectDrawingDoes)
     ASSERT_TRUE(glider);
     ASSERT_EQ(glider->materials.size(), 4u);
     const Image listed = frame();
-    const unsigned list = glider->displayList;
-    glider->displayList = 0;  // the slot then draws with glmDraw each frame
+    ASSERT_TRUE(glider->drawArrays.ready);
+    glider->drawArrays.ready = false;  // the slot then draws with glmDraw each frame
     const Image direct = frame();
-    glider->displayList = list;
+    glider->drawArrays.ready = true;
     EXPECT_NE(listed, empty);
     EXPECT_TRUE(listed == direct);
     r.clearModels();

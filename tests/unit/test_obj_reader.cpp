@@ -170,9 +170,9 @@ TEST(ObjReader, StoresNumbersAndBoundsAroundTheOrigin)
                       "usemtl m\nf 1 2 3\nusemtl empty\n");
     ASSERT_TRUE(r.model);
     const ObjModel& m = *r.model;
-    const std::vector<float> vertices = {0, 0, 0, 1.5f, 2, 3, 0.4f, -5.25f, 6, 7, 8, 9};
+    const ZeroedFloats vertices = {0, 0, 0, 1.5f, 2, 3, 0.4f, -5.25f, 6, 7, 8, 9};
     EXPECT_EQ(m.vertices, vertices);
-    EXPECT_EQ(m.texCoords, (std::vector<float>{0, 0, 0.25f, 0.75f}));
+    EXPECT_EQ(m.texCoords, (ZeroedFloats{0, 0, 0.25f, 0.75f}));
     const float modelBox[6] = {0, -5.25f, 0, 7, 8, 9};
     const float groupBox[6] = {0.4f, -5.25f, 3, 7, 8, 9};
     for (int i = 0; i < 6; ++i) {
@@ -300,8 +300,8 @@ TEST(ObjReader, ReadsNumbersUnderADecimalCommaLocale)
     Read r = readText("mtllib comma.mtl\nv 0.5 -1.25 2e-1\nvt 0.125 1\n", "comma.obj");
     std::setlocale(LC_NUMERIC, "C");
     ASSERT_TRUE(r.model);
-    EXPECT_EQ(r.model->vertices, (std::vector<float>{0, 0, 0, 0.5f, -1.25f, 0.2f}));
-    EXPECT_EQ(r.model->texCoords, (std::vector<float>{0, 0, 0.125f, 1}));
+    EXPECT_EQ(r.model->vertices, (ZeroedFloats{0, 0, 0, 0.5f, -1.25f, 0.2f}));
+    EXPECT_EQ(r.model->texCoords, (ZeroedFloats{0, 0, 0.125f, 1}));
     ASSERT_EQ(r.model->materials.size(), 2u);
     EXPECT_EQ(r.model->materials[1].diffuse[1], 0.5f);
     EXPECT_FLOAT_EQ(r.model->materials[1].shininess, 64.064f);
