@@ -70,9 +70,13 @@ void glmVertexNormals(ObjModel* model, float angle)
 
     // Per vertex, a list of the corners that use it, newest first. Entry
     // 3 * t + k is corner k of triangle t; -1 ends a list.
+    // (`next` is written for every corner that is linked, and only those are
+    // read, so it needs no filling.)
     std::vector<std::int32_t> head(vertexEntries, -1);
-    std::vector<std::int32_t> next(3 * triangleCount, -1);
-    std::vector<char> averaged(3 * triangleCount, 0);
+    ZeroedVector<std::int32_t> next;
+    assignZeroed(next, 3 * triangleCount);
+    ZeroedVector<char> averaged;
+    assignZeroed(averaged, 3 * triangleCount);
     for (std::size_t t = 0; t < triangleCount; ++t) {
         ObjTriangle& triangle = model->triangles[t];
         for (int k = 0; k < 3; ++k) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ZeroedArray.h"
 #include "platform/Platform.h"
 
 #include "navigation/Framing.h"
@@ -154,7 +155,7 @@ private:
     bool wireframe_ = false;
     bool showOctreeBoxes_ = false;
     bool groundMode_ = false;
-    std::vector<int> visibleIndices_;
+    ZeroedVector<int> visibleIndices_;  // zero pages until the octree writes them
     double zoom_ = 1.0;
     double normalScale_ = 1.0;
     int octreeLeafSize_ = 50;

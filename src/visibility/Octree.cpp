@@ -82,6 +82,29 @@ bool canHalve(float lo, float mid, float hi)
 
 }  // namespace
 
+class Octree::RecordStore {
+public:
+    explicit RecordStore(std::size_t blockSize) : blockSize_(std::max<std::size_t>(blockSize, 1)) {}
+    // `count` records, uninitialised (zero).
+    OctreeTriangle* take(std::size_t count)
+    {
+        if (count == 0) return nullptr;
+        if (blocks_.empty() || blocks_.back().size() - used_ < count) {
+            blocks_.emplace_back();
+            assignZeroed(blocks_.back(), std::max(count, blockSize_));
+            used_ = 0;
+        }
+        OctreeTriangle* run = blocks_.back().data() + used_;
+        used_ += count;
+        return run;
+    }
+
+private:
+    std::size_t blockSize_;
+    std::vector<ZeroedVector<OctreeTriangle>> blocks_;
+    std::size_t used_ = 0;
+};
+
 Octree::Octree() = default;
 Octree::~Octree() = default;
 
@@ -89,8 +112,8 @@ void Octree::release()
 {
     for (auto& child : children_) child.reset();
     childCounts_.fill(0);
-    triangles_.clear();
-    triangles_.shrink_to_fit();
+    triangles_ = OctreeRecords();
+    store_.reset();
     for (auto& indices : classIndices_) {
         indices.clear();
         indices.shrink_to_fit();
@@ -104,7 +127,10 @@ int Octree::build(int count, const OctreeTriangle* tris, float minX, float minY,
     maxCornerIndex_ = -1;
     for (int i = 0; i < count; ++i)
         for (std::int32_t corner : tris[i].corner) maxCornerIndex_ = std::max(maxCornerIndex_, corner);
-    BuildState state{tris, static_cast<long long>(kMaxCopies) * count};
+    // A block of the build's size holds every leaf's copy unless splits
+    // hand triangles to several children; a second block takes the rest.
+    BuildState state{tris, static_cast<long long>(kMaxCopies) * count,
+                     std::make_shared<RecordStore>(static_cast<std::size_t>(count))};
     buildNode(state, nullptr, count, minX, minY, minZ, maxX, maxY, maxZ, 0);
     return 1;
 }
@@ -132,26 +158,28 @@ void Octree::buildNode(BuildState& state, const std::int32_t* subset, int count,
     bool leaf = leafSize() > static_cast<double>(maxX - minX) || count <= kMaxLeafTriangles;
     leaf = leaf || depth >= kMaxDepth || !canHalve(minX, center_[0], maxX) ||
            !canHalve(minY, center_[1], maxY) || !canHalve(minZ, center_[2], maxZ);
-    if (leaf || !split(state, subset, count, depth)) buildLeaf(state.all, subset, count);
+    if (leaf || !split(state, subset, count, depth)) buildLeaf(state, subset, count);
 }
 
-void Octree::buildLeaf(const OctreeTriangle* all, const std::int32_t* subset, int count)
+void Octree::buildLeaf(BuildState& state, const std::int32_t* subset, int count)
 {
     isLeaf_ = true;
-    // Copied in, not zeroed first and then overwritten.
-    triangles_.clear();
-    triangles_.reserve(count);
+    const OctreeTriangle* all = state.all;
+    store_ = state.store;
+    OctreeTriangle* copies = store_->take(static_cast<std::size_t>(count));
+    triangles_ = OctreeRecords(copies, static_cast<std::size_t>(count));
     std::array<int, 4> classCounts{};
     std::vector<unsigned char> classOf(count);
     for (int i = 0; i < count; ++i) {
-        OctreeTriangle& t = triangles_.emplace_back(all[subset ? subset[i] : i]);
+        OctreeTriangle& t = copies[i];
+        t = all[subset ? subset[i] : i];
         t.area = heronProduct(t);
         classOf[i] = static_cast<unsigned char>(sizeClass(t.area));
         ++classCounts[classOf[i]];
     }
     for (int c = 0; c < 4; ++c) classIndices_[c].reserve(3 * static_cast<std::size_t>(classCounts[c]));
     for (int i = 0; i < count; ++i) {
-        std::vector<std::int32_t>& target = classIndices_[classOf[i]];
+        ZeroedVector<std::int32_t>& target = classIndices_[classOf[i]];
         target.insert(target.end(), triangles_[i].corner, triangles_[i].corner + 3);
     }
 }
@@ -258,7 +286,7 @@ void Octree::gather()
     int* out = renderer->visibleIndices();
     int appended = 0;
     for (int c = 0; c < classes; ++c) {
-        const std::vector<std::int32_t>& src = classIndices_[c];
+        const ZeroedVector<std::int32_t>& src = classIndices_[c];
         int room = Renderer::kVisibleIndexCapacity - gatheredInts - appended;
         if (room <= 0) break;
         int n = std::min(static_cast<int>(src.size()), room);

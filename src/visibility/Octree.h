@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/ZeroedArray.h"
+
 class Frustum;
 
 // The 56-byte record in which the optimized reader hands triangles over.
@@ -18,6 +20,24 @@ struct OctreeTriangle {
     std::int32_t ordinal;     // position in the reader's array
 };
 static_assert(sizeof(OctreeTriangle) == 56, "OctreeTriangle is a 56-byte record");
+
+// A leaf's own copies of its triangles: a run of records in the store its
+// tree's build filled.
+class OctreeRecords {
+public:
+    OctreeRecords() = default;
+    OctreeRecords(const OctreeTriangle* data, std::size_t count) : data_(data), count_(count) {}
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const OctreeTriangle& operator[](std::size_t i) const { return data_[i]; }
+    const OctreeTriangle& back() const { return data_[count_ - 1]; }
+    const OctreeTriangle* begin() const { return data_; }
+    const OctreeTriangle* end() const { return data_ + count_; }
+
+private:
+    const OctreeTriangle* data_ = nullptr;
+    std::size_t count_ = 0;
+};
 
 class Octree {
 public:
@@ -68,9 +88,9 @@ public:
     const Octree* child(int k) const { return children_.at(k).get(); }
     int childCount(int k) const { return childCounts_.at(k); }
     // Leaf only: the node's own copy of its triangles (area word filled).
-    const std::vector<OctreeTriangle>& triangles() const { return triangles_; }
+    const OctreeRecords& triangles() const { return triangles_; }
     // Leaf only: the index triples of size class 0..3.
-    const std::vector<std::int32_t>& classIndices(int sizeClass) const { return classIndices_.at(sizeClass); }
+    const ZeroedVector<std::int32_t>& classIndices(int sizeClass) const { return classIndices_.at(sizeClass); }
     float halfSize() const { return halfSize_; }
     // halfSize x 1.4144271570014144: sets how near a leaf must be to give all
     // its size classes.
@@ -89,21 +109,27 @@ public:
 private:
     // subset: indices into `all` of this node's triangles, in input order;
     // null means all `count` records of `all`.
+    // The leaves' copies, for one build: blocks of fresh (zeroed,
+    // huge-page) memory handed out in order, each leaf taking one run. The
+    // leaves share ownership, so a subtree outlives a rebuild of its root.
+    class RecordStore;
     struct BuildState {
         const OctreeTriangle* all;
         long long copiesLeft;  // extra copies that splits may still make
+        std::shared_ptr<RecordStore> store;
     };
     void buildNode(BuildState& state, const std::int32_t* subset, int count, float minX,
                    float minY, float minZ, float maxX, float maxY, float maxZ, int depth);
     void release();
-    void buildLeaf(const OctreeTriangle* all, const std::int32_t* subset, int count);
+    void buildLeaf(BuildState& state, const std::int32_t* subset, int count);
     // Splits, or returns false (nothing changed) when the copy budget would
     // be exceeded.
     bool split(BuildState& state, const std::int32_t* subset, int count, int depth);
     void gather();
 
     int lastFrame_ = 0;
-    std::vector<OctreeTriangle> triangles_;
+    std::shared_ptr<RecordStore> store_;  // leaf only: where triangles_ lies
+    OctreeRecords triangles_;
     float minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0, minZ_ = 0, maxZ_ = 0;
     float center_[3] = {0, 0, 0};
     float halfSize_ = 0;
@@ -114,5 +140,5 @@ private:
     std::array<std::unique_ptr<Octree>, 8> children_;
     bool isLeaf_ = false;
     std::array<int, 8> childCounts_{};
-    std::array<std::vector<std::int32_t>, 4> classIndices_;
+    std::array<ZeroedVector<std::int32_t>, 4> classIndices_;
 };

@@ -104,7 +104,7 @@ TEST(ObjReaderOptimized, RecordsFollowTheGroupListWithTheirCornerArrays)
     ASSERT_TRUE(r.model);
     const ObjModel& m = *r.model;
     ASSERT_TRUE(root().isLeaf());
-    const std::vector<OctreeTriangle>& records = root().triangles();
+    const OctreeRecords& records = root().triangles();
     ASSERT_EQ(records.size(), 4u);
 
     // Newest group first: B, then A (both of its faces in order), then default.
@@ -166,7 +166,7 @@ TEST(ObjReaderOptimized, ColourMapsGiveEveryCornerIndexItsTextureCoordinate)
     const std::size_t entries = m.cornerPositions.size() / 3;
     ASSERT_EQ(m.cornerTexCoords.size(), entries * 2);
     ASSERT_EQ(m.cornerMaterials.size(), entries);
-    const std::vector<OctreeTriangle>& records = root().triangles();
+    const OctreeRecords& records = root().triangles();
     ASSERT_EQ(records.size(), 3u);
     // Group "painted" first: its two faces, then "default"'s face.
     const float expected[2][3][2] = {{{0, 0}, {1, 0}, {0, 1}}, {{0.5f, 0.5f}, {1, 0}, {0, 1}}};

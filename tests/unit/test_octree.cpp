@@ -225,7 +225,7 @@ TEST_F(OctreeTest, SortsLeafTrianglesIntoAreaClasses)
     for (std::size_t i = 0; i < tris.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_NEAR(tree.triangles()[i].area, cases[i].measure, 1e-4f);
-        const std::vector<std::int32_t>& indices = tree.classIndices(cases[i].sizeClass);
+        const ZeroedVector<std::int32_t>& indices = tree.classIndices(cases[i].sizeClass);
         auto at = std::search(indices.begin(), indices.end(), tris[i].corner, tris[i].corner + 3);
         EXPECT_NE(at, indices.end());
     }
