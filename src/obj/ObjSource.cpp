@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -25,6 +26,42 @@ std::size_t skipSpaceIn(std::string_view text)
     std::size_t i = 0;
     while (i < text.size() && isSpace(text[i])) ++i;
     return i;
+}
+
+// The common short form of a coordinate, "-12.375": an optional minus,
+// digits, and optionally a point and more digits, at most 7 digits in all
+// and not followed by an exponent. Such a number is m / 10^k with m < 2^24
+// and k <= 7, both exact in float, so one float division rounds it exactly
+// as from_chars does. Returns the end of the number, or null (value
+// untouched) for anything else, which from_chars then reads.
+const char* parseShortDecimal(const char* p, const char* last, float& value)
+{
+    static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    const bool negative = p < last && *p == '-';
+    if (negative) ++p;
+    std::uint32_t mantissa = 0;
+    const char* start = p;
+    while (p < last && static_cast<unsigned char>(*p - '0') <= 9) {
+        mantissa = mantissa * 10 + static_cast<std::uint32_t>(*p - '0');
+        ++p;
+    }
+    const int digits = static_cast<int>(p - start);
+    if (digits == 0) return nullptr;
+    int fraction = 0;
+    if (p < last && *p == '.') {
+        ++p;
+        while (p < last && static_cast<unsigned char>(*p - '0') <= 9 && digits + fraction < 8) {
+            mantissa = mantissa * 10 + static_cast<std::uint32_t>(*p - '0');
+            ++fraction;
+            ++p;
+        }
+        if (fraction == 0) return nullptr;
+    }
+    if (digits + fraction > 7) return nullptr;
+    if (p < last && (*p == 'e' || *p == 'E' || *p == '.' || static_cast<unsigned char>(*p - '0') <= 9)) return nullptr;
+    const float magnitude = static_cast<float>(mantissa) / kPowers[fraction];
+    value = negative ? -magnitude : magnitude;
+    return p;
 }
 
 }  // namespace
@@ -93,25 +130,6 @@ int ObjSource::lineAt(std::size_t position) const
     return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + position, '\n'));
 }
 
-void ObjSource::skipSpace()
-{
-    const std::size_t size = text_.size();
-    while (pos_ < size && isSpace(text_[pos_])) ++pos_;
-}
-
-bool ObjSource::readToken(std::string_view& token)
-{
-    // Every megabyte of a mapped text, the part behind the cursor goes back.
-    if (mapping_ && pos_ - released_ > (std::size_t{1} << 20)) releaseBehind();
-    progress_.update(pos_);
-    skipSpace();
-    const std::size_t start = pos_;
-    const std::size_t size = text_.size();
-    while (pos_ < size && !isSpace(text_[pos_])) ++pos_;
-    token = std::string_view(text_.data() + start, std::min(pos_ - start, kMaxText));
-    return pos_ > start;
-}
-
 std::string_view ObjSource::readRestOfLine()
 {
     const std::size_t start = pos_;
@@ -120,38 +138,6 @@ std::string_view ObjSource::readRestOfLine()
     std::string_view rest(text_.data() + start, std::min(pos_ - start, kMaxText));
     if (pos_ < size) ++pos_;
     return rest;
-}
-
-void ObjSource::skipRestOfLine()
-{
-    const std::size_t size = text_.size();
-    while (pos_ < size && !isLineEnd(text_[pos_])) ++pos_;
-    if (pos_ < size) ++pos_;
-}
-
-bool ObjSource::readInt(int& value)
-{
-    skipSpace();
-    const std::size_t used = objParseInt(text_.substr(pos_), value);
-    pos_ += used;
-    return used != 0;
-}
-
-bool ObjSource::readFloat(float& value)
-{
-    skipSpace();
-    const std::size_t used = objParseFloat(text_.substr(pos_), value);
-    pos_ += used;
-    return used != 0;
-}
-
-bool ObjSource::matchChar(char c)
-{
-    if (pos_ < text_.size() && text_[pos_] == c) {
-        ++pos_;
-        return true;
-    }
-    return false;
 }
 
 std::size_t objParseFloat(std::string_view text, float& value)
@@ -163,6 +149,7 @@ std::size_t objParseFloat(std::string_view text, float& value)
     }
     const char* first = text.data() + i;
     const char* last = text.data() + text.size();
+    if (const char* end = parseShortDecimal(first, last, value)) return static_cast<std::size_t>(end - text.data());
     float result = 0.0f;
     const std::from_chars_result r = std::from_chars(first, last, result);
     if (r.ptr == first) return 0;

@@ -49,12 +49,33 @@ public:
     int lineAt(std::size_t position) const;
 
     // The next word, cut to 127 characters; false (token empty) at the end.
-    bool readToken(std::string_view& token);
+    bool readToken(std::string_view& token)
+    {
+        // Every megabyte of a mapped text, the part behind the cursor goes back.
+        if (mapping_ && pos_ - released_ > (std::size_t{1} << 20)) releaseBehind();
+        progress_.update(pos_);
+        skipSpace();
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        const std::size_t start = pos_;
+        std::size_t i = pos_;
+        while (i < size && !isSpace(data[i])) ++i;
+        pos_ = i;
+        token = std::string_view(data + start, std::min(i - start, kMaxText));
+        return i > start;
+    }
     // The rest of the current line, cut to 127 characters; the line end is
     // consumed.
     std::string_view readRestOfLine();
     // Drops the rest of the current line, whatever its length.
-    void skipRestOfLine();
+    void skipRestOfLine()
+    {
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        std::size_t i = pos_;
+        while (i < size && data[i] != '\n' && data[i] != '\r') ++i;
+        pos_ = i < size ? i + 1 : i;
+    }
 
     // scanf-like conversions on the text: leading white space (line ends
     // included) is skipped; when no number follows, nothing but that white
@@ -62,10 +83,27 @@ public:
     bool readInt(int& value);
     bool readFloat(float& value);
     // Consumes `c` when it is the next character (no white space skipped).
-    bool matchChar(char c);
+    bool matchChar(char c)
+    {
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    // White space as isspace() has it in the "C" locale.
+    static bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 private:
-    void skipSpace();
+    void skipSpace()
+    {
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        std::size_t i = pos_;
+        while (i < size && isSpace(data[i])) ++i;
+        pos_ = i;
+    }
     void clear();
     // Hands the mapped pages well behind the cursor back to the system;
     // they are read again from the file should a later pass need them.
@@ -107,5 +145,21 @@ inline std::size_t objParseInt(std::string_view text, int& value)
     return i;
 }
 std::size_t objParseFloat(std::string_view text, float& value);
+
+inline bool ObjSource::readInt(int& value)
+{
+    skipSpace();
+    const std::size_t used = objParseInt(std::string_view(text_.data() + pos_, text_.size() - pos_), value);
+    pos_ += used;
+    return used != 0;
+}
+
+inline bool ObjSource::readFloat(float& value)
+{
+    skipSpace();
+    const std::size_t used = objParseFloat(std::string_view(text_.data() + pos_, text_.size() - pos_), value);
+    pos_ += used;
+    return used != 0;
+}
 // The first whitespace-separated word of a text (empty when there is none).
 std::string_view objFirstWord(std::string_view text);

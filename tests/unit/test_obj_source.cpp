@@ -10,6 +10,8 @@
 #include <climits>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,38 @@ TEST(ObjSource, NumbersMatchTheCLibraryForEveryPrefix)
             else EXPECT_EQ(f, -7.0f);
         }
     }
+}
+
+// Short decimals ("-12.375", the form exporters write) take a quicker road
+// than long or exponent forms; on either road the value is the correctly
+// rounded one, bit for bit, and the length is the C library's.
+TEST(ObjSource, ShortAndLongDecimalsRoundAsTheCLibraryDoes)
+{
+    std::vector<std::string> texts = {"1234567", "12345678", "16777217", "0.1234567", "0.12345678",
+                                      "-9999999", "9999999.5", "1.", "-1.x", "-0.0000", "0000001.5",
+                                      "1.5.3", "3.25e2", "7E-1", "2.5f", "-.5", "00.000001", "0.3333333"};
+    std::mt19937 random(12345);
+    for (int n = 0; n < 200000; ++n) {
+        std::string text = (random() % 2) ? "-" : "";
+        const int whole = 1 + static_cast<int>(random() % 5);
+        const int fraction = static_cast<int>(random() % 8);
+        for (int d = 0; d < whole; ++d) text += static_cast<char>('0' + random() % 10);
+        if (fraction > 0 || random() % 4 == 0) text += '.';
+        for (int d = 0; d < fraction; ++d) text += static_cast<char>('0' + random() % 10);
+        text += " ";
+        texts.push_back(text);
+    }
+    int mismatches = 0;
+    for (const std::string& text : texts) {
+        char* end = nullptr;
+        const float expected = std::strtof(text.c_str(), &end);
+        float f = -7.0f;
+        const std::size_t used = objParseFloat(text, f);
+        const bool same = used == static_cast<std::size_t>(end - text.c_str()) &&
+                          std::memcmp(&f, &expected, sizeof f) == 0;
+        if (!same && ++mismatches <= 5) ADD_FAILURE() << "\"" << text << "\": " << f << " vs " << expected;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 // GTK sets LC_NUMERIC from the user's settings; the conversions ignore it.
