@@ -154,14 +154,23 @@ bool glmMakeSmoothColourArrays(const ObjModel* model, ObjDrawArrays& arrays)
     if (model->normals.empty() || model->materials.empty()) return false;
 
     const std::size_t entries = model->normals.size() / 3;
-    ZeroedFloats positions;
-    assignZeroed(positions, entries * 3);
+    // Per normal index: its vertex (checked to be one), and the group run
+    // that last took it with its place there.
     ZeroedVector<std::int32_t> vertexOf;
     assignZeroed(vertexOf, entries);
-    ZeroedVector<std::uint32_t> indices;
-    indices.reserve(3 * static_cast<std::size_t>(model->triangleCount));
-    std::vector<std::size_t> groupEnds;
+    ZeroedVector<std::uint32_t> takenBy;
+    assignZeroed(takenBy, entries);
+    ZeroedVector<std::uint32_t> place;
+    assignZeroed(place, entries);
+    ObjDrawArrays made;
+    made.positions.reserve(entries * 3);
+    made.normals.reserve(entries * 3);
+    made.indices.reserve(3 * static_cast<std::size_t>(model->triangleCount));
+    std::uint32_t run = 0;
     for (const ObjGroup* group = model->groups.get(); group; group = group->next.get()) {
+        ++run;
+        const std::size_t runStart = made.positions.size() / 3;
+        made.groupVertexStarts.push_back(runStart);
         const std::size_t stored = std::min<std::size_t>(group->triangleCount, group->triangles.size());
         for (std::size_t i = 0; i < stored; ++i) {
             const std::size_t t = static_cast<std::size_t>(group->triangles[i]);
@@ -169,23 +178,28 @@ bool glmMakeSmoothColourArrays(const ObjModel* model, ObjDrawArrays& arrays)
             const ObjTriangle& triangle = model->triangles[t];
             if (!drawable(model, triangle, mode)) continue;
             for (int k = 0; k < 3; ++k) {
-                const std::int32_t n = triangle.normalIndices[k];
+                const std::size_t n = static_cast<std::size_t>(triangle.normalIndices[k]);
                 const std::int32_t v = triangle.vertexIndices[k];
                 if (vertexOf[n] == 0) {
                     vertexOf[n] = v;
-                    std::copy_n(&model->vertices[3 * static_cast<std::size_t>(v)], 3, &positions[3 * static_cast<std::size_t>(n)]);
                 } else if (vertexOf[n] != v) {
                     return false;
                 }
-                indices.push_back(static_cast<std::uint32_t>(n));
+                if (takenBy[n] != run) {
+                    takenBy[n] = run;
+                    place[n] = static_cast<std::uint32_t>(made.positions.size() / 3 - runStart);
+                    const float* p = &model->vertices[3 * static_cast<std::size_t>(v)];
+                    made.positions.insert(made.positions.end(), p, p + 3);
+                    const float* normal = &model->normals[3 * n];
+                    made.normals.insert(made.normals.end(), normal, normal + 3);
+                }
+                made.indices.push_back(place[n]);
             }
         }
-        groupEnds.push_back(indices.size());
+        made.groupEnds.push_back(made.indices.size());
     }
-    arrays.positions = std::move(positions);
-    arrays.indices = std::move(indices);
-    arrays.groupEnds = std::move(groupEnds);
-    arrays.ready = true;
+    made.ready = true;
+    arrays = std::move(made);
     return true;
 }
 
@@ -200,17 +214,19 @@ void glmDrawSmoothColourArrays(const ObjModel* model, const ObjDrawArrays& array
     glEnableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
-    glNormalPointer(GL_FLOAT, 0, model->normals.data());
 
     glEnable(GL_COLOR_MATERIAL);
+    const std::size_t groups = std::min(arrays.groupEnds.size(), arrays.groupVertexStarts.size());
+    const std::size_t vertices = std::min(arrays.positions.size(), arrays.normals.size()) / 3;
     std::size_t start = 0;
     std::size_t g = 0;
-    for (const ObjGroup* group = model->groups.get(); group && g < arrays.groupEnds.size();
-         group = group->next.get(), ++g) {
+    for (const ObjGroup* group = model->groups.get(); group && g < groups; group = group->next.get(), ++g) {
         if (group->material < model->materials.size()) glColor3fv(model->materials[group->material].diffuse);
         const std::size_t end = std::min(arrays.groupEnds[g], arrays.indices.size());
-        if (end > start) {
+        const std::size_t base = arrays.groupVertexStarts[g];
+        if (end > start && base < vertices) {
+            glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data() + 3 * base);
+            glNormalPointer(GL_FLOAT, 0, arrays.normals.data() + 3 * base);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - start), GL_UNSIGNED_INT, arrays.indices.data() + start);
         }
         start = std::max(start, end);

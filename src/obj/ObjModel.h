@@ -33,15 +33,18 @@ struct ObjTriangle {
     std::int32_t facetNormalIndex = 0;
 };
 
-// A model's smooth, coloured drawing as vertex arrays, made once at load:
-// positions by normal index (each normal the normal computation makes
-// belongs to the corners of one vertex), the triangles' normal indices group
-// by group in list order, and where each group's indices end.
+// A model's smooth, coloured drawing as vertex arrays, made once at load.
+// Each group (in list order) has its own run of vertices, one per normal
+// index its triangles use (each normal the normal computation makes belongs
+// to the corners of one vertex), so that a draw of one group hands GL only
+// the vertices it uses; its indices count from the start of its run.
 struct ObjDrawArrays {
     bool ready = false;
-    ZeroedFloats positions;
+    ZeroedFloats positions;  // x, y, z per vertex
+    ZeroedFloats normals;    // per vertex
     ZeroedVector<std::uint32_t> indices;
-    std::vector<std::size_t> groupEnds;
+    std::vector<std::size_t> groupVertexStarts;  // first vertex of each group's run
+    std::vector<std::size_t> groupEnds;          // end of each group's indices
 };
 
 // Colours are RGBA; shininess is on OpenGL's 0..128 scale.

@@ -115,7 +115,8 @@ TEST(ObjSlots, DrawingIsPreparedAtLoad)
     EXPECT_EQ(first->displayList, 0u);
     ASSERT_TRUE(first->drawArrays.ready);
     EXPECT_EQ(first->drawArrays.indices.size(), 3u * first->triangleCount);
-    EXPECT_EQ(first->drawArrays.positions.size(), first->normals.size());
+    // One group: one run holding each normal index once.
+    EXPECT_EQ(first->drawArrays.positions.size(), first->normals.size() - 3);
     ASSERT_TRUE(r.loadPlainModel("list.obj"));  // replaces the first
     EXPECT_TRUE(r.plainModel()->drawArrays.ready);
     r.clearModels();
