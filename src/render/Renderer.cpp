@@ -31,7 +31,7 @@ bool setupPixelFormat(platform::GlSurface* surface)
 Renderer::Renderer()
     : colladaLoader_(std::make_unique<ColladaLoader>()),
       viewpoint_(Viewer::instance().navigator()->getViewpoint()),
-      visibleIndices_(kVisibleIndexCapacity, 0),
+      visibleIndices_(new int[kVisibleIndexCapacity]),
       textures_(std::make_unique<TextureTable>()),
       skyBox_(std::make_unique<SkyBox>())
 {

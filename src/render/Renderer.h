@@ -60,7 +60,7 @@ public:
     int triangleCount() const { return triangleCount_; }
     void setTriangleCount(int count) { triangleCount_ = count; }
     int frameNumber() const { return frameNumber_; }
-    int* visibleIndices() { return visibleIndices_.data(); }
+    int* visibleIndices() { return visibleIndices_.get(); }
     double octreeLeafSize() const { return octreeLeafSize_; }
     void setOctreeLeafSize(float size) { octreeLeafSize_ = static_cast<int>(size); }
 
@@ -154,7 +154,9 @@ private:
     bool wireframe_ = false;
     bool showOctreeBoxes_ = false;
     bool groundMode_ = false;
-    std::vector<int> visibleIndices_;
+    // Left untouched until the octree fills it: 6 MB of fresh memory would
+    // cost the start-up tens of milliseconds in page faults.
+    std::unique_ptr<int[]> visibleIndices_;
     double zoom_ = 1.0;
     double normalScale_ = 1.0;
     int octreeLeafSize_ = 50;

@@ -27,6 +27,9 @@ public:
 
     // GL state and projection are set up (the first paint has run).
     bool glReady() const { return needsGlInit_ == 0; }
+    // Sets up GL state and projection now, once the window is on screen
+    // (otherwise the first paint does); true when they are set up.
+    bool setUpGl();
     // Draws one frame now, when GL is ready (before a load, before a box).
     void drawNow();
     // Width / height of the client area.
