@@ -4,7 +4,7 @@
  * program) and, in a forked watcher, waits for a viewable top-level window
  * titled TITLE (told by MapNotify events, no polling), then reads the pixel
  * X,Y of that window every 2 ms until it is bluish sky (blue above red by
- * more than 8). OUTFILE receives one line:
+ * more than 8). OUTFILE appears, whole, with one line:
  *   window shown after N ms; first drawn frame after M ms
  * and a second one with the CLOCK_MONOTONIC time of the start, in ms, to
  * line up with the program's own time stamps. Gives up after 30 s. */
@@ -97,7 +97,11 @@ static int watch(const char* outPath, const char* title, int x, int y, double st
         }
         usleep(2000);
     }
-    FILE* out = fopen(outPath, "w");
+    /* Written whole under another name, then renamed: a reader never sees
+     * half a file. */
+    char partPath[4096];
+    snprintf(partPath, sizeof partPath, "%s.part", outPath);
+    FILE* out = fopen(partPath, "w");
     if (!out) return 1;
     if (!window)
         fprintf(out, "no window within 30 s\n");
@@ -108,6 +112,7 @@ static int watch(const char* outPath, const char* title, int x, int y, double st
                 drawn - start);
     fprintf(out, "started at monotonic %.3f ms\n", start);
     fclose(out);
+    rename(partPath, outPath);
     XCloseDisplay(display);
     return drawn ? 0 : 1;
 }
