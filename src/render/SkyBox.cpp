@@ -6,6 +6,7 @@
 #include <array>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -98,16 +99,20 @@ void SkyBox::prefetch(const std::string& folder)
 {
     Prefetch& pending = pendingPrefetch();
     if (pending.images.valid()) return;  // one at a time
-    pending.folder = folder;
-    pending.images = std::async(std::launch::async, [folder] {
-        FaceImages faces;
-        for (int i = 0; i < 6; ++i) {
-            platform::MessageCapture capture;
-            faces[i].image = loadRgbImage(facePath(folder, i));
-            faces[i].messages = capture.take();
-        }
-        return faces;
-    });
+    try {
+        pending.images = std::async(std::launch::async, [folder] {
+            FaceImages faces;
+            for (int i = 0; i < 6; ++i) {
+                platform::MessageCapture capture;
+                faces[i].image = loadRgbImage(facePath(folder, i));
+                faces[i].messages = capture.take();
+            }
+            return faces;
+        });
+        pending.folder = folder;
+    } catch (const std::system_error&) {
+        // No thread to be had: load() reads the images itself.
+    }
 }
 
 void SkyBox::load(const TextureTable& table, const std::string& folder)

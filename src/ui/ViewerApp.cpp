@@ -167,8 +167,8 @@ int main(int argc, char** argv)
     }
     for (const std::string& error : commandLine.errors) std::fprintf(stderr, "%s\n", error.c_str());
 
-    // The sky images are read while the toolkit and GL start; the first
-    // paint's set-up only uploads them.
+    // The sky images are read while the toolkit and GL start; the GL set-up
+    // only uploads them.
     const std::string dataFolder =
         findDataFolder({"data", VIEWER_SOURCE_DATA_DIR, VIEWER_INSTALL_DATA_DIR}, fileReadable);
     SkyBox::prefetch(dataFolder);

@@ -90,12 +90,10 @@ void ViewerCanvas::onSize(wxSizeEvent& event)
     if (!needsGlInit_) setProjection();
 }
 
-bool ViewerCanvas::setUpGl()
+void ViewerCanvas::initGl()
 {
-    if (needsGlInit_ != 1) return true;
     Renderer* renderer = Viewer::instance().renderer();
-    if (!renderer) return false;  // start() has not created it yet
-    if (!context_ || !IsShownOnScreen() || !SetCurrent(*context_)) return false;
+    if (!renderer) return;  // start() has not created it yet
     // Cleared first: a message box of the set-up (a missing sky image)
     // runs a nested loop that paints again.
     needsGlInit_ = 0;
@@ -104,7 +102,12 @@ bool ViewerCanvas::setUpGl()
     const wxSize size = GetClientSize();
     glViewport(0, 0, size.GetWidth(), size.GetHeight());
     setProjection();
-    return true;
+}
+
+bool ViewerCanvas::setUpGl()
+{
+    if (needsGlInit_ == 1 && context_ && IsShownOnScreen() && SetCurrent(*context_)) initGl();
+    return glReady();
 }
 
 void ViewerCanvas::onPaint(wxPaintEvent&)
@@ -112,7 +115,10 @@ void ViewerCanvas::onPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     if (!context_) return;
     if (!SetCurrent(*context_)) return;
-    if (needsGlInit_ == 1 && !setUpGl()) return;
+    if (needsGlInit_ == 1) {
+        initGl();
+        if (needsGlInit_ == 1) return;
+    }
     if (joystickCaptured_) pollJoystick();
     // No frame step runs while a modal window is up: keep the picture.
     if (modalDepth > 0) drawNow();
