@@ -22,6 +22,9 @@ std::function<void(const Message&)>& messageHandler()
     return handler;
 }
 
+// The innermost capture of the calling thread, if any.
+thread_local MessageCapture* currentCapture = nullptr;
+
 std::function<void(int)>& exitHandler()
 {
     static std::function<void(int)> handler;
@@ -50,9 +53,13 @@ void setTickSource(std::function<Tick()> source)
 void showMessage(const std::string& text, const std::string& caption,
                  MessageIcon icon, MessageOwner owner)
 {
+    Message message{text, caption, icon, owner};
+    if (currentCapture) {
+        currentCapture->messages_.push_back(std::move(message));
+        return;
+    }
     // The logs are on disk before the box that may point to them.
     std::fflush(nullptr);
-    Message message{text, caption, icon, owner};
     if (messageHandler()) {
         messageHandler()(message);
         return;
@@ -63,6 +70,23 @@ void showMessage(const std::string& text, const std::string& caption,
 void setMessageHandler(std::function<void(const Message&)> handler)
 {
     messageHandler() = std::move(handler);
+}
+
+MessageCapture::MessageCapture() : previous_(currentCapture)
+{
+    currentCapture = this;
+}
+
+MessageCapture::~MessageCapture()
+{
+    currentCapture = previous_;
+}
+
+std::vector<Message> MessageCapture::take()
+{
+    std::vector<Message> messages;
+    messages.swap(messages_);
+    return messages;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -35,6 +36,24 @@ void showMessage(const std::string& text, const std::string& caption,
                  MessageIcon icon = MessageIcon::Error,
                  MessageOwner owner = MessageOwner::Focus);
 void setMessageHandler(std::function<void(const Message&)> handler);
+
+// While it lives, the messages shown on the thread that made it are kept
+// here instead of being shown: a worker thread's messages are handed to the
+// thread that owns the windows, which shows them with showMessage.
+class MessageCapture {
+public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+    // The messages kept so far, in the order they were shown; clears them.
+    std::vector<Message> take();
+
+private:
+    friend void showMessage(const std::string&, const std::string&, MessageIcon, MessageOwner);
+    std::vector<Message> messages_;
+    MessageCapture* previous_;
+};
 
 // Progress of a long read: `done` of `total` bytes. The application shows it
 // once a load has taken half a second; with no handler it goes nowhere.

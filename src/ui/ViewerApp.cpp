@@ -13,6 +13,8 @@
 #include "core/TextFile.h"
 #include "core/Viewer.h"
 #include "render/Renderer.h"
+#include "render/SkyBox.h"
+#include "ui/StartupTrace.h"
 #include "ui/ViewerCanvas.h"
 #include "ui/ViewerFrame.h"
 #include "ui/WxPlatform.h"
@@ -112,6 +114,7 @@ bool ViewerApp::OnInit()
     frame_->attachRecentMenu(recent);
     installWxMessageHandler(frame_, [frame = frame_] { frame->canvas()->drawNow(); });
     frame_->Show(true);
+    startupMark("window shown");
     SetTopWindow(frame_);
     return true;
 }
@@ -126,6 +129,10 @@ int ViewerApp::MainLoop()
     wxEventLoopActivator activate(loop);
     OnLaunched();
     if (Renderer* renderer = Viewer::instance().renderer()) renderer->setDataFolder(dataFolder_);
+    // The window is on screen: set GL up now rather than at the first paint,
+    // which the toolkit sends only after a few turns of the loop, so that
+    // the first frame drawn is already the full picture.
+    frame_->canvas()->setUpGl();
 
     running_ = true;
     while (running_) {
@@ -148,6 +155,7 @@ int ViewerApp::MainLoop()
 int main(int argc, char** argv)
 {
     // Options are answered before the toolkit starts: --help needs no display.
+    startupMark("main entered");
     const CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (commandLine.help) {
         std::fputs(usageText().c_str(), stdout);
@@ -159,9 +167,16 @@ int main(int argc, char** argv)
     }
     for (const std::string& error : commandLine.errors) std::fprintf(stderr, "%s\n", error.c_str());
 
+    // The sky images are read while the toolkit and GL start; the GL set-up
+    // only uploads them.
+    const std::string dataFolder =
+        findDataFolder({"data", VIEWER_SOURCE_DATA_DIR, VIEWER_INSTALL_DATA_DIR}, fileReadable);
+    SkyBox::prefetch(dataFolder);
+
     // GTK would take our file arguments for its own: hand it the program name.
     int toolkitArgc = 1;
     if (!wxEntryStart(toolkitArgc, argv)) return 1;
+    startupMark("toolkit started");
     // Files are read with locale-free number parsing; pin the C runtime's
     // numeric locale too, which GTK set from the user's settings.
     std::setlocale(LC_NUMERIC, "C");
@@ -169,7 +184,7 @@ int main(int argc, char** argv)
 
     ViewerApp& app = wxGetApp();
     app.setStartupFiles(commandLine.files);
-    app.setDataFolder(findDataFolder({"data", VIEWER_SOURCE_DATA_DIR, VIEWER_INSTALL_DATA_DIR}, fileReadable));
+    app.setDataFolder(dataFolder);
     Viewer::instance().setApplicationHooks([&app] { if (app.frame()) app.frame()->Show(true); },
                                            [&app] { return app.MainLoop(); });
     Viewer::instance().start();

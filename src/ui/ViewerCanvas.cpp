@@ -10,6 +10,7 @@
 #include "core/Viewer.h"
 #include "navigation/Navigator.h"
 #include "render/Renderer.h"
+#include "ui/StartupTrace.h"
 #include "navigation/Entity.h"
 #include "visibility/Frustum.h"
 
@@ -37,6 +38,7 @@ ViewerCanvas::ViewerCanvas(wxWindow* parent, wxWindowID id, const wxPoint& pos,
     : wxGLCanvas(parent, id, kGlAttributes, pos, size, style, name)
 {
     context_ = std::make_unique<wxGLContext>(this);
+    startupMark("GL context made");
     surface_ = std::make_unique<WxGlSurface>(this, context_.get());
 
     navigator_ = Viewer::instance().navigator();
@@ -88,21 +90,34 @@ void ViewerCanvas::onSize(wxSizeEvent& event)
     if (!needsGlInit_) setProjection();
 }
 
+void ViewerCanvas::initGl()
+{
+    Renderer* renderer = Viewer::instance().renderer();
+    if (!renderer) return;  // start() has not created it yet
+    // Cleared first: a message box of the set-up (a missing sky image)
+    // runs a nested loop that paints again.
+    needsGlInit_ = 0;
+    renderer->setupGlState();
+    startupMark("GL state set up");
+    const wxSize size = GetClientSize();
+    glViewport(0, 0, size.GetWidth(), size.GetHeight());
+    setProjection();
+}
+
+bool ViewerCanvas::setUpGl()
+{
+    if (needsGlInit_ == 1 && context_ && IsShownOnScreen() && SetCurrent(*context_)) initGl();
+    return glReady();
+}
+
 void ViewerCanvas::onPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     if (!context_) return;
     if (!SetCurrent(*context_)) return;
     if (needsGlInit_ == 1) {
-        Renderer* renderer = Viewer::instance().renderer();
-        if (!renderer) return;  // start() has not created it yet
-        // Cleared first: a message box of the set-up (a missing sky image)
-        // runs a nested loop that paints again.
-        needsGlInit_ = 0;
-        renderer->setupGlState();
-        const wxSize size = GetClientSize();
-        glViewport(0, 0, size.GetWidth(), size.GetHeight());
-        setProjection();
+        initGl();
+        if (needsGlInit_ == 1) return;
     }
     if (joystickCaptured_) pollJoystick();
     // No frame step runs while a modal window is up: keep the picture.

@@ -1,5 +1,6 @@
 // The OpenGL canvas that fills the main window. It sets up GL state and the
-// projection at its first paint, keeps viewport and projection equal to its
+// projection once it is on screen (when the main loop starts, or else at its
+// first paint), keeps viewport and projection equal to its
 // client size, and turns keyboard, mouse and joystick input into moves of
 // the Navigator. The frame step draws; the canvas does not.
 #pragma once
@@ -25,8 +26,11 @@ public:
     void resetView();
     platform::GlSurface* surface() { return surface_.get(); }
 
-    // GL state and projection are set up (the first paint has run).
+    // GL state and projection are set up.
     bool glReady() const { return needsGlInit_ == 0; }
+    // Sets up GL state and projection now, once the window is on screen
+    // (otherwise the first paint does); true when they are set up.
+    bool setUpGl();
     // Draws one frame now, when GL is ready (before a load, before a box).
     void drawNow();
     // Width / height of the client area.
@@ -48,6 +52,8 @@ private:
     void onKeyDown(wxKeyEvent& event);
     void pollJoystick();
     void setProjection();
+    // One-time GL state and projection; the context is current.
+    void initGl();
 
     std::unique_ptr<wxGLContext> context_;
     std::unique_ptr<WxGlSurface> surface_;

@@ -5,9 +5,10 @@
 #include <wx/window.h>
 
 #include <cstdio>
-
-#include "ui/ViewerCanvas.h"
 #include <cstdlib>
+
+#include "ui/StartupTrace.h"
+#include "ui/ViewerCanvas.h"
 
 void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint)
 {
@@ -59,5 +60,7 @@ bool WxGlSurface::makeCurrent()
 
 void WxGlSurface::swapBuffers()
 {
-    if (canvas_->IsShownOnScreen()) canvas_->SwapBuffers();
+    if (!canvas_->IsShownOnScreen()) return;
+    canvas_->SwapBuffers();
+    if (canvas_->glReady()) startupFrameSwapped();
 }

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 
 class wxFrame;
+class ViewerCanvas;
 
 // Routes platform::showMessage to wxMessageBox, owned as the message asks:
 // the window with the keyboard focus, the main frame, or none.
@@ -18,7 +19,7 @@ void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint);
 
 class WxGlSurface : public platform::GlSurface {
 public:
-    WxGlSurface(wxGLCanvas* canvas, wxGLContext* context) : canvas_(canvas), context_(context) {}
+    WxGlSurface(ViewerCanvas* canvas, wxGLContext* context) : canvas_(canvas), context_(context) {}
 
     bool choosePixelFormat() override;
     bool setPixelFormat() override;
@@ -27,6 +28,6 @@ public:
     void swapBuffers() override;
 
 private:
-    wxGLCanvas* canvas_;
+    ViewerCanvas* canvas_;
     wxGLContext* context_;
 };

@@ -1,5 +1,5 @@
 // Times the sky box set-up: reading the six SGI images, and reading plus
-// uploading them with mipmaps into an offscreen context. Run from the
+// uploading them into an offscreen context. Run from the
 // repository root so that "data/sky/..." resolves.
 #include <chrono>
 #include <cstdio>
@@ -35,6 +35,6 @@ int main()
     SkyBox sky;
     start = std::chrono::steady_clock::now();
     for (int round = 0; round < rounds; ++round) sky.load(table);
-    std::printf("read and upload with mipmaps: %.2f ms\n", millisecondsSince(start) / rounds);
+    std::printf("read and upload: %.2f ms\n", millisecondsSince(start) / rounds);
     return 0;
 }

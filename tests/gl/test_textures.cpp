@@ -59,6 +59,30 @@ std::string uniformSgi(int width, int height, const std::array<unsigned char, 3>
     return file;
 }
 
+// A verbatim SGI file of varied pixels: channel c of pixel (x, y), y from
+// the bottom, is pixelValue(c, x, y).
+unsigned char pixelValue(int c, int x, int y) { return static_cast<unsigned char>(60 * c + 9 * x + 31 * y + 1); }
+
+std::string variedSgi(int width, int height)
+{
+    std::string file = uniformSgi(width, height, {0, 0, 0});
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                file[512 + (std::size_t(c) * height + y) * width + x] = static_cast<char>(pixelValue(c, x, y));
+    return file;
+}
+
+// Level 0 of the texture as RGB bytes, rows from the bottom.
+std::vector<unsigned char> levelTexels(unsigned glName)
+{
+    const Level level = levelSize(glName);
+    std::vector<unsigned char> texels(std::size_t(std::max(level.width, 0)) * std::max(level.height, 0) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!texels.empty()) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    return texels;
+}
+
 // Runs `body` with `directory` as the working directory.
 template <typename Body>
 void inDirectory(const std::string& directory, Body body)
@@ -241,4 +265,72 @@ TEST_F(Textures, SkyBoxUploadsOddWidthsAndLeavesBadFacesEmpty)
         ASSERT_EQ((std::array<int, 3>{texels[i], texels[i + 1], texels[i + 2]}),
                   (std::array<int, 3>{10, 20, 30})) << "texel " << i / 3;
     for (int face = 1; face < 6; ++face) EXPECT_EQ(levelSize(table.id(face)).width, 0) << face;
+}
+
+TEST_F(Textures, SkyBoxUploadsPowerOfTwoPicturesTexelForTexel)
+{
+    std::filesystem::create_directories("sky-exact/data/sky");
+    const char* faces[] = {"front", "left", "right", "back", "top", "bottom"};
+    const int sizes[6][2] = {{4, 2}, {1, 8}, {16, 16}, {2, 1}, {8, 4}, {1, 1}};
+    for (int i = 0; i < 6; ++i)
+        test::writeFile(std::string("sky-exact/data/sky/") + faces[i] + ".rgb", variedSgi(sizes[i][0], sizes[i][1]));
+
+    test::MessageRecorder recorder;
+    SkyBox sky;
+    inDirectory("sky-exact", [&] { sky.load(table); });
+    EXPECT_TRUE(recorder.messages().empty());
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(faces[i]);
+        const int width = sizes[i][0], height = sizes[i][1];
+        std::vector<unsigned char> expected;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                expected.insert(expected.end(), {pixelValue(0, x, y), pixelValue(1, x, y), pixelValue(2, x, y)});
+        EXPECT_EQ(levelTexels(table.id(i)), expected);
+    }
+}
+
+// A prefetched sky gives the same faces and the same boxes, in the same
+// order, shown by the load rather than by the worker thread.
+TEST(SkyPrefetch, LoadShowsTheReadsMessagesAndTheSameFaces)
+{
+    std::filesystem::create_directories("sky-prefetch/data/sky");
+    test::writeFile("sky-prefetch/data/sky/front.rgb", variedSgi(5, 3));
+    test::writeFile("sky-prefetch/data/sky/right.rgb", variedSgi(4, 4));
+    std::string invalid = variedSgi(4, 4);
+    invalid[0] = 0x02;
+    test::writeFile("sky-prefetch/data/sky/top.rgb", invalid);
+
+    struct Result {
+        std::vector<std::string> texts;
+        std::vector<std::vector<unsigned char>> faces;
+    };
+    auto loadSky = [](bool prefetch) {
+        test::OsMesaSurface surface;
+        TextureTable table;
+        table.generateNames();
+        test::MessageRecorder recorder;
+        Result result;
+        inDirectory("sky-prefetch", [&] {
+            if (prefetch) SkyBox::prefetch("data");
+            SkyBox sky;
+            sky.load(table, "data");
+        });
+        for (const auto& message : recorder.messages())
+            result.texts.push_back(message.caption + ": " + message.text);
+        for (int i = 0; i < 6; ++i) result.faces.push_back(levelTexels(table.id(i)));
+        return result;
+    };
+    const Result read = loadSky(false);
+    const Result prefetched = loadSky(true);
+    EXPECT_EQ(read.texts, (std::vector<std::string>{
+                              "Error: Failed to open image file data/sky/left.rgb.\n",
+                              "Error: Failed to open image file data/sky/back.rgb.\n",
+                              "Error: Invalid rgb file.",
+                              "Error: Failed to open image file data/sky/bottom.rgb.\n",
+                          }));
+    EXPECT_EQ(prefetched.texts, read.texts);
+    EXPECT_EQ(prefetched.faces, read.faces);
+    EXPECT_FALSE(read.faces[0].empty());
+    EXPECT_FALSE(read.faces[2].empty());
 }
