@@ -148,6 +148,7 @@ SceneModel* ColladaLoader::load(const std::string& path)
     readLibraryNodes();
     readVisualScenes();
     reader_->close();
+    numbers_.clear();  // its pieces viewed the document's text
 
     model_->resolveInstances();
     if (model_->totalTriangles() == 0) log.addError(2, "No triangles found", path_);
@@ -165,7 +166,7 @@ void ColladaLoader::readDocumentSettings()
             if (reader_->attribute("symbol") && reader_->attribute("target"))
                 binding_.addInstanceMaterial(attributeText("symbol"), attributeText("target"));
         } else if (isElement("up_axis", true) && !upAxisRead) {
-            splitNumbers(reader_->text());  // the word, without its blanks
+            splitNumbers(reader_->textView());  // the word, without its blanks
             model_->setYUp(number(0) == "Y_UP");
             upAxisRead = true;
         } else if (isElement("unit", true) && !unitRead) {
@@ -195,10 +196,10 @@ void ColladaLoader::readNewParam()
     const std::string sid = attributeText("sid");
     while (reader_->nextElement() && !isElement("newparam", false)) {
         if (isElement("init_from", true)) {
-            splitNumbers(reader_->text());
+            splitNumbers(reader_->textView());
             binding_.addSurface(sid, std::string(number(0)));
         } else if (isElement("source", true)) {
-            splitNumbers(reader_->text());
+            splitNumbers(reader_->textView());
             binding_.addSampler(sid, std::string(number(0)));
         } else if (isElement("instance_image", true)) {
             std::string url = attributeText("url");
@@ -227,7 +228,7 @@ void ColladaLoader::readEffects()
                 if (!isElement("diffuse", true)) continue;
                 if (!reader_->nextElement()) break;
                 if (reader_->tagName() == "color") {
-                    splitNumbers(reader_->text());
+                    splitNumbers(reader_->textView());
                     // The reference is built in the work text itself.
                     elementId_ = ("#" + elementId_).substr(0, kMaxWorkText);
                     model_->addMaterial(elementId_, numberAsDouble(0), numberAsDouble(1), numberAsDouble(2), "");
@@ -277,7 +278,7 @@ void ColladaLoader::countGeometries()
             if (isElement("float_array", true)) {
                 lastArrayId_ = attributeText("id");
                 int count = attributeInt("count");
-                int numbers = splitNumbers(reader_->text());
+                int numbers = splitNumbers(reader_->textView());
                 if (arrays < 3) {
                     capacity[arrays] = elementsOf(count, numbers, arrays == 2 ? 2 : 3);
                     ++arrays;
@@ -320,7 +321,7 @@ void ColladaLoader::readGeometries()
         while (reader_->nextElement() && !isElement("geometry", false)) {
             if (isElement("float_array", true)) {
                 lastArrayId_ = attributeText("id");
-                const std::int64_t m = splitNumbers(reader_->text());
+                const std::int64_t m = splitNumbers(reader_->textView());
                 ++arrays;
                 if (arrays == 1) {
                     for (std::int64_t i = 0; i < ceilDiv(m, 3); ++i)
@@ -428,7 +429,7 @@ void ColladaLoader::readTransform(collada::TransformStack& open)
     // Translate, rotate and scale have their numbers on the tag's line; one
     // without all of them changes nothing.
     const int needed = kind == TransformKind::Rotate ? 4 : 3;
-    if (splitNumbers(reader_->text()) < needed) return;
+    if (splitNumbers(reader_->textView()) < needed) return;
     const double a = numberAsDouble(0), b = numberAsDouble(1), c = numberAsDouble(2);
     if (kind == TransformKind::Translate) open.compose(collada::translation(a, b, c));
     else if (kind == TransformKind::Scale) open.compose(collada::scaling(a, b, c));
@@ -438,14 +439,14 @@ void ColladaLoader::readTransform(collada::TransformStack& open)
 void ColladaLoader::readMatrix()
 {
     matrix_.fill(0.0);
-    if (splitNumbers(reader_->text()) > 0) {
+    if (splitNumbers(reader_->textView()) > 0) {
         // All sixteen numbers on the tag's own line.
         for (int i = 0; i < 16; ++i) matrix_[i] = numberAsDouble(i);
     } else {
         // One row per line; a closing tag ends a short matrix early.
         for (int row = 0; row < 4; ++row) {
             if (!reader_->nextElement() || isElement("matrix", false)) break;
-            splitNumbers(reader_->text());
+            splitNumbers(reader_->textView());
             for (int column = 0; column < 4; ++column) matrix_[4 * row + column] = numberAsDouble(column);
         }
     }
