@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "collada/NumberText.h"
 #include "collada/PrimitiveReader.h"
@@ -57,15 +58,28 @@ int ColladaLoader::attributeInt(std::string_view name) const
 int ColladaLoader::splitNumbers(std::string_view text)
 {
     numbers_.clear();
-    std::size_t pos = 0;
-    while (static_cast<int>(numbers_.size()) < kNumberSlots) {
-        while (pos < text.size() && text[pos] == ' ') ++pos;
-        if (pos == text.size()) break;
-        const std::size_t start = pos;
-        pos = std::min(text.find(' ', pos), text.size());  // memchr, not a byte loop
-        numbers_.push_back(text.substr(start, std::min(pos - start, kMaxNumberText)));
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (numbers_.size() < static_cast<std::size_t>(kNumberSlots)) {
+        while (p != end && *p == ' ') ++p;
+        if (p == end) break;
+        const char* const start = p;
+        // Numbers are short: a byte loop finds their end before a library
+        // search would have started; longer pieces go to memchr.
+        const char* const quick = end - p > 32 ? p + 32 : end;
+        while (p != quick && *p != ' ') ++p;
+        if (p == quick && p != end && *p != ' ') {
+            const void* space = std::memchr(p, ' ', static_cast<std::size_t>(end - p));
+            p = space ? static_cast<const char*>(space) : end;
+        }
+        numbers_.emplace_back(start, std::min(static_cast<std::size_t>(p - start), kMaxNumberText));
     }
     return static_cast<int>(numbers_.size());
+}
+
+int ColladaLoader::countNumbers(std::string_view text) const
+{
+    return static_cast<int>(numtext::countPieces(text, kNumberSlots));
 }
 
 std::string_view ColladaLoader::number(int i) const
@@ -278,7 +292,7 @@ void ColladaLoader::countGeometries()
             if (isElement("float_array", true)) {
                 lastArrayId_ = attributeText("id");
                 int count = attributeInt("count");
-                int numbers = splitNumbers(reader_->textView());
+                int numbers = countNumbers(reader_->textView());
                 if (arrays < 3) {
                     capacity[arrays] = elementsOf(count, numbers, arrays == 2 ? 2 : 3);
                     ++arrays;

@@ -152,7 +152,9 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
             for (std::int64_t i = 0; i < used; ++i) polygonSizes[static_cast<std::size_t>(i)] = numbers_.numberAsInt(i);
         } else if (tag == "p" && (reader_.isOpen() || !multipleLists)) {
             const CornerLayout layout = inputs.layout();
-            const std::int64_t numbers = numbers_.splitNumbers(reader_.textView());
+            // Counting needs only how many numbers there are.
+            const std::string_view list = reader_.textView();
+            const std::int64_t numbers = sink ? numbers_.splitNumbers(list) : numbers_.countNumbers(list);
             const std::int64_t corners = ceilDiv(numbers, layout.stride);
             result.foundP = true;
             if (kind == PrimitiveKind::Triangles) {
