@@ -52,11 +52,14 @@ std::size_t SceneShape::storageBytes() const
 
 void SceneShape::allocate(BlockArena* arena)
 {
+    // Arrays still empty go to the arena; ones already holding data keep
+    // their storage.
     if (arena) {
-        positions_ = Array<std::array<float, 3>>(ArenaAllocator<std::array<float, 3>>(arena));
-        normals_ = Array<std::array<float, 3>>(ArenaAllocator<std::array<float, 3>>(arena));
-        texCoords_ = Array<std::array<double, 2>>(ArenaAllocator<std::array<double, 2>>(arena));
-        corners_ = Array<Corner>(ArenaAllocator<Corner>(arena));
+        if (positions_.capacity() == 0) positions_ = Array<std::array<float, 3>>(ArenaAllocator<std::array<float, 3>>(arena));
+        if (normals_.capacity() == 0) normals_ = Array<std::array<float, 3>>(ArenaAllocator<std::array<float, 3>>(arena));
+        if (texCoords_.capacity() == 0)
+            texCoords_ = Array<std::array<double, 2>>(ArenaAllocator<std::array<double, 2>>(arena));
+        if (corners_.capacity() == 0) corners_ = Array<Corner>(ArenaAllocator<Corner>(arena));
     }
     positions_.reserve(static_cast<std::size_t>(vertexCapacity_));
     normals_.reserve(static_cast<std::size_t>(normalCapacity_));
