@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Lines at least this long keep their pieces for later passes.
@@ -13,19 +17,27 @@ bool isDelimiter(char c)
     return c == '<' || c == '>';
 }
 
-// The first '<' or '>' in line[pos, end), or end.
-std::size_t delimiterAt(const char* line, std::size_t pos, std::size_t end)
+// The first '<', '>', line break or NUL byte in line[pos, end), or end.
+std::size_t specialAt(const char* line, std::size_t pos, std::size_t end)
 {
-    // Tag names and attribute words are short: a byte loop finds their end
-    // sooner than a library search would start.
-    const std::size_t quick = std::min(end, pos + 32);
-    for (; pos < quick; ++pos)
-        if (isDelimiter(line[pos])) return pos;
-    if (pos == end) return end;
-    const void* lt = std::memchr(line + pos, '<', end - pos);
-    const std::size_t ltAt = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - line) : end;
-    const void* gt = std::memchr(line + pos, '>', ltAt - pos);
-    return gt ? static_cast<std::size_t>(static_cast<const char*>(gt) - line) : ltAt;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i nl = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    for (; pos + 16 <= end; pos += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + pos));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, gt)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(c, nl), _mm_cmpeq_epi8(c, nul)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask) return pos + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; pos < end; ++pos) {
+        const char c = line[pos];
+        if (c == '<' || c == '>' || c == '\n' || c == '\0') return pos;
+    }
+    return end;
 }
 
 }  // namespace
@@ -89,21 +101,24 @@ std::string_view XmlReader::textView() const
     return text ? std::string_view(text) : std::string_view();
 }
 
-XmlReader::LinePieces XmlReader::findPieces(const char* line, std::size_t length)
+bool XmlReader::findPieces(const char* line, std::size_t length, LinePieces& pieces)
 {
-    LinePieces pieces;
+    pieces = LinePieces();
     std::size_t pos = 0;
-    for (Run& run : pieces.runs) {
+    for (int r = 0; r < 3; ++r) {
+        Run& run = pieces.runs[r];
         while (pos < length && isDelimiter(line[pos])) ++pos;
         if (pos == length) break;
         run.begin = pos;
         run.found = true;
-        pos = delimiterAt(line, pos, length);
+        for (pos = specialAt(line, pos, length); pos < length && !isDelimiter(line[pos]);
+             pos = specialAt(line, pos + 1, length)) {
+            if (line[pos] == '\0') return false;
+            if (r == 2) pieces.thirdHasBreak = true;
+        }
         run.size = pos - run.begin;
     }
-    const Run& third = pieces.runs[2];
-    pieces.thirdHasBreak = third.found && std::memchr(line + third.begin, '\n', third.size);
-    return pieces;
+    return pos >= length || !std::memchr(line + pos, '\0', length - pos);
 }
 
 bool XmlReader::plainPieces(std::string_view line, std::size_t offset, LinePieces& pieces)
@@ -119,8 +134,7 @@ bool XmlReader::plainPieces(std::string_view line, std::size_t offset, LinePiece
         }
     }
     const std::size_t n = line.size();
-    const bool plain = !std::memchr(line.data(), '\0', n) && !(n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n');
-    if (plain) pieces = findPieces(line.data(), n);
+    const bool plain = !(n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') && findPieces(line.data(), n, pieces);
     if (known && (knownPieces_.empty() || knownPieces_.back().offset < offset)) {
         knownPieces_.push_back({offset, n, plain, pieces});
         knownCursor_ = knownPieces_.size() - 1;
@@ -179,7 +193,7 @@ bool XmlReader::nextElement()
         line[--length] = '\0';
     }
 
-    pieces = findPieces(line, length);
+    findPieces(line, length, pieces);  // true: strlen ended the line at its first NUL
     // Each piece ends at a delimiter or at the end of the line: terminating
     // them in place makes them texts of their own.
     for (const Run& run : pieces.runs) {

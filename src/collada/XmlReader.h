@@ -91,7 +91,8 @@ private:
         LinePieces pieces;
     };
 
-    static LinePieces findPieces(const char* line, std::size_t length);
+    // The pieces of line[0, length); false when a NUL byte stands in it.
+    static bool findPieces(const char* line, std::size_t length, LinePieces& pieces);
     // Pieces of a document line read in place; false when the line must go
     // through the copy (a NUL byte or a CR LF end changes its text).
     bool plainPieces(std::string_view line, std::size_t offset, LinePieces& pieces);
