@@ -42,7 +42,9 @@ std::size_t specialAt(const char* line, std::size_t pos, std::size_t end)
 
 }  // namespace
 
-XmlReader::XmlReader() : line_(kLineBuffer, '\0') {}
+// The buffer is left uninitialised: every byte is written before it is read,
+// and pages never written cost nothing.
+XmlReader::XmlReader() : line_(new char[kLineBuffer]) {}
 
 XmlReader::~XmlReader()
 {
@@ -78,7 +80,7 @@ void XmlReader::close()
 void XmlReader::materializeText() const
 {
     if (!textPending_) return;
-    char* slot = line_.data() + textSlot_;
+    char* slot = line_.get() + textSlot_;
     std::memcpy(slot, pendingText_.data(), pendingText_.size());
     slot[pendingText_.size()] = '\0';
     element_.setText(slot);
@@ -146,7 +148,7 @@ bool XmlReader::nextElement()
 {
     if (!open_) return false;
     textPending_ = false;
-    char* buffer = line_.data();
+    char* buffer = line_.get();
     std::size_t length = 0;
     std::string_view source;
     std::size_t offset = 0;

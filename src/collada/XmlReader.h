@@ -9,6 +9,7 @@
 // well-formedness and never fails on odd input.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,9 @@ public:
     XmlReader(const XmlReader&) = delete;
     XmlReader& operator=(const XmlReader&) = delete;
 
-    // Reads the file into memory (closing any file open before): a UTF-8
-    // byte-order mark is skipped, UTF-16 is converted to UTF-8. False when it
-    // cannot be opened; every scan then finds nothing.
+    // Reads the file into memory, mapped where it can be (closing any file
+    // open before): a UTF-8 byte-order mark is skipped, UTF-16 is converted
+    // to UTF-8. False when it cannot be opened; every scan then finds nothing.
     bool open(const std::string& path);
     // Back to the start of the file; the line counter is left as it is.
     void rewind();
@@ -105,7 +106,7 @@ private:
     bool open_ = false;
     long lineCounter_ = -1;
     mutable XmlElement element_;
-    mutable std::vector<char> line_;
+    std::unique_ptr<char[]> line_;
     // The element text while it is still only in the document; it goes to
     // textSlot_ in the line buffer when asked for as a changeable text.
     mutable std::string_view pendingText_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "scene/SceneModel.h"
 
@@ -55,11 +56,14 @@ void SceneShape::allocate(BlockArena* arena)
     // Arrays still empty go to the arena; ones already holding data keep
     // their storage.
     if (arena) {
-        if (positions_.capacity() == 0) positions_ = Array<std::array<float, 3>>(ArenaAllocator<std::array<float, 3>>(arena));
-        if (normals_.capacity() == 0) normals_ = Array<std::array<float, 3>>(ArenaAllocator<std::array<float, 3>>(arena));
-        if (texCoords_.capacity() == 0)
-            texCoords_ = Array<std::array<double, 2>>(ArenaAllocator<std::array<double, 2>>(arena));
-        if (corners_.capacity() == 0) corners_ = Array<Corner>(ArenaAllocator<Corner>(arena));
+        const auto intoArena = [arena](auto& array) {
+            using Array = std::decay_t<decltype(array)>;
+            if (array.capacity() == 0) array = Array(typename Array::allocator_type(arena));
+        };
+        intoArena(positions_);
+        intoArena(normals_);
+        intoArena(texCoords_);
+        intoArena(corners_);
     }
     positions_.reserve(static_cast<std::size_t>(vertexCapacity_));
     normals_.reserve(static_cast<std::size_t>(normalCapacity_));
