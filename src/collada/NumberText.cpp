@@ -37,6 +37,16 @@ double strtodC(std::string_view text)
     return strtod_l(buffer.data(), nullptr, cLocale);
 }
 
+// Set bits of a 16-bit mask, without relying on a population-count
+// instruction the target may lack.
+std::size_t bitCount16(unsigned x)
+{
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
 bool isDigit(char c)
 {
     return static_cast<unsigned char>(c - '0') <= 9;
@@ -155,7 +165,7 @@ std::size_t countPieces(std::string_view text, std::size_t limit)
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, space)));
         const unsigned before = (spaces << 1 | (afterSpace ? 1u : 0u)) & 0xFFFFu;
-        count += static_cast<std::size_t>(__builtin_popcount(~spaces & before & 0xFFFFu));
+        count += bitCount16(~spaces & before & 0xFFFFu);
         afterSpace = (spaces & 0x8000u) != 0;
     }
 #endif
