@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "collada/NumberText.h"
 #include "collada/PrimitiveReader.h"
@@ -57,15 +58,28 @@ int ColladaLoader::attributeInt(std::string_view name) const
 int ColladaLoader::splitNumbers(std::string_view text)
 {
     numbers_.clear();
-    std::size_t pos = 0;
-    while (static_cast<int>(numbers_.size()) < kNumberSlots) {
-        while (pos < text.size() && text[pos] == ' ') ++pos;
-        if (pos == text.size()) break;
-        const std::size_t start = pos;
-        pos = std::min(text.find(' ', pos), text.size());  // memchr, not a byte loop
-        numbers_.push_back(text.substr(start, std::min(pos - start, kMaxNumberText)));
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (numbers_.size() < static_cast<std::size_t>(kNumberSlots)) {
+        while (p != end && *p == ' ') ++p;
+        if (p == end) break;
+        const char* const start = p;
+        // Numbers are short: a byte loop finds their end before a library
+        // search would have started; longer pieces go to memchr.
+        const char* const quick = end - p > 32 ? p + 32 : end;
+        while (p != quick && *p != ' ') ++p;
+        if (p == quick && p != end && *p != ' ') {
+            const void* space = std::memchr(p, ' ', static_cast<std::size_t>(end - p));
+            p = space ? static_cast<const char*>(space) : end;
+        }
+        numbers_.emplace_back(start, std::min(static_cast<std::size_t>(p - start), kMaxNumberText));
     }
     return static_cast<int>(numbers_.size());
+}
+
+int ColladaLoader::countNumbers(std::string_view text) const
+{
+    return static_cast<int>(numtext::countPieces(text, kNumberSlots));
 }
 
 std::string_view ColladaLoader::number(int i) const
@@ -148,6 +162,7 @@ SceneModel* ColladaLoader::load(const std::string& path)
     readLibraryNodes();
     readVisualScenes();
     reader_->close();
+    numbers_.clear();  // its pieces viewed the document's text
 
     model_->resolveInstances();
     if (model_->totalTriangles() == 0) log.addError(2, "No triangles found", path_);
@@ -165,7 +180,7 @@ void ColladaLoader::readDocumentSettings()
             if (reader_->attribute("symbol") && reader_->attribute("target"))
                 binding_.addInstanceMaterial(attributeText("symbol"), attributeText("target"));
         } else if (isElement("up_axis", true) && !upAxisRead) {
-            splitNumbers(reader_->text());  // the word, without its blanks
+            splitNumbers(reader_->textView());  // the word, without its blanks
             model_->setYUp(number(0) == "Y_UP");
             upAxisRead = true;
         } else if (isElement("unit", true) && !unitRead) {
@@ -195,10 +210,10 @@ void ColladaLoader::readNewParam()
     const std::string sid = attributeText("sid");
     while (reader_->nextElement() && !isElement("newparam", false)) {
         if (isElement("init_from", true)) {
-            splitNumbers(reader_->text());
+            splitNumbers(reader_->textView());
             binding_.addSurface(sid, std::string(number(0)));
         } else if (isElement("source", true)) {
-            splitNumbers(reader_->text());
+            splitNumbers(reader_->textView());
             binding_.addSampler(sid, std::string(number(0)));
         } else if (isElement("instance_image", true)) {
             std::string url = attributeText("url");
@@ -227,7 +242,7 @@ void ColladaLoader::readEffects()
                 if (!isElement("diffuse", true)) continue;
                 if (!reader_->nextElement()) break;
                 if (reader_->tagName() == "color") {
-                    splitNumbers(reader_->text());
+                    splitNumbers(reader_->textView());
                     // The reference is built in the work text itself.
                     elementId_ = ("#" + elementId_).substr(0, kMaxWorkText);
                     model_->addMaterial(elementId_, numberAsDouble(0), numberAsDouble(1), numberAsDouble(2), "");
@@ -277,7 +292,7 @@ void ColladaLoader::countGeometries()
             if (isElement("float_array", true)) {
                 lastArrayId_ = attributeText("id");
                 int count = attributeInt("count");
-                int numbers = splitNumbers(reader_->text());
+                int numbers = countNumbers(reader_->textView());
                 if (arrays < 3) {
                     capacity[arrays] = elementsOf(count, numbers, arrays == 2 ? 2 : 3);
                     ++arrays;
@@ -320,7 +335,7 @@ void ColladaLoader::readGeometries()
         while (reader_->nextElement() && !isElement("geometry", false)) {
             if (isElement("float_array", true)) {
                 lastArrayId_ = attributeText("id");
-                const std::int64_t m = splitNumbers(reader_->text());
+                const std::int64_t m = splitNumbers(reader_->textView());
                 ++arrays;
                 if (arrays == 1) {
                     for (std::int64_t i = 0; i < ceilDiv(m, 3); ++i)
@@ -428,7 +443,7 @@ void ColladaLoader::readTransform(collada::TransformStack& open)
     // Translate, rotate and scale have their numbers on the tag's line; one
     // without all of them changes nothing.
     const int needed = kind == TransformKind::Rotate ? 4 : 3;
-    if (splitNumbers(reader_->text()) < needed) return;
+    if (splitNumbers(reader_->textView()) < needed) return;
     const double a = numberAsDouble(0), b = numberAsDouble(1), c = numberAsDouble(2);
     if (kind == TransformKind::Translate) open.compose(collada::translation(a, b, c));
     else if (kind == TransformKind::Scale) open.compose(collada::scaling(a, b, c));
@@ -438,14 +453,14 @@ void ColladaLoader::readTransform(collada::TransformStack& open)
 void ColladaLoader::readMatrix()
 {
     matrix_.fill(0.0);
-    if (splitNumbers(reader_->text()) > 0) {
+    if (splitNumbers(reader_->textView()) > 0) {
         // All sixteen numbers on the tag's own line.
         for (int i = 0; i < 16; ++i) matrix_[i] = numberAsDouble(i);
     } else {
         // One row per line; a closing tag ends a short matrix early.
         for (int row = 0; row < 4; ++row) {
             if (!reader_->nextElement() || isElement("matrix", false)) break;
-            splitNumbers(reader_->text());
+            splitNumbers(reader_->textView());
             for (int column = 0; column < 4; ++column) matrix_[4 * row + column] = numberAsDouble(column);
         }
     }

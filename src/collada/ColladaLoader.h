@@ -44,6 +44,8 @@ public:
     // Cuts the text at runs of spaces into the number table and returns the
     // count; pieces beyond the 1,000,000th are ignored.
     int splitNumbers(std::string_view text);
+    // The count splitNumbers returns for the text, leaving the table as it is.
+    int countNumbers(std::string_view text) const;
     // Piece i of the last split, cut to 29 characters; empty beyond the count.
     std::string_view number(int i) const;
     // atof / atoi of piece i; 0 for a missing piece.

@@ -5,6 +5,7 @@
 // used for file data.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace numtext {
@@ -15,5 +16,9 @@ double toDouble(std::string_view text);
 
 // Decimal integer text; values beyond the int range are clamped to it.
 int toInt(std::string_view text);
+
+// The number of pieces the text holds when cut at runs of the space
+// character (only the space separates), counting at most `limit`.
+std::size_t countPieces(std::string_view text, std::size_t limit);
 
 }  // namespace numtext

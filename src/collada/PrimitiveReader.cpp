@@ -146,13 +146,15 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
             const char* offset = reader_.attribute("offset");
             inputs.add(semantic ? semantic : "", offset ? numtext::toInt(offset) : 0);
         } else if (tag == "vcount" && kind == PrimitiveKind::Polylist) {
-            const int sizes = numbers_.splitNumbers(reader_.text());
+            const int sizes = numbers_.splitNumbers(reader_.textView());
             const std::int64_t used = std::min<std::int64_t>(sizes, announced);
             polygonSizes.resize(static_cast<std::size_t>(used));
             for (std::int64_t i = 0; i < used; ++i) polygonSizes[static_cast<std::size_t>(i)] = numbers_.numberAsInt(i);
         } else if (tag == "p" && (reader_.isOpen() || !multipleLists)) {
             const CornerLayout layout = inputs.layout();
-            const std::int64_t numbers = numbers_.splitNumbers(reader_.text());
+            // Counting needs only how many numbers there are.
+            const std::string_view list = reader_.textView();
+            const std::int64_t numbers = sink ? numbers_.splitNumbers(list) : numbers_.countNumbers(list);
             const std::int64_t corners = ceilDiv(numbers, layout.stride);
             result.foundP = true;
             if (kind == PrimitiveKind::Triangles) {

@@ -27,6 +27,8 @@ public:
     bool isOpen() const { return open_; }
     // The element text, or null when there is none.
     char* text() const { return text_; }
+    // Replaces the element text (null: none).
+    void setText(char* text) { text_ = text; }
     // Value of the first attribute with exactly this name, or null.
     const char* attribute(std::string_view name) const;
     int attributeCount() const { return attributeCount_; }

@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <utility>
 
 namespace {
 
 constexpr std::size_t npos = std::string::npos;
+
+// Lines at least this long keep their layout decision for later passes.
+constexpr std::size_t kKnownLineSize = 1024;
 
 bool isBlank(char c)
 {
@@ -30,7 +34,7 @@ char flattened(char c)
 
 // The tag name of a tag text (after '<', or after "</"): up to white space,
 // '/' or '>'.
-std::string_view tagName(const std::string& text, std::size_t from, std::size_t end)
+std::string_view tagName(std::string_view text, std::size_t from, std::size_t end)
 {
     std::size_t i = from;
     while (i < end && !isXmlSpace(text[i]) && text[i] != '/' && text[i] != '>') ++i;
@@ -108,7 +112,10 @@ void readUtf16(std::FILE* file, bool bigEndian, int carry, std::string& out)
 
 XmlLayout::XmlLayout() = default;
 
-XmlLayout::~XmlLayout() = default;
+XmlLayout::~XmlLayout()
+{
+    clear();
+}
 
 bool XmlLayout::load(const std::string& path)
 {
@@ -116,21 +123,35 @@ bool XmlLayout::load(const std::string& path)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
 
+    struct stat info;
+    const bool statted = fstat(fileno(file), &info) == 0;
+    const std::size_t fileSize = statted && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     unsigned char head[3] = {0, 0, 0};
     const std::size_t headSize = std::fread(head, 1, sizeof head, file);
-    if (headSize >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+    const bool utf16 =
+        headSize >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
+    const bool utf8Mark = headSize == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+    if (utf16) {
         const bool bigEndian = head[0] == 0xFE;
-        struct stat info;
-        if (fstat(fileno(file), &info) == 0 && info.st_size > 0) text_.reserve(static_cast<std::size_t>(info.st_size) / 2);
-        readUtf16(file, bigEndian, headSize == 3 ? head[2] : -1, text_);
+        owned_.reserve(fileSize / 2);
+        readUtf16(file, bigEndian, headSize == 3 ? head[2] : -1, owned_);
+        text_ = owned_;
+    } else if (statted && S_ISREG(info.st_mode) && fileSize > 0 &&
+               (mapping_ = mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file), 0)) !=
+                   MAP_FAILED) {
+        // Every pass reads the whole text: mapping it with its page tables
+        // filled costs far less than copying it into fresh memory.
+        mappedSize_ = fileSize;
+        text_ = std::string_view(static_cast<const char*>(mapping_), fileSize);
+        if (utf8Mark) text_.remove_prefix(3);
     } else {
-        struct stat info;
-        if (fstat(fileno(file), &info) == 0 && info.st_size > 0) text_.reserve(static_cast<std::size_t>(info.st_size));
-        const bool utf8Mark = headSize == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
-        if (!utf8Mark) text_.append(reinterpret_cast<const char*>(head), headSize);
+        mapping_ = nullptr;
+        owned_.reserve(fileSize);
+        if (!utf8Mark) owned_.append(reinterpret_cast<const char*>(head), headSize);
         char chunk[65536];
         std::size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text_.append(chunk, got);
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) owned_.append(chunk, got);
+        text_ = owned_;
     }
     std::fclose(file);
     rewind();
@@ -139,13 +160,20 @@ bool XmlLayout::load(const std::string& path)
 
 void XmlLayout::setText(std::string text)
 {
-    text_ = std::move(text);
+    clear();
+    owned_ = std::move(text);
+    text_ = owned_;
     rewind();
 }
 
 void XmlLayout::clear()
 {
-    std::string().swap(text_);
+    if (mapping_) munmap(mapping_, mappedSize_);
+    mapping_ = nullptr;
+    mappedSize_ = 0;
+    std::string().swap(owned_);
+    text_ = std::string_view();
+    std::vector<KnownLine>().swap(knownLines_);
     rewind();
 }
 
@@ -153,6 +181,28 @@ void XmlLayout::rewind()
 {
     pos_ = 0;
     lineDone_ = true;
+    knownCursor_ = 0;
+}
+
+void XmlLayout::setEnabled(bool enabled)
+{
+    if (enabled != enabled_) knownLines_.clear();
+    enabled_ = enabled;
+}
+
+std::size_t XmlLayout::cachedLineEnd(std::size_t start)
+{
+    // Every pass meets the same line starts in the same order, so a cursor
+    // finds the known ones.
+    while (knownCursor_ < knownLines_.size() && knownLines_[knownCursor_].start < start) ++knownCursor_;
+    if (knownCursor_ < knownLines_.size() && knownLines_[knownCursor_].start == start)
+        return knownLines_[knownCursor_].end;
+    const std::size_t end = layoutLineEnd(start);
+    if ((end == npos || end - start >= kKnownLineSize) && (knownLines_.empty() || knownLines_.back().start < start)) {
+        knownLines_.push_back({start, end});
+        knownCursor_ = knownLines_.size() - 1;
+    }
+    return end;
 }
 
 bool XmlLayout::startsWith(std::size_t at, const char* prefix, std::size_t size) const
@@ -320,7 +370,7 @@ bool XmlLayout::composeLine()
         if (pos_ == 0 || d[pos_ - 1] == '\n') {
             std::size_t end;
             if (enabled_) {
-                end = layoutLineEnd(pos_);
+                end = cachedLineEnd(pos_);
             } else {
                 const void* nl = std::memchr(d + pos_, '\n', n - pos_);
                 end = nl ? static_cast<const char*>(nl) - d + 1 : n;
@@ -469,13 +519,32 @@ std::size_t XmlLayout::emitComposed(char* out, std::size_t capacity)
 
 bool XmlLayout::nextPiece(char* out, std::size_t capacity, std::size_t& length)
 {
+    std::string_view line;
+    std::size_t offset = 0;
+    if (!nextLine(out, capacity, length, line, offset)) return false;
+    if (line.data()) std::memcpy(out, line.data(), line.size());
+    return true;
+}
+
+bool XmlLayout::nextLine(char* out, std::size_t capacity, std::size_t& length, std::string_view& line,
+                         std::size_t& offset)
+{
     length = 0;
+    line = std::string_view();
     if (capacity == 0) return false;
     if (lineDone_) {
         if (!composeLine()) return false;
         lineDone_ = false;
         phase_ = 0;
         cursor_ = line_.rawBegin;
+        if (line_.raw && line_.rawEnd - line_.rawBegin <= capacity) {
+            line = text_.substr(line_.rawBegin, line_.rawEnd - line_.rawBegin);
+            offset = line_.rawBegin;
+            length = line.size();
+            cursor_ = line_.rawEnd;
+            lineDone_ = true;
+            return true;
+        }
     }
     if (line_.raw) {
         const std::size_t size = std::min(capacity, line_.rawEnd - cursor_);

@@ -13,8 +13,9 @@
 // - comments, processing instructions and the document type are dropped,
 //   CDATA markers too (their content is text);
 // - text beside child elements becomes a text-only line of its own.
-// The whole file is held once in memory, as UTF-8: a UTF-8 byte-order mark
-// is skipped, and a UTF-16 document (by its byte-order mark) is converted.
+// The whole file is held once in memory, as UTF-8: a regular file is mapped
+// read-only rather than copied, a UTF-8 byte-order mark is skipped, and a
+// UTF-16 document (by its byte-order mark) is converted into memory of its own.
 // Malformed input never stops the reading: an unclosed tag ends at the next
 // '<' or at the end of the text.
 #pragma once
@@ -22,11 +23,14 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class XmlLayout {
 public:
     XmlLayout();
     virtual ~XmlLayout();
+    XmlLayout(const XmlLayout&) = delete;
+    XmlLayout& operator=(const XmlLayout&) = delete;
 
     // Reads the whole file. False when it cannot be opened (the text is then
     // empty).
@@ -41,7 +45,7 @@ public:
 
     // Off: every line is handed out as it stands, as the line rules alone
     // would read the file.
-    void setEnabled(bool enabled) { enabled_ = enabled; }
+    void setEnabled(bool enabled);
     bool enabled() const { return enabled_; }
 
     // Copies the next piece of the next laid-out line into `out`: at most
@@ -49,8 +53,13 @@ public:
     // than `capacity` comes in several pieces, as a file read with a buffer
     // of that size would give it. Returns false at the end of the text.
     bool nextPiece(char* out, std::size_t capacity, std::size_t& length);
+    // As nextPiece, except that a line handed out as it stands that fits in
+    // `capacity` whole is not copied: `line` then views it in the text (its
+    // offset in `offset`) and `out` is left untouched; otherwise
+    // `line.data()` is null and the piece is in `out`.
+    bool nextLine(char* out, std::size_t capacity, std::size_t& length, std::string_view& line, std::size_t& offset);
 
-    const std::string& text() const { return text_; }
+    std::string_view text() const { return text_; }
     // Offset in the text of the next byte to lay out.
     std::size_t position() const { return pos_; }
 
@@ -97,8 +106,21 @@ private:
     std::size_t emitComposed(char* out, std::size_t capacity);
     std::size_t emitText(char* out, std::size_t capacity);
 
-    std::string text_;
+    // The end of a long line as layoutLineEnd found it, kept so that later
+    // passes need not scan the line again.
+    struct KnownLine {
+        std::size_t start;
+        std::size_t end;
+    };
+    std::size_t cachedLineEnd(std::size_t start);
+
+    std::string owned_;             // the text when converted or read
+    void* mapping_ = nullptr;       // the file's pages when mapped
+    std::size_t mappedSize_ = 0;
+    std::string_view text_;
     std::size_t pos_ = 0;
+    std::vector<KnownLine> knownLines_;  // in text order
+    std::size_t knownCursor_ = 0;
     bool enabled_ = true;
 
     Line line_;

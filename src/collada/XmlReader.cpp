@@ -1,36 +1,50 @@
 #include "collada/XmlReader.h"
 
+#include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Lines at least this long keep their pieces for later passes.
+constexpr std::size_t kKnownLineSize = 1024;
 
 bool isDelimiter(char c)
 {
     return c == '<' || c == '>';
 }
 
-// The next maximal run of characters other than '<' and '>' in line[pos, end).
-struct Piece {
-    char* begin = nullptr;
-    std::size_t size = 0;
-    bool found = false;
-};
-
-Piece nextPiece(char* line, std::size_t end, std::size_t& pos)
+// The first '<', '>', line break or NUL byte in line[pos, end), or end.
+std::size_t specialAt(const char* line, std::size_t pos, std::size_t end)
 {
-    while (pos < end && isDelimiter(line[pos])) ++pos;
-    Piece piece;
-    if (pos == end) return piece;
-    piece.begin = line + pos;
-    while (pos < end && !isDelimiter(line[pos])) ++pos;
-    piece.size = static_cast<std::size_t>(line + pos - piece.begin);
-    piece.found = true;
-    return piece;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i nl = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    for (; pos + 16 <= end; pos += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + pos));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, gt)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(c, nl), _mm_cmpeq_epi8(c, nul)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask) return pos + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; pos < end; ++pos) {
+        const char c = line[pos];
+        if (c == '<' || c == '>' || c == '\n' || c == '\0') return pos;
+    }
+    return end;
 }
 
 }  // namespace
 
-XmlReader::XmlReader() : line_(kLineBuffer, '\0') {}
+// The buffer is left uninitialised: every byte is written before it is read,
+// and pages never written cost nothing.
+XmlReader::XmlReader() : line_(new char[kLineBuffer]) {}
 
 XmlReader::~XmlReader()
 {
@@ -49,33 +63,130 @@ bool XmlReader::open(const std::string& path)
 void XmlReader::rewind()
 {
     layout_.rewind();
+    knownCursor_ = 0;
     progress_.nextPass();
 }
 
 void XmlReader::close()
 {
+    // The pending text views the document's text, which goes now.
+    materializeText();
     layout_.clear();
+    std::vector<KnownPieces>().swap(knownPieces_);
+    knownCursor_ = 0;
     open_ = false;
+}
+
+void XmlReader::materializeText() const
+{
+    if (!textPending_) return;
+    char* slot = line_.get() + textSlot_;
+    std::memcpy(slot, pendingText_.data(), pendingText_.size());
+    slot[pendingText_.size()] = '\0';
+    element_.setText(slot);
+    textPending_ = false;
 }
 
 char* XmlReader::text()
 {
+    materializeText();
     char* text = element_.text();
     if (text) return text;
     emptyText_[0] = '\0';
     return emptyText_;
 }
 
+std::string_view XmlReader::textView() const
+{
+    if (textPending_) return pendingText_;
+    const char* text = element_.text();
+    return text ? std::string_view(text) : std::string_view();
+}
+
+bool XmlReader::findPieces(const char* line, std::size_t length, LinePieces& pieces)
+{
+    pieces = LinePieces();
+    std::size_t pos = 0;
+    for (int r = 0; r < 3; ++r) {
+        Run& run = pieces.runs[r];
+        while (pos < length && isDelimiter(line[pos])) ++pos;
+        if (pos == length) break;
+        run.begin = pos;
+        run.found = true;
+        for (pos = specialAt(line, pos, length); pos < length && !isDelimiter(line[pos]);
+             pos = specialAt(line, pos + 1, length)) {
+            if (line[pos] == '\0') return false;
+            if (r == 2) pieces.thirdHasBreak = true;
+        }
+        run.size = pos - run.begin;
+    }
+    return pos >= length || !std::memchr(line + pos, '\0', length - pos);
+}
+
+bool XmlReader::plainPieces(std::string_view line, std::size_t offset, LinePieces& pieces)
+{
+    const bool known = line.size() >= kKnownLineSize;
+    if (known) {
+        // Every pass meets the same lines in the same order.
+        while (knownCursor_ < knownPieces_.size() && knownPieces_[knownCursor_].offset < offset) ++knownCursor_;
+        if (knownCursor_ < knownPieces_.size() && knownPieces_[knownCursor_].offset == offset &&
+            knownPieces_[knownCursor_].size == line.size()) {
+            pieces = knownPieces_[knownCursor_].pieces;
+            return knownPieces_[knownCursor_].plain;
+        }
+    }
+    const std::size_t n = line.size();
+    const bool plain = !(n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') && findPieces(line.data(), n, pieces);
+    if (known && (knownPieces_.empty() || knownPieces_.back().offset < offset)) {
+        knownPieces_.push_back({offset, n, plain, pieces});
+        knownCursor_ = knownPieces_.size() - 1;
+    }
+    return plain;
+}
+
 bool XmlReader::nextElement()
 {
     if (!open_) return false;
-    char* line = line_.data();
+    textPending_ = false;
+    char* buffer = line_.get();
     std::size_t length = 0;
-    if (!layout_.nextPiece(line, kLineBuffer - 1, length)) return false;
+    std::string_view source;
+    std::size_t offset = 0;
+    if (!layout_.nextLine(buffer, kLineBuffer - 1, length, source, offset)) return false;
     progress_.update(layout_.position());
-    line[length] = '\0';
     ++lineCounter_;
 
+    LinePieces pieces;
+    if (source.data() && plainPieces(source, offset, pieces)) {
+        // A line of the document read in place: only the tag text is copied
+        // now, the element text when it is asked for.
+        const char* line = source.data();
+        const Run& p1 = pieces.runs[0];
+        const Run& p2 = pieces.runs[1];
+        const Run& p3 = pieces.runs[2];
+        if (!p2.found) {
+            textSlot_ = 0;
+            pendingText_ = p1.found ? std::string_view(line + p1.begin, p1.size) : std::string_view();
+            element_.parse("value", nullptr);
+            textPending_ = p1.found;
+        } else if (lineCounter_ == 0) {
+            element_.parse("nil", nullptr);
+        } else {
+            std::memcpy(buffer, line + p2.begin, p2.size);
+            buffer[p2.size] = '\0';
+            element_.parse(std::string_view(buffer, p2.size), nullptr);
+            if (p3.found && line[p3.begin] != '/' && !pieces.thirdHasBreak) {
+                textSlot_ = p2.size + 1;
+                pendingText_ = std::string_view(line + p3.begin, p3.size);
+                textPending_ = true;
+            }
+        }
+        return true;
+    }
+
+    char* line = buffer;
+    if (source.data()) std::memcpy(line, source.data(), length);
+    line[length] = '\0';
     // A NUL byte ends the line's text, as for a line read with fgets.
     length = std::strlen(line);
     // Text mode as on the documents' home platform: CR LF ends a line as LF.
@@ -84,24 +195,24 @@ bool XmlReader::nextElement()
         line[--length] = '\0';
     }
 
-    std::size_t pos = 0;
-    Piece p1 = nextPiece(line, length, pos);
-    Piece p2 = nextPiece(line, length, pos);
-    Piece p3 = nextPiece(line, length, pos);
+    findPieces(line, length, pieces);  // true: strlen ended the line at its first NUL
     // Each piece ends at a delimiter or at the end of the line: terminating
     // them in place makes them texts of their own.
-    for (const Piece& piece : {p1, p2, p3}) {
-        if (piece.found) piece.begin[piece.size] = '\0';
+    for (const Run& run : pieces.runs) {
+        if (run.found) line[run.begin + run.size] = '\0';
     }
+    const Run& p1 = pieces.runs[0];
+    const Run& p2 = pieces.runs[1];
+    const Run& p3 = pieces.runs[2];
 
     if (!p2.found) {
-        element_.parse("value", p1.found ? p1.begin : nullptr);
+        element_.parse("value", p1.found ? line + p1.begin : nullptr);
     } else if (lineCounter_ == 0) {
         element_.parse("nil", nullptr);
     } else {
         char* text = nullptr;
-        if (p3.found && p3.begin[0] != '/' && !std::memchr(p3.begin, '\n', p3.size)) text = p3.begin;
-        element_.parse(std::string_view(p2.begin, p2.size), text);
+        if (p3.found && line[p3.begin] != '/' && !pieces.thirdHasBreak) text = line + p3.begin;
+        element_.parse(std::string_view(line + p2.begin, p2.size), text);
     }
     return true;
 }

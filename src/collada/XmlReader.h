@@ -9,6 +9,7 @@
 // well-formedness and never fails on odd input.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,9 @@ public:
     XmlReader(const XmlReader&) = delete;
     XmlReader& operator=(const XmlReader&) = delete;
 
-    // Reads the file into memory (closing any file open before): a UTF-8
-    // byte-order mark is skipped, UTF-16 is converted to UTF-8. False when it
-    // cannot be opened; every scan then finds nothing.
+    // Reads the file into memory, mapped where it can be (closing any file
+    // open before): a UTF-8 byte-order mark is skipped, UTF-16 is converted
+    // to UTF-8. False when it cannot be opened; every scan then finds nothing.
     bool open(const std::string& path);
     // Back to the start of the file; the line counter is left as it is.
     void rewind();
@@ -55,20 +56,63 @@ public:
     // The element text, empty when there is none. The caller may change it in
     // place; it stays valid until the next nextElement.
     char* text();
+    // The element text read-only, up to its first NUL byte: the same
+    // characters as text() but without copying them out of the document.
+    // Valid until the next nextElement or close.
+    std::string_view textView() const;
     // Value of the first attribute with exactly this name, or null.
     const char* attribute(std::string_view name) const { return element_.attribute(name); }
-    const XmlElement& element() const { return element_; }
+    const XmlElement& element() const
+    {
+        materializeText();
+        return element_;
+    }
     const std::string& path() const { return path_; }
     // -1 after open, raised by one for each line read.
     long lineNumber() const { return lineCounter_; }
 
 private:
+    // Where the first three runs of characters other than '<' and '>' stand
+    // in a line (offsets from its start), and what the element rules need
+    // to know about the third run.
+    struct Run {
+        std::size_t begin = 0;
+        std::size_t size = 0;
+        bool found = false;
+    };
+    struct LinePieces {
+        Run runs[3];
+        bool thirdHasBreak = false;
+    };
+    // The pieces of a long line, kept for later passes by its offset and size.
+    struct KnownPieces {
+        std::size_t offset;
+        std::size_t size;
+        bool plain;
+        LinePieces pieces;
+    };
+
+    // The pieces of line[0, length); false when a NUL byte stands in it.
+    static bool findPieces(const char* line, std::size_t length, LinePieces& pieces);
+    // Pieces of a document line read in place; false when the line must go
+    // through the copy (a NUL byte or a CR LF end changes its text).
+    bool plainPieces(std::string_view line, std::size_t offset, LinePieces& pieces);
+    // Copies a text still in the document into the line buffer.
+    void materializeText() const;
+
     std::string path_;
     XmlLayout layout_;
     platform::PassProgress progress_;
     bool open_ = false;
     long lineCounter_ = -1;
-    XmlElement element_;
-    std::vector<char> line_;
+    mutable XmlElement element_;
+    std::unique_ptr<char[]> line_;
+    // The element text while it is still only in the document; it goes to
+    // textSlot_ in the line buffer when asked for as a changeable text.
+    mutable std::string_view pendingText_;
+    mutable bool textPending_ = false;
+    std::size_t textSlot_ = 0;
+    std::vector<KnownPieces> knownPieces_;  // in text order
+    std::size_t knownCursor_ = 0;
     char emptyText_[1] = {'\0'};
 };

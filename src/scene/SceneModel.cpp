@@ -18,6 +18,7 @@ void SceneModel::reset()
 {
     materials_.clear();
     shapes_.clear();
+    shapeArena_.reset(0);
     rootNodes_.clear();
     libraryNodes_.clear();
     cyclesReported_.clear();
@@ -119,7 +120,14 @@ SceneShape* SceneModel::findShapeByUrl(const std::string& reference) const
 
 void SceneModel::allocateShapes()
 {
-    for (auto& shape : shapes_) shape->allocate();
+    // Below a few huge pages the block would only waste memory.
+    constexpr std::size_t kArenaThreshold = std::size_t(8) << 20;
+    std::size_t total = 0;
+    for (const auto& shape : shapes_) total += shape->storageBytes();
+    // A block still holding arrays stays (a second call allocates outside it).
+    if (shapeArena_.used() == 0) shapeArena_.reset(total >= kArenaThreshold ? total : 0);
+    BlockArena* arena = shapeArena_.size() > 0 ? &shapeArena_ : nullptr;
+    for (auto& shape : shapes_) shape->allocate(arena);
 }
 
 void SceneModel::addTriangles(std::int64_t n)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/BlockArena.h"
 #include "scene/SceneMaterial.h"
 #include "scene/SceneNode.h"
 #include "scene/SceneShape.h"
@@ -57,6 +58,8 @@ public:
     int shapeCount() const { return static_cast<int>(shapes_.size()); }
     // The first shape whose id occurs anywhere in the reference, or null.
     SceneShape* findShapeByUrl(const std::string& reference) const;
+    // Reserves every shape's arrays at their capacities; large ones all in
+    // one block of huge pages.
     void allocateShapes();
     void addTriangles(std::int64_t n);
     int totalTriangles() const;
@@ -113,6 +116,9 @@ private:
     std::string name_;
     std::int64_t triangleTotal_ = 0;
     std::vector<SceneMaterial> materials_;
+    // The shapes' arrays when they are large; declared before the shapes,
+    // which must go first.
+    BlockArena shapeArena_;
     std::vector<std::unique_ptr<SceneShape>> shapes_;
     std::vector<std::unique_ptr<SceneNode>> rootNodes_;
     std::vector<std::unique_ptr<SceneNode>> libraryNodes_;

@@ -2,14 +2,16 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "scene/SceneModel.h"
 
 namespace {
 
-template <typename T>
-bool inRange(int index, const std::vector<T>& array)
+template <typename Array>
+bool inRange(int index, const Array& array)
 {
     return index >= 0 && static_cast<std::size_t>(index) < array.size();
 }
@@ -40,8 +42,29 @@ void SceneShape::addNormalCapacity(std::int64_t n) { addCapacity(normalCapacity_
 void SceneShape::addTexCoordCapacity(std::int64_t n) { addCapacity(texCoordCapacity_, n); }
 void SceneShape::addTriangleCapacity(std::int64_t n) { addCapacity(triangleCapacity_, n); }
 
-void SceneShape::allocate()
+std::size_t SceneShape::storageBytes() const
 {
+    const auto bytes = [](std::int64_t n, std::size_t size) {
+        return static_cast<std::size_t>(std::max<std::int64_t>(n, 0)) * size + alignof(std::max_align_t);
+    };
+    return bytes(vertexCapacity_, sizeof(positions_[0])) + bytes(normalCapacity_, sizeof(normals_[0])) +
+           bytes(texCoordCapacity_, sizeof(texCoords_[0])) + bytes(3 * triangleCapacity_, sizeof(Corner));
+}
+
+void SceneShape::allocate(BlockArena* arena)
+{
+    // Arrays still empty go to the arena; ones already holding data keep
+    // their storage.
+    if (arena) {
+        const auto intoArena = [arena](auto& array) {
+            using Array = std::decay_t<decltype(array)>;
+            if (array.capacity() == 0) array = Array(typename Array::allocator_type(arena));
+        };
+        intoArena(positions_);
+        intoArena(normals_);
+        intoArena(texCoords_);
+        intoArena(corners_);
+    }
     positions_.reserve(static_cast<std::size_t>(vertexCapacity_));
     normals_.reserve(static_cast<std::size_t>(normalCapacity_));
     texCoords_.reserve(static_cast<std::size_t>(texCoordCapacity_));

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/BlockArena.h"
+
 class SceneModel;
 
 class SceneShape {
@@ -33,8 +35,11 @@ public:
     void addNormalCapacity(std::int64_t n);
     void addTexCoordCapacity(std::int64_t n);
     void addTriangleCapacity(std::int64_t n);
-    // Reserves every array at its capacity.
-    void allocate();
+    // Reserves every array at its capacity, in the arena when one is given
+    // (and has room).
+    void allocate(BlockArena* arena = nullptr);
+    // Bytes the arrays take at their capacities, alignment included.
+    std::size_t storageBytes() const;
 
     void addVertex(double x, double y, double z);
     void addNormal(double x, double y, double z);
@@ -68,13 +73,16 @@ public:
     void draw(const SceneModel& model, double zoom, double normalScale, bool batched) const;
 
 private:
+    template <typename T>
+    using Array = std::vector<T, ArenaAllocator<T>>;
+
     std::string id_;
     std::int64_t vertexCapacity_ = 0;
     std::int64_t normalCapacity_ = 0;
     std::int64_t texCoordCapacity_ = 0;
     std::int64_t triangleCapacity_ = 0;
-    std::vector<std::array<float, 3>> positions_;
-    std::vector<std::array<float, 3>> normals_;
-    std::vector<std::array<double, 2>> texCoords_;
-    std::vector<Corner> corners_;
+    Array<std::array<float, 3>> positions_;
+    Array<std::array<float, 3>> normals_;
+    Array<std::array<double, 2>> texCoords_;
+    Array<Corner> corners_;
 };

@@ -357,3 +357,62 @@ TEST(XmlReader, ReadsByteOrderMarksAndUtf16)
     EXPECT_EQ(readFileElements(std::string("\xFF\xFEx\0\n\0\x00\xD8y\0", 10)),
               (std::vector<std::string>{"value+[x\\n]", "value+[\xEF\xBF\xBDy]"}));
 }
+
+// Long lines are read in place and their pieces kept for later passes: every
+// pass, with the layout pass on or off (switched between passes), gives the
+// same elements, the read-only text equals the changeable one, and an
+// element's text outlives the file's close.
+TEST(XmlReader, LongLinesReadAlikeInEveryPass)
+{
+    std::string numbers;
+    for (int i = 0; i < 600; ++i) numbers += std::to_string(i) + ".5 ";
+    const std::string doc = "<?xml version=\"1.0\"?>\n<COLLADA>\n"
+                            "  <float_array id=\"a\" count=\"600\">" + numbers + "</float_array>\n"
+                            "  <p>" + numbers + "\n"                     // no end tag: no text
+                            "  <q>/" + numbers + "</q>\n"                // text starting with '/'
+                            "  <r>" + numbers + "</r>\r\n"              // CR LF end
+                            "  <s>" + numbers.substr(0, 2000) + std::string(1, '\0') + numbers + "</s>\n"
+                            "  <t>" + numbers + ">" + numbers + "</t>\n"  // '>' ends the text
+                            + numbers + "\n"                              // a text-only line
+                            "<u>" + numbers + "</u><v/>\n"                // not in the layout
+                            "</COLLADA>\n";
+    const std::string path = test::writeFile("passes.xml", doc);
+    for (bool layoutPass : {true, false}) {
+        SCOPED_TRACE(layoutPass);
+        const std::vector<std::string> expected = readFileElements(doc, layoutPass);
+        ASSERT_GT(expected.size(), 8u);
+        XmlReader reader;
+        reader.setLayoutPass(layoutPass);
+        ASSERT_TRUE(reader.open(path));
+        std::vector<std::vector<std::string>> passes;
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            reader.rewind();
+            std::vector<std::string> elements;
+            while (reader.nextElement()) {
+                const std::string view(reader.textView());
+                EXPECT_EQ(view, reader.text());
+                elements.push_back(describe(reader));
+            }
+            passes.push_back(elements);
+            // The other setting in between must not leave its lines behind.
+            reader.setLayoutPass(!layoutPass);
+            reader.rewind();
+            while (reader.nextElement()) {
+            }
+            reader.setLayoutPass(layoutPass);
+        }
+        // Only the very first line read since open is "nil".
+        EXPECT_TRUE(passes[0] == expected);
+        ASSERT_EQ(passes[1].size(), expected.size());
+        EXPECT_TRUE(std::equal(passes[1].begin() + 1, passes[1].end(), expected.begin() + 1));
+        EXPECT_TRUE(passes[2] == passes[1]);
+        reader.rewind();
+        ASSERT_TRUE(reader.nextElement());
+        ASSERT_TRUE(reader.nextElement());
+        ASSERT_TRUE(reader.nextElement());
+        EXPECT_EQ(reader.tagName(), "float_array");
+        reader.close();
+        EXPECT_EQ(std::string(reader.element().text()), numbers);
+    }
+}
