@@ -58,19 +58,14 @@ int sizeClass(float measure)
 
 // The children whose closed octant holds the point, as a bit mask: a point on
 // a centre plane belongs to both sides of it.
+// Child k lies on the high side of x when k & 4, of y when k & 2, of z when
+// k & 1; each axis allows the children of the sides the point is on.
 unsigned octantMask(const float* p, const float* center)
 {
-    unsigned lowX = p[0] <= center[0], highX = p[0] >= center[0];
-    unsigned lowY = p[1] <= center[1], highY = p[1] >= center[1];
-    unsigned lowZ = p[2] <= center[2], highZ = p[2] >= center[2];
-    unsigned mask = 0;
-    for (unsigned k = 0; k < 8; ++k) {
-        bool x = (k & 4) ? highX : lowX;
-        bool y = (k & 2) ? highY : lowY;
-        bool z = (k & 1) ? highZ : lowZ;
-        if (x && y && z) mask |= 1u << k;
-    }
-    return mask;
+    const unsigned x = (p[0] <= center[0] ? 0x0Fu : 0u) | (p[0] >= center[0] ? 0xF0u : 0u);
+    const unsigned y = (p[1] <= center[1] ? 0x33u : 0u) | (p[1] >= center[1] ? 0xCCu : 0u);
+    const unsigned z = (p[2] <= center[2] ? 0x55u : 0u) | (p[2] >= center[2] ? 0xAAu : 0u);
+    return x & y & z;
 }
 
 // True when the cell can still be halved on every axis in single precision
