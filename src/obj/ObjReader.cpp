@@ -49,7 +49,7 @@ private:
 // One corner in the format, as scanf would read it; returns the number of
 // conversions.
 template <typename Cursor>
-int readCorner(Cursor& in, CornerFormat format, Corner& c)
+inline __attribute__((always_inline)) int readCorner(Cursor& in, CornerFormat format, Corner& c)
 {
     if (!in.readInt(c.v)) return 0;
     switch (format) {

@@ -149,9 +149,27 @@ std::size_t objParseFloat(std::string_view text, float& value);
 inline bool ObjSource::readInt(int& value)
 {
     skipSpace();
-    const std::size_t used = objParseInt(std::string_view(text_.data() + pos_, text_.size() - pos_), value);
-    pos_ += used;
-    return used != 0;
+    // objParseInt on the rest of the text, with the white space already
+    // skipped.
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t i = pos_;
+    bool negative = false;
+    if (i < size && (data[i] == '+' || data[i] == '-')) {
+        negative = data[i] == '-';
+        ++i;
+    }
+    const std::size_t digits = i;
+    long long magnitude = 0;
+    while (i < size && static_cast<unsigned char>(data[i] - '0') <= 9) {
+        if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (data[i] - '0');
+        ++i;
+    }
+    if (i == digits) return false;
+    const long long signedValue = negative ? -magnitude : magnitude;
+    value = static_cast<int>(std::clamp<long long>(signedValue, INT_MIN, INT_MAX));
+    pos_ = i;
+    return true;
 }
 
 inline bool ObjSource::readFloat(float& value)

@@ -126,6 +126,12 @@ TEST(ObjSource, NumbersMatchTheCLibraryForEveryPrefix)
             } else {
                 EXPECT_EQ(i, -7);
             }
+            // The source's own reading gives the same value and stops at the same place.
+            ObjSource source{std::string(prefix)};
+            int fromSource = -7;
+            EXPECT_EQ(source.readInt(fromSource), usedInt != 0);
+            EXPECT_EQ(fromSource, i);
+            if (usedInt != 0) EXPECT_EQ(source.position(), usedInt);
 
             // Hexadecimal texts are not numbers of the format: the C library
             // reads them, so only the decimal texts are compared.
