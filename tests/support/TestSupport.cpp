@@ -1,5 +1,10 @@
 #include "TestSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -65,6 +70,20 @@ std::vector<std::string> errorEntries()
         entries.push_back(std::to_string(e.level) + " " + e.message + " " + e.name);
     }
     return entries;
+}
+
+bool setDecimalCommaLocale()
+{
+    const char* name = "de_DE.UTF-8";
+    if (std::setlocale(LC_NUMERIC, name)) return true;
+    struct stat info;
+    if (stat("locale/de_DE.UTF-8", &info) != 0) {
+        mkdir("locale", 0755);
+        std::system("localedef -i de_DE -f UTF-8 locale/de_DE.UTF-8 >/dev/null 2>&1");
+    }
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) setenv("LOCPATH", (std::string(cwd) + "/locale").c_str(), 1);
+    return std::setlocale(LC_NUMERIC, name) != nullptr;
 }
 
 }  // namespace test

@@ -84,4 +84,9 @@ Output captureOutput(Call&& call)
     return output;
 }
 
+// Sets LC_NUMERIC to German (decimal comma), as GTK does from a user's
+// settings; builds the locale under ./locale when the machine has only its
+// sources. False when it cannot be had (the caller skips its test).
+bool setDecimalCommaLocale();
+
 }  // namespace test

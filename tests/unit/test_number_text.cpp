@@ -5,10 +5,9 @@
 #include <locale.h>
 #include <random>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "TestSupport.h"
 #include "collada/ColladaLoader.h"
 #include "collada/NumberText.h"
 
@@ -78,17 +77,7 @@ TEST(NumberText, ToDoubleReadsAsStrtodInTheCLocale)
 // GTK sets LC_NUMERIC from the user's settings; the conversions ignore it.
 TEST(NumberText, ConversionsIgnoreADecimalCommaLocale)
 {
-    const char* name = "de_DE.UTF-8";
-    if (!std::setlocale(LC_NUMERIC, name)) {
-        struct stat info;
-        if (stat("locale/de_DE.UTF-8", &info) != 0) {
-            mkdir("locale", 0755);
-            std::system("localedef -i de_DE -f UTF-8 locale/de_DE.UTF-8 >/dev/null 2>&1");
-        }
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) setenv("LOCPATH", (std::string(cwd) + "/locale").c_str(), 1);
-        if (!std::setlocale(LC_NUMERIC, name)) GTEST_SKIP() << "no decimal-comma locale here";
-    }
+    if (!test::setDecimalCommaLocale()) GTEST_SKIP() << "no decimal-comma locale here";
     ASSERT_EQ(std::atof("0.5"), 0.0) << "the locale does not use a decimal comma";
     std::vector<double> got;
     for (const char* text : {"0.5", "1,5", "-2.25e1", "1e400", "123456789012345678.5"})

@@ -283,18 +283,7 @@ TEST(ObjReader, EveryPrefixReadsSafely)
 // GTK sets LC_NUMERIC from the user's settings; "0.5" must stay 0.5.
 TEST(ObjReader, ReadsNumbersUnderADecimalCommaLocale)
 {
-    const char* name = "de_DE.UTF-8";
-    if (!std::setlocale(LC_NUMERIC, name)) {
-        // The machine may have the locale sources only: build it here.
-        struct stat info;
-        if (stat("locale/de_DE.UTF-8", &info) != 0) {
-            mkdir("locale", 0755);
-            std::system("localedef -i de_DE -f UTF-8 locale/de_DE.UTF-8 >/dev/null 2>&1");
-        }
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) setenv("LOCPATH", (std::string(cwd) + "/locale").c_str(), 1);
-        if (!std::setlocale(LC_NUMERIC, name)) GTEST_SKIP() << "no decimal-comma locale here";
-    }
+    if (!test::setDecimalCommaLocale()) GTEST_SKIP() << "no decimal-comma locale here";
     ASSERT_EQ(std::atof("0.5"), 0.0) << "the locale does not use a decimal comma";
     test::writeFile("comma.mtl", "newmtl m\nKd 0.25 0.5 0.75\nNs 500.5\n");
     Read r = readText("mtllib comma.mtl\nv 0.5 -1.25 2e-1\nvt 0.125 1\n", "comma.obj");

@@ -2,8 +2,6 @@
 // from memory gives, for every prefix of a file and across the pages it hands
 // back while reading.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -182,17 +180,7 @@ TEST(ObjSource, ShortAndLongDecimalsRoundAsTheCLibraryDoes)
 // GTK sets LC_NUMERIC from the user's settings; the conversions ignore it.
 TEST(ObjSource, NumbersIgnoreADecimalCommaLocale)
 {
-    const char* name = "de_DE.UTF-8";
-    if (!std::setlocale(LC_NUMERIC, name)) {
-        struct stat info;
-        if (stat("locale/de_DE.UTF-8", &info) != 0) {
-            mkdir("locale", 0755);
-            std::system("localedef -i de_DE -f UTF-8 locale/de_DE.UTF-8 >/dev/null 2>&1");
-        }
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) setenv("LOCPATH", (std::string(cwd) + "/locale").c_str(), 1);
-        if (!std::setlocale(LC_NUMERIC, name)) GTEST_SKIP() << "no decimal-comma locale here";
-    }
+    if (!test::setDecimalCommaLocale()) GTEST_SKIP() << "no decimal-comma locale here";
     ASSERT_EQ(std::atof("0.5"), 0.0) << "the locale does not use a decimal comma";
     float f = 0;
     const std::size_t used = objParseFloat("0.5 1,5", f);
