@@ -123,37 +123,12 @@ private:
 // consumed, 0 when no number is there (`value` untouched). An int beyond the
 // int range is clamped to it.
 // (Defined here: the readers call it for every index of every face.)
-inline std::size_t objParseInt(std::string_view text, int& value)
+// The int (optional sign, digits) that starts at `i` of the `size`
+// characters at `data`: its end, or `i` when none starts there (`value`
+// untouched).
+inline std::size_t objParseIntAt(const char* data, std::size_t size, std::size_t i, int& value)
 {
-    std::size_t i = 0;
-    const std::size_t size = text.size();
-    while (i < size && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < size && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const std::size_t digits = i;
-    long long magnitude = 0;
-    while (i < size && static_cast<unsigned char>(text[i] - '0') <= 9) {
-        if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (text[i] - '0');
-        ++i;
-    }
-    if (i == digits) return 0;
-    const long long signedValue = negative ? -magnitude : magnitude;
-    value = static_cast<int>(std::clamp<long long>(signedValue, INT_MIN, INT_MAX));
-    return i;
-}
-std::size_t objParseFloat(std::string_view text, float& value);
-
-inline bool ObjSource::readInt(int& value)
-{
-    skipSpace();
-    // objParseInt on the rest of the text, with the white space already
-    // skipped.
-    const char* const data = text_.data();
-    const std::size_t size = text_.size();
-    std::size_t i = pos_;
+    const std::size_t start = i;
     bool negative = false;
     if (i < size && (data[i] == '+' || data[i] == '-')) {
         negative = data[i] == '-';
@@ -165,10 +140,28 @@ inline bool ObjSource::readInt(int& value)
         if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (data[i] - '0');
         ++i;
     }
-    if (i == digits) return false;
+    if (i == digits) return start;
     const long long signedValue = negative ? -magnitude : magnitude;
     value = static_cast<int>(std::clamp<long long>(signedValue, INT_MIN, INT_MAX));
-    pos_ = i;
+    return i;
+}
+
+inline std::size_t objParseInt(std::string_view text, int& value)
+{
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    while (i < size && ObjSource::isSpace(text[i])) ++i;
+    const std::size_t end = objParseIntAt(text.data(), size, i, value);
+    return end == i ? 0 : end;
+}
+std::size_t objParseFloat(std::string_view text, float& value);
+
+inline bool ObjSource::readInt(int& value)
+{
+    skipSpace();
+    const std::size_t end = objParseIntAt(text_.data(), text_.size(), pos_, value);
+    if (end == pos_) return false;
+    pos_ = end;
     return true;
 }
 
