@@ -35,8 +35,6 @@ private:
     char* block_ = nullptr;
     std::size_t size_ = 0;
     std::size_t used_ = 0;
-    void* mapping_ = nullptr;
-    std::size_t mappedSize_ = 0;
 };
 
 template <typename T>

@@ -23,35 +23,47 @@ constexpr std::size_t kPage = 4096;
 // Length of the mapping for `bytes`: whole small pages.
 inline std::size_t mappedLength(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
 
-// Zeroed memory for `bytes`, on huge-page boundaries when it is large.
-inline void* allocate(std::size_t bytes)
+// `bytes` of fresh zero pages mapped on their own, starting on a huge-page
+// boundary and asked for in huge pages; null when the system refuses.
+inline void* mapHuge(std::size_t bytes)
 {
-    if (bytes < kHugePage) {
-        if (void* p = std::calloc(bytes ? bytes : 1, 1)) return p;
-        throw std::bad_alloc();
-    }
     const std::size_t length = mappedLength(bytes);
-    // Map a huge page more, then give back the ends, so that the table
-    // starts on a huge-page boundary.
+    // Map a huge page more, then give back the ends.
     void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
+    if (raw == MAP_FAILED) return nullptr;
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
     if (aligned > start) munmap(raw, aligned - start);
     const std::uintptr_t end = start + length + kHugePage;
     if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
     void* p = reinterpret_cast<void*>(aligned);
+    // Only a hint: without huge pages the memory is ordinary pages.
     madvise(p, length, MADV_HUGEPAGE);
     return p;
 }
 
+inline void unmapHuge(void* p, std::size_t bytes)
+{
+    if (p) munmap(p, mappedLength(bytes));
+}
+
+// Zeroed memory for `bytes`: a mapping of its own when it is large.
+inline void* allocate(std::size_t bytes)
+{
+    if (bytes < kHugePage) {
+        if (void* p = std::calloc(bytes ? bytes : 1, 1)) return p;
+        throw std::bad_alloc();
+    }
+    if (void* p = mapHuge(bytes)) return p;
+    throw std::bad_alloc();
+}
+
 inline void release(void* p, std::size_t bytes)
 {
-    if (!p) return;
     if (bytes < kHugePage) {
         std::free(p);
     } else {
-        munmap(p, mappedLength(bytes));
+        unmapHuge(p, bytes);
     }
 }
 
