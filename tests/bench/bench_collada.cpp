@@ -65,13 +65,7 @@ int main(int argc, char** argv)
 
     test::MessageRecorder messages;
     test::OsMesaSurface surface(800, 600);
-    Viewer& viewer = Viewer::instance();
-    viewer.setDeviceContext(&surface);
-    viewer.start();
-    viewer.frameStep();  // creates the context
-    surface.setViewerProjection();
-    Renderer& renderer = *viewer.renderer();
-    renderer.setupGlState();
+    Renderer& renderer = bench::offscreenEngine(surface);
     const long baseKb = peakResidentKb();
 
     const char* layoutPass = std::getenv("BENCH_LAYOUT_PASS");

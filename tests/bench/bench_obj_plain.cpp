@@ -53,11 +53,8 @@ int main(int argc, char** argv)
         }
     }
 
-    Renderer& renderer = test::engine();
     test::OsMesaSurface surface(800, 600);
-    renderer.createContext(&surface);
-    surface.setViewerProjection();
-    renderer.setupGlState();
+    Renderer& renderer = bench::offscreenEngine(surface);
 
     auto start = std::chrono::steady_clock::now();
     ObjModel* alone = glmReadOBJNotOptimized(path);

@@ -31,10 +31,7 @@ namespace {
 using bench::Clock;
 using bench::msSince;
 
-struct View {
-    const char* name;
-    double x, y, z, heading, pitch;
-};
+using View = bench::Eye;
 
 // make_obj's terrain: 300 units across in x and z, centred at the origin.
 // Far away, every leaf lies beyond the distances that keep its smaller
@@ -46,15 +43,6 @@ const View kViews[] = {
     {"an eighth in view", -75, 80, 112, 0, -90},
     {"whole, from a corner", -150, 8, 150, 45, -20},
 };
-
-void place(const View& v)
-{
-    Viewpoint& eye = *Viewer::instance().navigator()->getViewpoint();
-    eye.setPosition(v.x, v.y, v.z);
-    eye.setHeading(v.heading);
-    eye.setPitch(v.pitch);
-    eye.setRoll(0);
-}
 
 int countLeaves(const Octree& node)
 {
@@ -68,7 +56,7 @@ int countLeaves(const Octree& node)
 void frames(Renderer& renderer, const char* path, int count)
 {
     for (const View& v : kViews) {
-        place(v);
+        bench::placeEye(v);
         renderer.drawFrame();  // warm-up
         glFinish();
         Clock::time_point start = Clock::now();
@@ -98,10 +86,7 @@ int main(int argc, char** argv)
     const int count = argc > 3 ? std::atoi(argv[3]) : 20;
 
     test::OsMesaSurface surface(800, 600);
-    Renderer& renderer = test::engine();
-    renderer.createContext(&surface);
-    surface.setViewerProjection();
-    renderer.setupGlState();
+    Renderer& renderer = bench::offscreenEngine(surface);
     std::fprintf(stderr, "offscreen 800x600, %s: %s\n", model.c_str(),
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 

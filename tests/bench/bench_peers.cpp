@@ -63,12 +63,8 @@ using bench::msSince;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 
-struct Eye {
-    const char* name;
-    double x, y, z, heading, pitch;
-};
-
 // Both generators make a terrain about 300 units across around the origin.
+using bench::Eye;
 const Eye kWhole = {"whole", 0, 300, 450, 0, -33.7};
 const Eye kEighth = {"eighth", -75, 80, 112, 0, -90};
 
@@ -76,32 +72,13 @@ std::string self;
 
 // --- Worker side -----------------------------------------------------------
 
-void placeEye(const Eye& e)
-{
-    Viewpoint& eye = *Viewer::instance().navigator()->getViewpoint();
-    eye.setPosition(e.x, e.y, e.z);
-    eye.setHeading(e.heading);
-    eye.setPitch(e.pitch);
-    eye.setRoll(0);
-}
-
-// The engine drawing into an offscreen surface, as the canvas sets it up.
-Renderer& offscreenEngine(test::OsMesaSurface& surface)
-{
-    Renderer& renderer = test::engine();
-    renderer.createContext(&surface);
-    surface.setViewerProjection();
-    renderer.setupGlState();
-    return renderer;
-}
-
 // Loads the file with one loader; returns the triangle count, -1 on failure.
 long loadWith(const std::string& kind, const std::string& file, double& ms)
 {
     if (kind == "plain" || kind == "octree" || kind == "collada") {
         static test::MessageRecorder messages;
         static test::OsMesaSurface surface(kWidth, kHeight);
-        Renderer& renderer = offscreenEngine(surface);
+        Renderer& renderer = bench::offscreenEngine(surface);
         glFinish();
         const Clock::time_point start = Clock::now();
         long triangles = -1;
@@ -269,8 +246,8 @@ int drawWorker(const std::string& kind, const std::string& file, const std::stri
 {
     test::MessageRecorder messages;
     test::OsMesaSurface surface(kWidth, kHeight);
-    Renderer& renderer = offscreenEngine(surface);
-    placeEye(eyeName == "eighth" ? kEighth : kWhole);
+    Renderer& renderer = bench::offscreenEngine(surface);
+    bench::placeEye(eyeName == "eighth" ? kEighth : kWhole);
 
     const double emptyMs = meanFrameMs(frames, [&] { renderer.drawFrame(); });
     Bare bare;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Bench.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
 #include "core/ErrorLog.h"
@@ -95,13 +96,7 @@ int main(int argc, char** argv)
 
     test::MessageRecorder messages;
     test::OsMesaSurface surface(640, 480);
-    Viewer& viewer = Viewer::instance();
-    viewer.setDeviceContext(&surface);
-    viewer.start();
-    viewer.frameStep();  // creates the context
-    surface.setViewerProjection();
-    Renderer& renderer = *viewer.renderer();
-    renderer.setupGlState();
+    Renderer& renderer = bench::offscreenEngine(surface);
 
     for (const std::string& path : files) {
         const std::size_t slash = path.rfind('/');
@@ -129,7 +124,7 @@ int main(int argc, char** argv)
         Box box;
         for (int i = 0; i < model.rootNodeCount(); ++i)
             if (model.rootNodeAt(i)) addNode(*model.rootNodeAt(i), model.baseTransform(), box, 0);
-        Viewpoint& eye = *viewer.navigator()->getViewpoint();
+        Viewpoint& eye = *Viewer::instance().navigator()->getViewpoint();
         if (!box.empty()) {
             double radius = 0.0;
             std::array<double, 3> centre{};

@@ -177,6 +177,30 @@ f 1 2 3 4
 OBJ
 }
 
+# Writes a COLLADA document with errors into the work directory,
+# $WORK/broken.dae: triangles without a material attribute ("Triangles with
+# no material pos") and triangles without a <p> (level-2 entries both).
+write_broken_dae() {
+    cat >"$WORK/broken.dae" <<'DAE'
+<?xml version="1.0"?>
+ <COLLADA>
+  <library_geometries>
+   <geometry id="g1">
+    <mesh>
+     <float_array id="pos" count="9">0 0 0 100 0 0 0 100 0</float_array>
+     <triangles count="1">
+      <input semantic="VERTEX" offset="0"/>
+      <p>0 1 2</p>
+     </triangles>
+     <triangles material="m" count="1">
+     </triangles>
+    </mesh>
+   </geometry>
+  </library_geometries>
+ </COLLADA>
+DAE
+}
+
 # True when the colour rrggbb is clearly red.
 is_red() {
     local r=$((16#${1:0:2})) g=$((16#${1:2:2})) b=$((16#${1:4:2}))

@@ -14,24 +14,7 @@ shot scene
 pass "sample scene visible"
 
 # Triangles without a material attribute and a missing <p>: level-2 entries.
-cat >"$WORK/broken.dae" <<'DAE'
-<?xml version="1.0"?>
- <COLLADA>
-  <library_geometries>
-   <geometry id="g1">
-    <mesh>
-     <float_array id="pos" count="9">0 0 0 100 0 0 0 100 0</float_array>
-     <triangles count="1">
-      <input semantic="VERTEX" offset="0"/>
-      <p>0 1 2</p>
-     </triangles>
-     <triangles material="m" count="1">
-     </triangles>
-    </mesh>
-   </geometry>
-  </library_geometries>
- </COLLADA>
-DAE
+write_broken_dae
 keys ctrl+o
 open_file "Open a collada model file" broken.dae
 close_box Warning

@@ -108,22 +108,7 @@ keys ctrl+x
 expect_exit 1
 
 # A document with errors: the report is in the log while its box is up.
-cat >"$WORK/broken.dae" <<'DAE'
-<?xml version="1.0"?>
- <COLLADA>
-  <library_geometries>
-   <geometry id="g1">
-    <mesh>
-     <float_array id="pos" count="9">0 0 0 100 0 0 0 100 0</float_array>
-     <triangles count="1">
-      <input semantic="VERTEX" offset="0"/>
-      <p>0 1 2</p>
-     </triangles>
-    </mesh>
-   </geometry>
-  </library_geometries>
- </COLLADA>
-DAE
+write_broken_dae
 next_run
 start_viewer broken.dae
 box=$(timeout 15 xdotool search --sync --onlyvisible --name '^Warning$' | head -n1)

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/image.h>
-
 #include "Bounded.h"
 #include "DrawingEngine.h"
 #include "OsMesaSurface.h"
@@ -19,6 +17,8 @@
 #include "scene/SceneModel.h"
 
 namespace {
+
+using test::colladaLibrary;
 
 // One test draws in a forked child, where llvmpipe's worker threads do not
 // exist: render on the calling thread, before the first context is made.
@@ -118,11 +118,6 @@ std::string geometry(const std::string& id, const std::string& material, int cou
            "        <input semantic=\"TEXCOORD\" offset=\"2\"/>\n        <p>" + p + "</p>\n      </triangles>\n    </geometry>\n";
 }
 
-std::string library(const std::string& kind, const std::string& content)
-{
-    return "  <library_" + kind + ">\n" + content + "  </library_" + kind + ">\n";
-}
-
 std::string node(const std::string& id, const std::string& content)
 {
     return "      <node id=\"" + id + "\">\n" + content + "      </node>\n";
@@ -138,24 +133,15 @@ std::string translation(double x, double y, double z)
 // (0,0,0) (1,0,0) (0,1,0) facing the eye. Its normal (0,-1,0) is the world's +z.
 const std::string kTriangleXZ = "0 0 0 100 0 0 0 0 100";
 
-void writeHalvesImage(const std::string& file)
-{
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    wxImage image(64, 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) image.SetRGB(x, y, x < 32 ? 255 : 0, 0, x < 32 ? 0 : 255);
-    ASSERT_TRUE(image.SaveFile(file, wxBITMAP_TYPE_PNG));
-}
-
 }  // namespace
 
 TEST(ColladaDraw, TriangleLandsWhereTheBaseTransformPutsIt)
 {
     SceneModel& model = load(document(
-        library("effects", colourEffect("blue-fx", "0.2 0.4 0.8 1")) + library("materials", material("Blue", "blue-fx")) +
-        library("geometries", geometry("tri", "Blue", 1, kTriangleXZ, "0 -1 0", "", "0 0 0 1 0 0 2 0 0")) +
-        library("nodes", node("piece", "        <instance_geometry url=\"#tri\"/>\n")) +
-        library("visual_scenes", node("plain", "        <instance_node url=\"#piece\"/>\n") +
+        colladaLibrary("effects", colourEffect("blue-fx", "0.2 0.4 0.8 1")) + colladaLibrary("materials", material("Blue", "blue-fx")) +
+        colladaLibrary("geometries", geometry("tri", "Blue", 1, kTriangleXZ, "0 -1 0", "", "0 0 0 1 0 0 2 0 0")) +
+        colladaLibrary("nodes", node("piece", "        <instance_geometry url=\"#tri\"/>\n")) +
+        colladaLibrary("visual_scenes", node("plain", "        <instance_node url=\"#piece\"/>\n") +
                                      node("moved", translation(-120, 0, -100) + "        <instance_node url=\"#piece\"/>\n"))));
     ASSERT_EQ(model.rootNodeCount(), 2);
     const Pixels pixels = render([&] { model.draw(1.0, 1.0); }, false);
@@ -179,21 +165,21 @@ TEST(ColladaDraw, TriangleLandsWhereTheBaseTransformPutsIt)
 
 TEST(ColladaDraw, TexturedTriangleShowsItsTexture)
 {
-    writeHalvesImage("halves.png");
+    test::writeHalvesImage("halves.png");
     // Quad "tex" at x in [-1, 0], y in [-0.5, 0.5] with the whole image; quad
     // "gone" at x in [0.2, 1] under a texture whose file is missing; triangle
     // "bad" above with texture coordinates beyond its array.
     const std::string quadP = "0 0 0 1 0 1 2 0 2 0 0 0 2 0 2 3 0 3";
     SceneModel& model = load(document(
-        library("images", "    <image id=\"halves\">\n      <init_from>halves.png</init_from>\n    </image>\n"
+        colladaLibrary("images", "    <image id=\"halves\">\n      <init_from>halves.png</init_from>\n    </image>\n"
                           "    <image id=\"gone\">\n      <init_from>gone.png</init_from>\n    </image>\n") +
-        library("effects", textureEffect("tex-fx", "halves") + textureEffect("gone-fx", "gone")) +
-        library("materials", material("Tex", "tex-fx") + material("Gone", "gone-fx")) +
-        library("geometries",
+        colladaLibrary("effects", textureEffect("tex-fx", "halves") + textureEffect("gone-fx", "gone")) +
+        colladaLibrary("materials", material("Tex", "tex-fx") + material("Gone", "gone-fx")) +
+        colladaLibrary("geometries",
                 geometry("tex", "Tex", 2, "-100 0 -50 0 0 -50 0 0 50 -100 0 50", "0 -1 0", "0 0 1 0 1 1 0 1", quadP) +
                 geometry("gone", "Gone", 2, "20 0 -50 100 0 -50 100 0 50 20 0 50", "0 -1 0", "0 0 1 0 1 1 0 1", quadP) +
                 geometry("bad", "Tex", 1, "-100 0 60 0 0 60 -50 0 100", "0 -1 0", "0.9 0.5", "0 0 5 1 0 7 2 0 -1")) +
-        library("visual_scenes", node("all", "        <instance_geometry url=\"#tex\"/>\n"
+        colladaLibrary("visual_scenes", node("all", "        <instance_geometry url=\"#tex\"/>\n"
                                              "        <instance_geometry url=\"#gone\"/>\n"
                                              "        <instance_geometry url=\"#bad\"/>\n"))));
     ASSERT_EQ(model.materialCount(), 3);
@@ -238,9 +224,9 @@ TEST(ColladaDraw, NormalsFollowNormalScaleAndZoom)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneModel& model = load(document(
-            library("effects", colourEffect("red-fx", "1 0 0")) + library("materials", material("Red", "red-fx")) +
-            library("geometries", geometry("tri", "Red", 1, kTriangleXZ, c.normals, "", "0 0 0 1 0 0 2 0 0")) +
-            library("visual_scenes", node("n", "        <instance_geometry url=\"#tri\"/>\n"))));
+            colladaLibrary("effects", colourEffect("red-fx", "1 0 0")) + colladaLibrary("materials", material("Red", "red-fx")) +
+            colladaLibrary("geometries", geometry("tri", "Red", 1, kTriangleXZ, c.normals, "", "0 0 0 1 0 0 2 0 0")) +
+            colladaLibrary("visual_scenes", node("n", "        <instance_geometry url=\"#tri\"/>\n"))));
         const Pixels pixels = render([&] { model.draw(c.zoom, c.normalScale); }, true, c.zoom);
         EXPECT_TRUE(test::near(at(pixels, 0.1, 0.1), {c.red, 0, 0}, 2)) << at(pixels, 0.1, 0.1)[0];
     }
@@ -249,12 +235,12 @@ TEST(ColladaDraw, NormalsFollowNormalScaleAndZoom)
 TEST(ColladaDraw, SkipsTrianglesWithPositionsOutOfRangeAndEndsCycles)
 {
     SceneModel& model = load(document(
-        library("effects", colourEffect("red-fx", "1 0 0")) + library("materials", material("Red", "red-fx")) +
-        library("geometries",
+        colladaLibrary("effects", colourEffect("red-fx", "1 0 0")) + colladaLibrary("materials", material("Red", "red-fx")) +
+        colladaLibrary("geometries",
                 geometry("tri", "Red", 2, kTriangleXZ, "0 -1 0", "", "0 0 0 1 0 0 2 0 0 0 0 0 1 0 0 3 0 0") +
                 geometry("far", "Red", 1, "-100 0 -100 -50 0 -100 -100 0 -50", "0 -1 0", "", "0 0 0 1 0 0 2 0 0")) +
-        library("nodes", node("loop", "        <instance_geometry url=\"#far\"/>\n        <instance_node url=\"#loop\"/>\n")) +
-        library("visual_scenes", node("n", "        <instance_geometry url=\"#tri\"/>\n        <instance_node url=\"#loop\"/>\n"))));
+        colladaLibrary("nodes", node("loop", "        <instance_geometry url=\"#far\"/>\n        <instance_node url=\"#loop\"/>\n")) +
+        colladaLibrary("visual_scenes", node("n", "        <instance_geometry url=\"#tri\"/>\n        <instance_node url=\"#loop\"/>\n"))));
     const Pixels pixels = render([&] { model.draw(1.0, 1.0); }, false);
     EXPECT_TRUE(test::near(at(pixels, 0.25, 0.25), {255, 0, 0}, 2));  // the valid triangle
     EXPECT_TRUE(test::near(at(pixels, -0.9, -0.9), {255, 0, 0}, 2));  // the library node, once
@@ -299,9 +285,9 @@ TEST(ColladaDraw, DisplayListDrawsTheSamePictureAsDirectDrawing)
 
     // After a new load the recording shows the new document.
     SceneModel& other = load(document(
-        library("effects", colourEffect("red-fx", "1 0 0")) + library("materials", material("Red", "red-fx")) +
-        library("geometries", geometry("tri", "Red", 1, kTriangleXZ, "0 -1 0", "", "0 0 0 1 0 0 2 0 0")) +
-        library("visual_scenes", node("n", "        <instance_geometry url=\"#tri\"/>\n"))));
+        colladaLibrary("effects", colourEffect("red-fx", "1 0 0")) + colladaLibrary("materials", material("Red", "red-fx")) +
+        colladaLibrary("geometries", geometry("tri", "Red", 1, kTriangleXZ, "0 -1 0", "", "0 0 0 1 0 0 2 0 0")) +
+        colladaLibrary("visual_scenes", node("n", "        <instance_geometry url=\"#tri\"/>\n"))));
     const Pixels direct = render([&] { other.draw(1.0, 1.0); }, true);
     const Pixels recorded = render([&] { renderer.drawColladaDocument(); }, true);
     EXPECT_GT(litPixels(direct), 1000);
@@ -319,10 +305,10 @@ TEST(ColladaDraw, NestedInstancingDrawsWithinItsBudget)
         nodes += node("n" + std::to_string(i), below + below);
     }
     const std::string text = document(
-        library("effects", colourEffect("red-fx", "1 0 0")) + library("materials", material("Red", "red-fx")) +
-        library("geometries", geometry("tri", "Red", 1, kTriangleXZ, "0 -1 0", "", "0 0 0 1 0 0 2 0 0")) +
-        library("nodes", nodes) +
-        library("visual_scenes", node("root", "        <instance_node url=\"#n18\"/>\n")));
+        colladaLibrary("effects", colourEffect("red-fx", "1 0 0")) + colladaLibrary("materials", material("Red", "red-fx")) +
+        colladaLibrary("geometries", geometry("tri", "Red", 1, kTriangleXZ, "0 -1 0", "", "0 0 0 1 0 0 2 0 0")) +
+        colladaLibrary("nodes", nodes) +
+        colladaLibrary("visual_scenes", node("root", "        <instance_node url=\"#n18\"/>\n")));
     const test::BoundedRun run = test::runBounded(
         [&] {
             SceneModel& model = load(text);

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/image.h>
-
 #include "DrawingEngine.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
@@ -21,6 +19,8 @@
 #include "scene/SceneModel.h"
 
 namespace {
+
+using test::colladaLibrary;
 
 using Pixels = std::vector<std::uint8_t>;
 using Rgb = std::array<int, 3>;
@@ -70,11 +70,6 @@ std::string document(const std::string& body)
     return "<?xml version=\"1.0\"?>\n<COLLADA>\n" + kYUp + body + "</COLLADA>\n";
 }
 
-std::string library(const std::string& kind, const std::string& content)
-{
-    return "  <library_" + kind + ">\n" + content + "  </library_" + kind + ">\n";
-}
-
 // Four corners of the unit square of document size 100 in the xy plane, a
 // normal and the whole texture: corner i uses position, normal 0 and
 // texture coordinate i.
@@ -94,15 +89,6 @@ std::string inputs()
            "          <input semantic=\"TEXCOORD\" source=\"#t\" offset=\"2\"/>\n";
 }
 
-void writeHalvesImage(const std::string& file)
-{
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    wxImage image(64, 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) image.SetRGB(x, y, x < 32 ? 255 : 0, 0, x < 32 ? 0 : 255);
-    ASSERT_TRUE(image.SaveFile(file, wxBITMAP_TYPE_PNG));
-}
-
 }  // namespace
 
 // A polylist square turned a quarter round and moved left, and a triangle
@@ -111,17 +97,17 @@ void writeHalvesImage(const std::string& file)
 TEST(ColladaFormsDraw, PlacesPolygonsAndStripsByTheirTransforms)
 {
     SceneModel& model = load(document(
-        library("effects", "    <effect id=\"green-fx\">\n      <diffuse>\n        <color>0 1 0 1</color>\n"
+        colladaLibrary("effects", "    <effect id=\"green-fx\">\n      <diffuse>\n        <color>0 1 0 1</color>\n"
                            "      </diffuse>\n    </effect>\n") +
-        library("materials", "    <material id=\"green-id\" name=\"GreenMaterial\">\n"
+        colladaLibrary("materials", "    <material id=\"green-id\" name=\"GreenMaterial\">\n"
                              "      <instance_effect url=\"#green-fx\"/>\n    </material>\n") +
-        library("geometries",
+        colladaLibrary("geometries",
                 squareGeometry("quad", "        <polylist material=\"quadSG\" count=\"1\">\n" + inputs() +
                                            "          <vcount>4</vcount>\n"
                                            "          <p>0 0 0 1 0 1 2 0 2 3 0 3</p>\n        </polylist>\n") +
                     squareGeometry("strip", "        <tristrips material=\"stripSG\" count=\"1\">\n" + inputs() +
                                                 "          <p>0 0 0 1 0 1 3 0 3 2 0 2</p>\n        </tristrips>\n")) +
-        library("visual_scenes",
+        colladaLibrary("visual_scenes",
                 "    <visual_scene id=\"s\">\n"
                 "      <node id=\"left\">\n        <translate>-20 -50 0</translate>\n"
                 "        <rotate>0 0 1 90</rotate>\n        <instance_geometry url=\"#quad\">\n"
@@ -165,12 +151,12 @@ TEST(ColladaFormsDraw, PlacesPolygonsAndStripsByTheirTransforms)
 TEST(ColladaFormsDraw, TexturesThroughSamplerChainsAndForeignPaths)
 {
     std::filesystem::create_directories("forms_textures");
-    writeHalvesImage("forms_textures/two halves.png");
+    test::writeHalvesImage("forms_textures/two halves.png");
     SceneModel& model = load(
-        document(library("images", "    <image id=\"halves_png\">\n"
+        document(colladaLibrary("images", "    <image id=\"halves_png\">\n"
                                    "      <init_from>file:///C:/Users/someone/maps/two%20halves.png</init_from>\n"
                                    "    </image>\n") +
-                 library("effects", "    <effect id=\"tex-fx\">\n      <profile_COMMON>\n"
+                 colladaLibrary("effects", "    <effect id=\"tex-fx\">\n      <profile_COMMON>\n"
                                     "        <newparam sid=\"halves-surface\">\n          <surface type=\"2D\">\n"
                                     "            <init_from>halves_png</init_from>\n          </surface>\n"
                                     "        </newparam>\n        <newparam sid=\"halves-sampler\">\n"
@@ -180,13 +166,13 @@ TEST(ColladaFormsDraw, TexturesThroughSamplerChainsAndForeignPaths)
                                     "            <texture texture=\"halves-sampler\" texcoord=\"UV\"/>\n"
                                     "          </diffuse>\n        </technique>\n      </profile_COMMON>\n"
                                     "    </effect>\n") +
-                 library("materials", "    <material id=\"tex-id\" name=\"tex\">\n"
+                 colladaLibrary("materials", "    <material id=\"tex-id\" name=\"tex\">\n"
                                       "      <instance_effect url=\"#tex-fx\"/>\n    </material>\n") +
-                 library("geometries", squareGeometry("quad", "        <polygons material=\"tex-id\" count=\"1\">\n" +
+                 colladaLibrary("geometries", squareGeometry("quad", "        <polygons material=\"tex-id\" count=\"1\">\n" +
                                                                   inputs() +
                                                                   "          <p>0 0 0 1 0 1 2 0 2 3 0 3</p>\n"
                                                                   "        </polygons>\n")) +
-                 library("visual_scenes", "    <visual_scene id=\"s\">\n      <node id=\"n\">\n"
+                 colladaLibrary("visual_scenes", "    <visual_scene id=\"s\">\n      <node id=\"n\">\n"
                                           "        <translate>-50 -50 0</translate>\n"
                                           "        <instance_geometry url=\"#quad\"/>\n      </node>\n"
                                           "    </visual_scene>\n")),

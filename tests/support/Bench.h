@@ -3,6 +3,11 @@
 
 #include <chrono>
 
+class Renderer;
+namespace test {
+class OsMesaSurface;
+}
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
@@ -14,5 +19,16 @@ inline double msSince(Clock::time_point start)
 
 // The process's peak resident set so far (VmHWM), in kB; -1 when unknown.
 long peakResidentKb();
+
+// The engine drawing into an offscreen surface, set up as the canvas does.
+Renderer& offscreenEngine(test::OsMesaSurface& surface);
+
+// A named eye: position, heading and pitch in degrees.
+struct Eye {
+    const char* name;
+    double x, y, z, heading, pitch;
+};
+// Puts the viewer's eye there, level (no roll).
+void placeEye(const Eye& eye);
 
 }  // namespace bench

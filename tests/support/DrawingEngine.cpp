@@ -1,6 +1,8 @@
 #include "DrawingEngine.h"
 
 #include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <wx/image.h>
 
 #include "TestSupport.h"
 #include "core/Viewer.h"
@@ -42,6 +44,15 @@ std::vector<std::uint8_t> drawnFrame()
     scene.renderer.drawFrame();
     glFinish();
     return scene.surface.buffer();
+}
+
+void writeHalvesImage(const std::string& file)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    wxImage image(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) image.SetRGB(x, y, x < 32 ? 255 : 0, 0, x < 32 ? 0 : 255);
+    ASSERT_TRUE(image.SaveFile(file, wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "OsMesaSurface.h"
@@ -28,5 +29,8 @@ DrawingEngine& drawingEngine();
 void placeEyeAtOrigin();
 // Draws one frame of the engine and returns the surface's RGBA pixels.
 std::vector<std::uint8_t> drawnFrame();
+
+// Writes a 64 x 64 PNG: its left half red, its right half blue.
+void writeHalvesImage(const std::string& file);
 
 }  // namespace test

@@ -86,4 +86,9 @@ bool setDecimalCommaLocale()
     return std::setlocale(LC_NUMERIC, name) != nullptr;
 }
 
+std::string colladaLibrary(const std::string& kind, const std::string& content)
+{
+    return "  <library_" + kind + ">\n" + content + "  </library_" + kind + ">\n";
+}
+
 }  // namespace test

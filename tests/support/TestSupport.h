@@ -84,6 +84,10 @@ Output captureOutput(Call&& call)
     return output;
 }
 
+// A COLLADA library element of `kind` ("geometries", ...) around `content`,
+// laid out one element a line as the test documents are.
+std::string colladaLibrary(const std::string& kind, const std::string& content);
+
 // Sets LC_NUMERIC to German (decimal comma), as GTK does from a user's
 // settings; builds the locale under ./locale when the machine has only its
 // sources. False when it cannot be had (the caller skips its test).

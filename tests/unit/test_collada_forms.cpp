@@ -18,14 +18,11 @@
 
 namespace {
 
+using test::colladaLibrary;
+
 std::string document(const std::string& body, const std::string& asset = "")
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<COLLADA version=\"1.4.1\">\n" + asset + body + "</COLLADA>\n";
-}
-
-std::string library(const std::string& kind, const std::string& content)
-{
-    return "  <library_" + kind + ">\n" + content + "  </library_" + kind + ">\n";
 }
 
 std::string colourEffect(const std::string& id, const std::string& rgb)
@@ -42,8 +39,8 @@ std::string material(const std::string& id, const std::string& name, const std::
 }
 
 // Red (#red-fx, material "Red" with id red-id) and Green (green-id, "Green").
-const std::string kLooks = library("effects", colourEffect("red-fx", "1 0 0 1") + colourEffect("green-fx", "0 1 0 1")) +
-                           library("materials", material("red-id", "Red", "red-fx") + material("green-id", "Green", "green-fx"));
+const std::string kLooks = colladaLibrary("effects", colourEffect("red-fx", "1 0 0 1") + colourEffect("green-fx", "0 1 0 1")) +
+                           colladaLibrary("materials", material("red-id", "Red", "red-fx") + material("green-id", "Green", "green-fx"));
 
 std::string inputs(const std::vector<std::pair<std::string, int>>& list)
 {
@@ -79,7 +76,7 @@ std::string geometry(const std::string& id, const std::string& body)
 
 std::string scene(const std::string& nodes)
 {
-    return library("visual_scenes", "    <visual_scene id=\"s\">\n" + nodes + "    </visual_scene>\n");
+    return colladaLibrary("visual_scenes", "    <visual_scene id=\"s\">\n" + nodes + "    </visual_scene>\n");
 }
 
 SceneModel& loadText(const std::string& text, const std::string& file = "forms.dae")
@@ -157,7 +154,7 @@ TEST(ColladaForms, ReadsPolygonsStripsAndFansAsTriangles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SceneModel& model = loadText(document(kLooks + library("geometries", geometry("g", kPositions + c.primitives))));
+        SceneModel& model = loadText(document(kLooks + colladaLibrary("geometries", geometry("g", kPositions + c.primitives))));
         ASSERT_EQ(model.shapeCount(), 1);
         const SceneShape& shape = *model.shapeAt(0);
         std::string positions;
@@ -194,7 +191,7 @@ TEST(ColladaForms, StrideFollowsTheHighestOffset)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneModel& model = loadText(document(
-            kLooks + library("geometries", geometry("g", kPositions + primitive("triangles", "material=\"Red\" count=\"1\"",
+            kLooks + colladaLibrary("geometries", geometry("g", kPositions + primitive("triangles", "material=\"Red\" count=\"1\"",
                                                                                c.inputs, "          <p>" +
                                                                                              std::string(c.p) + "</p>\n")))));
         ASSERT_EQ(model.shapeCount(), 1);
@@ -203,7 +200,7 @@ TEST(ColladaForms, StrideFollowsTheHighestOffset)
 
     // The same rule for a polylist.
     SceneModel& model = loadText(document(
-        kLooks + library("geometries", geometry("g", kPositions + primitive("polylist", "material=\"Red\" count=\"1\"",
+        kLooks + colladaLibrary("geometries", geometry("g", kPositions + primitive("polylist", "material=\"Red\" count=\"1\"",
                                                                            {{"VERTEX", 0}, {"NORMAL", 1}, {"TEXCOORD", 2}, {"TEXCOORD", 3}},
                                                                            "          <vcount>4</vcount>\n"
                                                                            "          <p>0 0 0 9 1 1 1 9 2 2 2 9 3 3 3 9</p>\n")))));
@@ -216,7 +213,7 @@ TEST(ColladaForms, LinesAreNamedOncePerGeometryAndNotDrawn)
     const std::string lines = primitive("lines", "material=\"Red\" count=\"1\"", kVertexOnly, "          <p>0 1</p>\n");
     const std::string strips = primitive("linestrips", "material=\"Red\" count=\"1\"", kVertexOnly, "          <p>0 1 2</p>\n");
     SceneModel& model = loadText(document(
-        kLooks + library("geometries",
+        kLooks + colladaLibrary("geometries",
                          geometry("edges", kPositions + lines + strips + lines) +
                              geometry("both", kPositions + lines +
                                                   primitive("triangles", "material=\"Red\" count=\"1\"", kVertexOnly,
@@ -255,7 +252,7 @@ TEST(ColladaForms, ComposesNodeTransformsInDocumentOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneModel& model = loadText(document(
-            kLooks + library("geometries", geometry("g", kPositions + primitive("triangles", "material=\"Red\" count=\"1\"",
+            kLooks + colladaLibrary("geometries", geometry("g", kPositions + primitive("triangles", "material=\"Red\" count=\"1\"",
                                                                                kVertexOnly, "          <p>0 1 2</p>\n"))) +
             scene("      <node id=\"top\">\n" + c.elements + "        <instance_geometry url=\"#g\"/>\n"
                   "        <node id=\"inner\">\n          <skew>45 1 0 0 0 1 0</skew>\n        </node>\n"
@@ -300,7 +297,7 @@ TEST(ColladaForms, BindsMaterialsThroughSymbolsAndIds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneModel& model = loadText(document(
-            kLooks + library("geometries", geometry("g", kPositions + primitive("polylist", "material=\"" + c.material +
+            kLooks + colladaLibrary("geometries", geometry("g", kPositions + primitive("polylist", "material=\"" + c.material +
                                                                                                "\" count=\"1\"",
                                                                                kVertexOnly,
                                                                                "          <vcount>3</vcount>\n"
@@ -348,7 +345,7 @@ TEST(ColladaForms, FollowsSamplerChainsToImages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SceneModel& model = loadText(document(library("images", c.images) + library("effects", effect(c.params, c.texture))));
+        SceneModel& model = loadText(document(colladaLibrary("images", c.images) + colladaLibrary("effects", effect(c.params, c.texture))));
         ASSERT_EQ(model.materialCount(), 2);
         EXPECT_EQ(model.materialAt(1).textureName, c.textureName);
     }
@@ -370,7 +367,7 @@ TEST(ColladaForms, FindsImagesByTheirLastPathComponent)
 
     // Neither the path nor its last component opens: one notice per image;
     // a plain file name that is not there stays unreported, as before.
-    loadText(document(library("images",
+    loadText(document(colladaLibrary("images",
                               "    <image id=\"abs\">\n      <init_from>file:///C:/maps/nowhere.png</init_from>\n    </image>\n"
                               "    <image id=\"plain\">\n      <init_from>nowhere.png</init_from>\n    </image>\n"
                               "    <image id=\"win\">\n      <init_from>D:\\maps\\nowhere.jpg</init_from>\n    </image>\n")));
@@ -381,7 +378,7 @@ TEST(ColladaForms, FindsImagesByTheirLastPathComponent)
 TEST(ColladaForms, UpAxisAndUnitSetTheBaseTransform)
 {
     const std::string triangle =
-        kLooks + library("geometries", geometry("g", kPositions + primitive("triangles", "material=\"Red\" count=\"1\"",
+        kLooks + colladaLibrary("geometries", geometry("g", kPositions + primitive("triangles", "material=\"Red\" count=\"1\"",
                                                                            kVertexOnly, "          <p>0 1 2</p>\n")));
     const double s = SceneModel::kBaseScale;
     const SceneNode::Matrix zUp = {s, 0, 0, 0, 0, 0, -s, 0, 0, s, 0, 0, 0, 0, 0, 1};
@@ -423,7 +420,7 @@ TEST(ColladaForms, ADocumentWithoutTrianglesSaysSo)
     } cases[] = {
         {"no geometry", kLooks},
         {"a polylist without its p",
-         kLooks + library("geometries", geometry("g", kPositions + primitive("polylist", "material=\"Red\" count=\"1\"",
+         kLooks + colladaLibrary("geometries", geometry("g", kPositions + primitive("polylist", "material=\"Red\" count=\"1\"",
                                                                             kVertexOnly, "          <vcount>3</vcount>\n")))},
     };
     for (const Case& c : cases) {
@@ -449,7 +446,7 @@ TEST(ColladaForms, LoadsEveryPrefixOfADocument)
     test::MessageRecorder messages;
     const std::string doc = document(
         kLooks +
-            library("geometries",
+            colladaLibrary("geometries",
                     geometry("g", kPositions +
                                       primitive("polylist", "material=\"gSG\" count=\"2\"", {{"VERTEX", 0}, {"TEXCOORD", 1}},
                                                 "          <vcount>4 3</vcount>\n          <p>0 0 1 1 2 2 3 3 4 4 5 5 6 6</p>\n") +

@@ -714,14 +714,15 @@ TEST(ColladaLoader, RefusesLongPathsAndMissingFiles)
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
 }
 
-// Every prefix of a complete document, each loaded from a file of its own:
-// under the sanitizers any read beyond a line or an array shows.
-TEST(ColladaLoader, LoadsEveryPrefixOfADocument)
+namespace {
+
+// Loads every prefix of a document of one triangle, each from the file
+// named: each loads, with at most the triangle; the whole document has it.
+void expectEveryPrefixLoads(const std::string& doc, const std::string& name)
 {
     test::MessageRecorder messages;
-    const std::string doc = document({kImages, kEffects, kMaterials, kGeometries, kNodes, kScenes});
     Renderer& renderer = test::engine();
-    const std::string file = scratchFile("prefix.dae");
+    const std::string file = scratchFile(name);
     for (std::size_t n = 0; n < doc.size(); ++n) {
         SCOPED_TRACE(n);
         test::writeFile(file, doc.substr(0, n));
@@ -731,6 +732,15 @@ TEST(ColladaLoader, LoadsEveryPrefixOfADocument)
     ASSERT_TRUE(renderer.loadColladaDocument(test::writeFile(file, doc)));
     EXPECT_NE(describeModel(*renderer.sceneModel()).find("T 1"), std::string::npos);
     std::remove(file.c_str());
+}
+
+}  // namespace
+
+// Every prefix of a complete document, each loaded from a file of its own:
+// under the sanitizers any read beyond a line or an array shows.
+TEST(ColladaLoader, LoadsEveryPrefixOfADocument)
+{
+    expectEveryPrefixLoads(document({kImages, kEffects, kMaterials, kGeometries, kNodes, kScenes}), "prefix.dae");
 }
 
 namespace {
@@ -858,17 +868,6 @@ TEST(ColladaLoader, WritesTheSameLogWithAndWithoutTheLayoutPass)
 
 TEST(ColladaLoader, LoadsEveryPrefixOfAOneLineDocument)
 {
-    test::MessageRecorder messages;
-    const std::string doc = oneLine(document({kImages, kEffects, kMaterials, kGeometries, kNodes, kScenes}));
-    Renderer& renderer = test::engine();
-    const std::string file = scratchFile("oneline.dae");
-    for (std::size_t n = 0; n < doc.size(); ++n) {
-        SCOPED_TRACE(n);
-        test::writeFile(file, doc.substr(0, n));
-        ASSERT_TRUE(renderer.loadColladaDocument(file));
-        EXPECT_LE(renderer.sceneModel()->totalTriangles(), 1);
-    }
-    ASSERT_TRUE(renderer.loadColladaDocument(test::writeFile(file, doc)));
-    EXPECT_NE(describeModel(*renderer.sceneModel()).find("T 1"), std::string::npos);
-    std::remove(file.c_str());
+    expectEveryPrefixLoads(oneLine(document({kImages, kEffects, kMaterials, kGeometries, kNodes, kScenes})),
+                           "oneline.dae");
 }

@@ -129,7 +129,9 @@ TEST(ObjSource, NumbersMatchTheCLibraryForEveryPrefix)
             int fromSource = -7;
             EXPECT_EQ(source.readInt(fromSource), usedInt != 0);
             EXPECT_EQ(fromSource, i);
-            if (usedInt != 0) EXPECT_EQ(source.position(), usedInt);
+            if (usedInt != 0) {
+                EXPECT_EQ(source.position(), usedInt);
+            }
 
             // Hexadecimal texts are not numbers of the format: the C library
             // reads them, so only the decimal texts are compared.

@@ -29,15 +29,18 @@ TEST(ZeroedArray, AssignGivesZerosInFreshMemoryAtEverySize)
         assignZeroed(table, s.count);
         ASSERT_EQ(table.size(), s.count);
         EXPECT_TRUE(std::all_of(table.begin(), table.end(), [](std::int32_t v) { return v == 0; }));
-        if (s.count * sizeof(std::int32_t) >= zeroed::kHugePage)
+        if (s.count * sizeof(std::int32_t) >= zeroed::kHugePage) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % zeroed::kHugePage, 0u);
+        }
         // Written, grown and copied like any vector.
         if (!table.empty()) table.back() = 7;
         table.push_back(9);
         ZeroedVector<std::int32_t> copy = table;
         EXPECT_EQ(copy.size(), s.count + 1);
         EXPECT_EQ(copy.back(), 9);
-        if (s.count > 0) EXPECT_EQ(copy[s.count - 1], 7);
+        if (s.count > 0) {
+            EXPECT_EQ(copy[s.count - 1], 7);
+        }
     }
 }
 
