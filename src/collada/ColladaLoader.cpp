@@ -149,6 +149,9 @@ SceneModel* ColladaLoader::load(const std::string& path)
     // materials, geometry counts and data, library nodes, visual scenes.
     reader_->reportProgress(8);
     binding_.reset();
+    controllers_.reset();
+    meshes_.clear();
+    openInstance_ = OpenInstance{};
     readDocumentSettings();
     readImages();
     readEffects();
@@ -163,6 +166,7 @@ SceneModel* ColladaLoader::load(const std::string& path)
     readVisualScenes();
     reader_->close();
     numbers_.clear();  // its pieces viewed the document's text
+    meshes_.clear();
 
     model_->resolveInstances();
     if (model_->totalTriangles() == 0) log.addError(2, "No triangles found", path_);
@@ -179,6 +183,18 @@ void ColladaLoader::readDocumentSettings()
         if (isElement("instance_material", true)) {
             if (reader_->attribute("symbol") && reader_->attribute("target"))
                 binding_.addInstanceMaterial(attributeText("symbol"), attributeText("target"));
+        } else if (isElement("bind_vertex_input", true)) {
+            if (attributeText("input_semantic") == "TEXCOORD" && reader_->attribute("semantic"))
+                binding_.addVertexInput(attributeText("semantic"), attributeInt("input_set"));
+        } else if (isElement("controller", true)) {
+            controllers_.begin(attributeText("id"));
+        } else if (isElement("controller", false)) {
+            controllers_.end();
+        } else if (isElement("skin", true) || isElement("morph", true)) {
+            if (reader_->attribute("source")) controllers_.source(attributeText("source"));
+        } else if (isElement("bind_shape_matrix", true)) {
+            readMatrix();
+            controllers_.bindShapeMatrix(matrix_);
         } else if (isElement("up_axis", true) && !upAxisRead) {
             splitNumbers(reader_->textView());  // the word, without its blanks
             model_->setYUp(number(0) == "Y_UP");
@@ -251,6 +267,7 @@ void ColladaLoader::readEffects()
                     const std::string texture = binding_.diffuseTexture(attributeText("texture"));
                     elementId_ = ("#" + elementId_).substr(0, kMaxWorkText);
                     model_->addMaterial(elementId_, 1.0, 1.0, 1.0, texture);
+                    binding_.addEffectTexCoord(elementId_, attributeText("texcoord"));
                     diffuseFound = true;
                 }
             }
@@ -276,13 +293,42 @@ void ColladaLoader::readMaterials()
     });
 }
 
+bool ColladaLoader::gatherSource(collada::MeshSources& mesh)
+{
+    const std::string_view tag = reader_->tagName();
+    const bool open = reader_->isOpen();
+    if (tag == "source") {
+        if (open) mesh.beginSource(attributeText("id"));
+        else mesh.endSource();
+    } else if (tag == "vertices") {
+        if (open) mesh.beginVertices(attributeText("id"));
+        else mesh.endVertices();
+    } else if (tag == "accessor" && open && mesh.inSource()) {
+        const char* count = reader_->attribute("count");
+        const char* offset = reader_->attribute("offset");
+        mesh.accessor(count ? numtext::toInt(count) : -1, attributeInt("stride"), offset ? numtext::toInt(offset) : 0);
+    } else if (tag == "param" && open && mesh.inSource()) {
+        mesh.param(reader_->attribute("name") != nullptr);
+    } else if (tag == "input" && mesh.inVertices()) {
+        const char* set = reader_->attribute("set");
+        mesh.input({attributeText("semantic"), std::string(collada::referenceId(attributeText("source"))),
+                    attributeInt("offset"), set ? numtext::toInt(set) : -1});
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void ColladaLoader::countGeometries()
 {
     collada::PrimitiveReader primitives(*reader_, *this);
+    collada::MeshSources mesh;
+    primitives.setMesh(&mesh, true);
     reader_->rewind();
     while (reader_->nextElement()) {
         if (!isElement("geometry", true)) continue;
         geometryId_ = attributeText("id");
+        mesh.clear();
         int arrays = 0;
         std::int64_t capacity[3] = {0, 0, 0};
         std::int64_t triangles = 0;
@@ -293,12 +339,14 @@ void ColladaLoader::countGeometries()
                 lastArrayId_ = attributeText("id");
                 int count = attributeInt("count");
                 int numbers = countNumbers(reader_->textView());
+                mesh.floatArray(lastArrayId_, count, numbers);
                 if (arrays < 3) {
                     capacity[arrays] = elementsOf(count, numbers, arrays == 2 ? 2 : 3);
                     ++arrays;
                 }
                 continue;
             }
+            if (gatherSource(mesh)) continue;
             const collada::PrimitiveKind kind = collada::primitiveKind(reader_->tagName());
             if (kind == collada::PrimitiveKind::None || !reader_->isOpen()) continue;
             if (kind == collada::PrimitiveKind::Lines) {
@@ -313,9 +361,20 @@ void ColladaLoader::countGeometries()
         SceneShape* shape = model_->newShape();
         if (!shape) continue;
         shape->setId(geometryId_);
-        shape->addVertexCapacity(capacity[0]);
-        shape->addNormalCapacity(capacity[1]);
-        shape->addTexCoordCapacity(capacity[2]);
+        mesh.plan();
+        if (mesh.bySources()) {
+            using collada::Role;
+            shape->addVertexCapacity(mesh.capacity(Role::Position));
+            shape->addNormalCapacity(mesh.capacity(Role::Normal));
+            shape->addTexCoordCapacity(mesh.capacity(Role::TexCoord));
+            shape->addColorCapacity(mesh.capacity(Role::Color));
+            meshes_[model_->shapeCount() - 1] = std::move(mesh);
+            mesh = collada::MeshSources{};
+        } else {
+            shape->addVertexCapacity(capacity[0]);
+            shape->addNormalCapacity(capacity[1]);
+            shape->addTexCoordCapacity(capacity[2]);
+        }
         shape->addTriangleCapacity(triangles);
         model_->addTriangles(triangles);
     }
@@ -331,8 +390,16 @@ void ColladaLoader::readGeometries()
         int index = model_->findShapeIndex(attributeText("id"));
         if (index < 0) continue;
         currentShape_ = model_->shapeAt(index);
+        auto planned = meshes_.find(index);
+        const collada::MeshSources* mesh = planned == meshes_.end() ? nullptr : &planned->second;
+        primitives.setMesh(const_cast<collada::MeshSources*>(mesh), false);
         int arrays = 0;
         while (reader_->nextElement() && !isElement("geometry", false)) {
+            if (isElement("float_array", true) && mesh) {
+                lastArrayId_ = attributeText("id");
+                readSourceArray(*mesh, reader_->textView());
+                continue;
+            }
             if (isElement("float_array", true)) {
                 lastArrayId_ = attributeText("id");
                 const std::int64_t m = splitNumbers(reader_->textView());
@@ -358,17 +425,51 @@ void ColladaLoader::readGeometries()
             if (reader_->attribute("material")) {
                 materialName_ = attributeText("material");
                 material = binding_.bind(*model_, materialName_);
+                currentShape_->beginRun(materialName_);
             } else {
                 ErrorLog::instance().addError(2, "Triangles with no material", lastArrayId_);
+                currentShape_->beginRun("");
             }
+            primitives.setTexCoordSet(binding_.texCoordSet(model_->materialAt(material).effectReference));
             const collada::PrimitiveReader::CornerSink sink = [&](const collada::PrimitiveCorner& c) {
-                currentShape_->addCorner(c.position, c.normal, c.texCoord, material);
+                currentShape_->addCorner(c.position, c.normal, c.texCoord, material, c.color);
             };
             if (!primitives.read(kind, attributeInt("count"), &sink).foundP)
                 ErrorLog::instance().addError(2, "Triangles <p> not found", materialName_);
         }
     }
     currentShape_ = nullptr;
+}
+
+void ColladaLoader::readSourceArray(const collada::MeshSources& mesh, std::string_view text)
+{
+    using collada::Role;
+    const std::vector<collada::SourceUse>* uses = mesh.usesOfArray(lastArrayId_);
+    if (!uses) return;
+    splitNumbers(text);
+    for (const collada::SourceUse& use : *uses) {
+        const collada::MeshSource* source = mesh.source(use.source);
+        if (!source) continue;
+        const int width = use.role == Role::TexCoord ? 2 : 3;
+        const std::int64_t stride = source->stride(width);
+        const std::int64_t start = source->hasAccessor ? std::max<std::int64_t>(source->accessor.offset, 0) : 0;
+        const std::array<int, 4> at = source->components(width);
+        for (std::int64_t i = 0; i < use.count; ++i) {
+            const std::int64_t first = start + i * stride;
+            double v[3] = {0.0, 0.0, 0.0};
+            for (int k = 0; k < width; ++k) v[k] = at[k] < 0 ? 0.0 : numberAsDouble(first + at[k]);
+            switch (use.role) {
+            case Role::Position: currentShape_->addVertex(v[0], v[1], v[2]); break;
+            case Role::Normal: {
+                const double s = SceneShape::kDocumentNormalScale;
+                currentShape_->addNormal(v[0] * s, v[1] * s, v[2] * s);
+                break;
+            }
+            case Role::TexCoord: currentShape_->addTexCoord(v[0], v[1]); break;
+            case Role::Color: currentShape_->addColor(v[0], v[1], v[2]); break;
+            }
+        }
+    }
 }
 
 void ColladaLoader::readLibraryNodes()
@@ -405,9 +506,20 @@ void ColladaLoader::readNode(SceneNode& top)
     while (!open.empty() && reader_->nextElement()) {
         SceneNode& node = open.top();
         if (isElement("node", false)) {
+            endShapeInstance();
             open.pop();
         } else if (isElement("instance_geometry", true)) {
-            node.addShape(model_->findShapeByUrl(attributeText("url")));
+            beginShapeInstance(node, model_->findShapeByUrl(attributeText("url")), nullptr);
+        } else if (isElement("instance_controller", true)) {
+            const collada::Controllers::Resolved controller = controllers_.resolve(attributeText("url"));
+            SceneShape* shape = controller.geometryId.empty() ? nullptr : model_->findShapeByUrl(controller.geometryId);
+            beginShapeInstance(node, shape, &controller);
+        } else if (isElement("instance_material", true)) {
+            if (openInstance_.instance && reader_->attribute("symbol") && reader_->attribute("target"))
+                openInstance_.symbols.emplace(attributeText("symbol"),
+                                              std::string(collada::referenceId(attributeText("target"))));
+        } else if (isElement("instance_geometry", false) || isElement("instance_controller", false)) {
+            endShapeInstance();
         } else if (isElement("instance_node", true)) {
             std::string name = attributeText("url");
             stripHash(name);
@@ -415,6 +527,7 @@ void ColladaLoader::readNode(SceneNode& top)
             child->setInstance(true);
             node.addChild(child);
         } else if (isElement("node", true)) {
+            endShapeInstance();
             nodeId_ = attributeText("id");
             auto child = std::make_unique<SceneNode>(nodeId_);
             SceneNode* raw = child.get();
@@ -424,6 +537,44 @@ void ColladaLoader::readNode(SceneNode& top)
             readTransform(open);
         }
     }
+    endShapeInstance();
+}
+
+void ColladaLoader::beginShapeInstance(SceneNode& node, SceneShape* shape,
+                                       const collada::Controllers::Resolved* controller)
+{
+    endShapeInstance();
+    const bool withContent = !reader_->isSelfClosing();
+    const bool transformed = controller && controller->transformed;
+    ShapeInstance* instance = nullptr;
+    if (shape && (transformed || withContent)) {
+        instance = model_->newShapeInstance();
+        instance->transformed = transformed;
+        if (transformed) instance->transform = controller->transform;
+    }
+    node.addShape(shape, instance);
+    if (instance && withContent) {
+        openInstance_.shape = shape;
+        openInstance_.instance = instance;
+    }
+}
+
+void ColladaLoader::endShapeInstance()
+{
+    if (!openInstance_.instance) return;
+    const std::vector<SceneShape::Run>& runs = openInstance_.shape->runs();
+    std::vector<int> materials(runs.size(), -1);
+    bool rebound = false;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        auto symbol = openInstance_.symbols.find(runs[r].symbol);
+        if (symbol == openInstance_.symbols.end()) continue;
+        const int entry = binding_.entryOfMaterialId(*model_, symbol->second);
+        if (entry < 0) continue;
+        materials[r] = entry;
+        rebound = true;
+    }
+    if (rebound) openInstance_.instance->runMaterials = std::move(materials);
+    openInstance_ = OpenInstance{};
 }
 
 void ColladaLoader::readTransform(collada::TransformStack& open)

@@ -8,12 +8,15 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "collada/Controllers.h"
 #include "collada/MaterialBinding.h"
+#include "collada/MeshSources.h"
 #include "scene/SceneModel.h"
 
 class XmlReader;
@@ -61,8 +64,8 @@ private:
     // atoi of the attribute's value, or 0 when the element has none.
     int attributeInt(std::string_view name) const;
 
-    // The first "up_axis" and "unit" of the document and every
-    // "instance_material".
+    // The first "up_axis" and "unit" of the document, every
+    // "instance_material" and "bind_vertex_input", and the controllers.
     void readDocumentSettings();
     void readImages();
     void readEffects();
@@ -79,6 +82,17 @@ private:
     // The 16 numbers of a "matrix" element, in row order, into the matrix
     // work area.
     void readMatrix();
+    // The counting pass's part of a mesh's sources, "vertices" and
+    // accessors; true when the element was one of them.
+    bool gatherSource(collada::MeshSources& mesh);
+    // The data pass's reading of a float array into the roles the mesh's
+    // plan reads from it.
+    void readSourceArray(const collada::MeshSources& mesh, std::string_view text);
+    // An instance of a shape in a node (instance_geometry or
+    // instance_controller), with its own material bindings when it has content.
+    void beginShapeInstance(SceneNode& node, SceneShape* shape, const collada::Controllers::Resolved* controller);
+    // The run materials of the open instance from its bindings.
+    void endShapeInstance();
     // Reads a "newparam" of an effect up to its closing tag.
     void readNewParam();
     // Calls handle() for every element inside each "library" element.
@@ -97,4 +111,14 @@ private:
     std::vector<std::string_view> numbers_;
     std::array<double, 16> matrix_{};
     collada::MaterialBinding binding_;
+    collada::Controllers controllers_;
+    // The plans of the meshes read by their sources, by shape index.
+    std::map<int, collada::MeshSources> meshes_;
+    // The shape instance whose bindings are being read, and its symbols.
+    struct OpenInstance {
+        SceneShape* shape = nullptr;
+        ShapeInstance* instance = nullptr;
+        std::map<std::string, std::string> symbols;  // symbol -> material id
+    };
+    OpenInstance openInstance_;
 };

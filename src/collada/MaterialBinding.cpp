@@ -58,6 +58,26 @@ void MaterialBinding::reset()
     samplers_.clear();
     materialEffects_.clear();
     symbols_.clear();
+    effectTexCoords_.clear();
+    vertexInputs_.clear();
+}
+
+void MaterialBinding::addEffectTexCoord(const std::string& effectReference, const std::string& texcoord)
+{
+    if (!texcoord.empty()) effectTexCoords_.emplace(effectReference, texcoord);
+}
+
+void MaterialBinding::addVertexInput(const std::string& semantic, int set)
+{
+    vertexInputs_.emplace(semantic, set);
+}
+
+int MaterialBinding::texCoordSet(const std::string& effectReference) const
+{
+    auto texcoord = effectTexCoords_.find(effectReference);
+    if (texcoord == effectTexCoords_.end()) return -1;
+    auto set = vertexInputs_.find(texcoord->second);
+    return set == vertexInputs_.end() ? -1 : set->second;
 }
 
 void MaterialBinding::addImage(const std::string& id)

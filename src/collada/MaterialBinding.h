@@ -54,15 +54,25 @@ public:
     // else the model's findMaterial, which records the failure and gives 0.
     int bind(SceneModel& model, const std::string& name) const;
 
-private:
     // The first entry made from the effect of the material with this id, or -1.
     int entryOfMaterialId(const SceneModel& model, const std::string& id) const;
 
+    // The "texcoord" name the diffuse texture of the effect (by its "#"
+    // reference) gives, and the TEXCOORD set a "bind_vertex_input" binds to
+    // such a name (the first binding holds). The set a material's texture
+    // reads, or -1 when none is bound.
+    void addEffectTexCoord(const std::string& effectReference, const std::string& texcoord);
+    void addVertexInput(const std::string& semantic, int set);
+    int texCoordSet(const std::string& effectReference) const;
+
+private:
     std::set<std::string> images_;
     std::map<std::string, std::string> surfaces_;  // sid -> image id
     std::map<std::string, std::string> samplers_;  // sid -> surface sid
     std::map<std::string, std::string> materialEffects_;  // material id -> effect url
     std::map<std::string, std::string> symbols_;  // symbol -> material id
+    std::map<std::string, std::string> effectTexCoords_;  // effect reference -> texcoord name
+    std::map<std::string, int> vertexInputs_;  // texcoord name -> TEXCOORD set
 };
 
 // Loads an image for the document: the texture directory plus the

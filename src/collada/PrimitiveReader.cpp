@@ -46,8 +46,9 @@ PrimitiveKind primitiveKind(std::string_view tagName)
 
 // --- Inputs ---
 
-void PrimitiveInputs::add(std::string_view semantic, int offset)
+void PrimitiveInputs::add(std::string_view semantic, int offset, std::string_view source, int set)
 {
+    refs_.push_back({std::string(semantic), std::string(referenceId(source)), offset, set});
     if (semantic == "NORMAL") normalOffset_ = offset;
     else if (semantic == "TEXCOORD") texCoordOffset_ = offset;
     Kind kind = Kind::Other;
@@ -95,6 +96,17 @@ CornerLayout PrimitiveInputs::layout() const
     return layout;
 }
 
+CornerLayout PrimitiveInputs::sourceLayout(const MeshSources& sources, int texSet) const
+{
+    CornerLayout layout;
+    int highest = 0;
+    for (const Input& in : inputs_) highest = std::max(highest, std::clamp(in.offset, 0, kMaxOffset));
+    layout.stride = highest + 1;
+    layout.bySources = true;
+    layout.roles = sources.roleIndices(refs_, texSet);
+    return layout;
+}
+
 // --- Reading ---
 
 PrimitiveReader::PrimitiveReader(XmlReader& reader, ColladaLoader& numbers) : reader_(reader), numbers_(numbers) {}
@@ -105,8 +117,23 @@ void PrimitiveReader::emit(const CornerLayout& layout, std::int64_t a, std::int6
     if (!sink) return;
     for (std::int64_t corner : {a, b, c}) {
         const std::int64_t at = corner * layout.stride;
-        (*sink)({numbers_.numberAsInt(at + layout.positionOffset), numbers_.numberAsInt(at + layout.normalOffset),
-                 numbers_.numberAsInt(at + layout.texCoordOffset)});
+        if (!layout.bySources) {
+            (*sink)({numbers_.numberAsInt(at + layout.positionOffset), numbers_.numberAsInt(at + layout.normalOffset),
+                     numbers_.numberAsInt(at + layout.texCoordOffset)});
+            continue;
+        }
+        int index[kRoles];
+        for (int r = 0; r < kRoles; ++r) {
+            const RoleIndex& role = layout.roles[r];
+            if (!role.present) {
+                index[r] = kAbsentIndex;
+                continue;
+            }
+            const std::int64_t i = numbers_.numberAsInt(at + role.offset);
+            // An index beyond its own source must not reach the next one.
+            index[r] = i < 0 || i >= role.count ? -1 : static_cast<int>(std::min<std::int64_t>(role.base + i, INT_MAX));
+        }
+        (*sink)({index[0], index[1], index[2], index[3]});
     }
 }
 
@@ -138,20 +165,29 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
     std::vector<int> polygonSizes;  // the "vcount" list of a polylist
     std::int64_t listsRead = 0;      // "p" lists of polygons, strips and fans
     const bool multipleLists = kind != PrimitiveKind::Triangles && kind != PrimitiveKind::Polylist;
+    bool inputsGathered = false;
 
     while (reader_.nextElement()) {
         const std::string_view tag = reader_.tagName();
         if (tag == "input") {
             const char* semantic = reader_.attribute("semantic");
             const char* offset = reader_.attribute("offset");
-            inputs.add(semantic ? semantic : "", offset ? numtext::toInt(offset) : 0);
+            const char* source = reader_.attribute("source");
+            const char* set = reader_.attribute("set");
+            inputs.add(semantic ? semantic : "", offset ? numtext::toInt(offset) : 0, source ? source : "",
+                       set ? numtext::toInt(set) : -1);
         } else if (tag == "vcount" && kind == PrimitiveKind::Polylist) {
             const int sizes = numbers_.splitNumbers(reader_.textView());
             const std::int64_t used = std::min<std::int64_t>(sizes, announced);
             polygonSizes.resize(static_cast<std::size_t>(used));
             for (std::int64_t i = 0; i < used; ++i) polygonSizes[static_cast<std::size_t>(i)] = numbers_.numberAsInt(i);
         } else if (tag == "p" && (reader_.isOpen() || !multipleLists)) {
-            const CornerLayout layout = inputs.layout();
+            if (gather_ && mesh_ && !inputsGathered) {
+                for (const InputRef& ref : inputs.refs()) mesh_->input(ref);
+                inputsGathered = true;
+            }
+            const CornerLayout layout =
+                mesh_ && !gather_ && mesh_->bySources() ? inputs.sourceLayout(*mesh_, texSet_) : inputs.layout();
             // Counting needs only how many numbers there are.
             const std::string_view list = reader_.textView();
             const std::int64_t numbers = sink ? numbers_.splitNumbers(list) : numbers_.countNumbers(list);

@@ -5,10 +5,15 @@
 // every triangle.
 #pragma once
 
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
+
+#include "collada/MeshSources.h"
+#include "scene/SceneShape.h"
 
 class ColladaLoader;
 class XmlReader;
@@ -23,17 +28,24 @@ PrimitiveKind primitiveKind(std::string_view tagName);
 
 // Where the indices of one corner stand in an index list: corner i uses the
 // numbers i * stride + offset.
+// A mesh read by its sources indexes each role's part of the shape arrays
+// instead (see MeshSources).
 struct CornerLayout {
     int positionOffset = 0;
     int normalOffset = 0;
     int texCoordOffset = 0;
     int stride = 1;  // index numbers per corner
+    bool bySources = false;
+    std::array<RoleIndex, kRoles> roles{};
 };
+
+// A corner index for a role the primitive has no input for.
+constexpr int kAbsentIndex = SceneShape::kAbsent;
 
 // The "input" elements of one primitive element, in document order.
 class PrimitiveInputs {
 public:
-    void add(std::string_view semantic, int offset);
+    void add(std::string_view semantic, int offset, std::string_view source = {}, int set = -1);
     // Inputs of the kinds VERTEX, NORMAL and one TEXCOORD at offsets up to 2
     // keep the established layout: positions at offset 0, the last NORMAL and
     // TEXCOORD offsets, and 1, 2 or 3 numbers per corner (2 when the
@@ -43,6 +55,12 @@ public:
     // with positions at the VERTEX offset and the first NORMAL and TEXCOORD
     // offsets; a missing NORMAL or TEXCOORD repeats the position index.
     CornerLayout layout() const;
+    // The layout of a mesh read by its sources: the stride is the highest
+    // offset plus one, and each role is indexed as the sources' plan says,
+    // texture coordinates from the TEXCOORD input of set `texSet` (else the
+    // first).
+    CornerLayout sourceLayout(const MeshSources& sources, int texSet) const;
+    const std::vector<InputRef>& refs() const { return refs_; }
 
 private:
     enum class Kind { Vertex, Normal, TexCoord, Other };
@@ -51,14 +69,18 @@ private:
         int offset;
     };
     std::vector<Input> inputs_;
+    std::vector<InputRef> refs_;
     int normalOffset_ = 0;    // the last NORMAL's
     int texCoordOffset_ = 0;  // the last TEXCOORD's
 };
 
+// Corner indices into the shape arrays; kAbsentIndex where the primitive has
+// no input for the role, -1 where its index lies outside its source.
 struct PrimitiveCorner {
     int position;
     int normal;
     int texCoord;
+    int color = kAbsentIndex;
 };
 
 class PrimitiveReader {
@@ -83,6 +105,17 @@ public:
     // corner read 0. A null sink only counts.
     Result read(PrimitiveKind kind, int count, const CornerSink* sink);
 
+    // The mesh being read (null: read by the order of its arrays). In the
+    // counting pass its inputs are gathered into it; in the data pass a mesh
+    // read by its sources is indexed as its plan says.
+    void setMesh(MeshSources* mesh, bool gather)
+    {
+        mesh_ = mesh;
+        gather_ = gather;
+    }
+    // The TEXCOORD set the next primitives read (-1: the first).
+    void setTexCoordSet(int set) { texSet_ = set; }
+
 private:
     // Hands the triangle of corners a, b, c (corner numbers of the current
     // index list) to the sink.
@@ -95,6 +128,9 @@ private:
 
     XmlReader& reader_;
     ColladaLoader& numbers_;
+    MeshSources* mesh_ = nullptr;
+    bool gather_ = false;
+    int texSet_ = -1;
 };
 
 }  // namespace collada

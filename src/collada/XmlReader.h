@@ -3,10 +3,10 @@
 // laid out that way, line by line as they are read (see XmlLayout), and lines
 // already in the layout pass untouched. Every line read becomes exactly one
 // current element:
-// a tag (name, open or closing, up to three attributes, the text after the
-// tag on the same line), "value" for a line without tags (its text is the
-// whole line), or "nil" for the first line read since open. It never checks
-// well-formedness and never fails on odd input.
+// a tag (name, open or closing, self-closing or not, up to ten attributes,
+// the text after the tag on the same line), "value" for a line without tags
+// (its text is the whole line), or "nil" for the first line read since open.
+// It never checks well-formedness and never fails on odd input.
 #pragma once
 
 #include <memory>
@@ -53,6 +53,8 @@ public:
     std::string_view tagName() const { return element_.name(); }
     // True unless the current element is a closing tag.
     bool isOpen() const { return element_.isOpen(); }
+    // True when the current element is an open tag ending in '/', as <p/>.
+    bool isSelfClosing() const { return element_.selfClosing(); }
     // The element text, empty when there is none. The caller may change it in
     // place; it stays valid until the next nextElement.
     char* text();

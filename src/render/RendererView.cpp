@@ -53,8 +53,15 @@ BoundingBox documentBounds(const SceneModel& model)
         auto enter = [&](const SceneNode* node, const SceneNode::Matrix& parent) {
             path.push_back({node, 0, multiplyMatrices(parent, node->localTransform())});
             onPath.insert(node);
-            for (int s = 0; s < node->shapeCount(); ++s)
-                if (const SceneShape* shape = node->shapeAt(s)) addShape(box, *shape, path.back().transform);
+            for (int s = 0; s < node->shapeCount(); ++s) {
+                const SceneShape* shape = node->shapeAt(s);
+                if (!shape) continue;
+                const ShapeInstance* instance = node->shapeInstanceAt(s);
+                if (instance && instance->transformed)
+                    addShape(box, *shape, multiplyMatrices(path.back().transform, instance->transform));
+                else
+                    addShape(box, *shape, path.back().transform);
+            }
         };
         enter(root, model.baseTransform());
         while (!path.empty()) {

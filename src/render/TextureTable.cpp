@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include <wx/image.h>
@@ -14,11 +15,21 @@
 namespace {
 
 // wxImage keeps one handler per type; adding a type twice would leak the
-// second one, so each is looked up first.
-void registerImageHandlers()
+// second one, so each is looked up first and added when first needed.
+// False when this build of wx cannot read the type at all.
+bool registerImageHandler(wxBitmapType type)
 {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    if (wxImage::FindHandler(type)) return true;
+    switch (type) {
+    case wxBITMAP_TYPE_JPEG: wxImage::AddHandler(new wxJPEGHandler); return true;
+    case wxBITMAP_TYPE_PNG: wxImage::AddHandler(new wxPNGHandler); return true;
+    case wxBITMAP_TYPE_BMP: wxImage::AddHandler(new wxBMPHandler); return true;
+    case wxBITMAP_TYPE_TGA: wxImage::AddHandler(new wxTGAHandler); return true;
+#if wxUSE_LIBTIFF
+    case wxBITMAP_TYPE_TIFF: wxImage::AddHandler(new wxTIFFHandler); return true;
+#endif
+    default: return false;
+    }
 }
 
 bool endsWith(const std::string& text, const char* suffix)
@@ -34,10 +45,47 @@ std::string lowerCase(std::string text)
     return text;
 }
 
+// The reader for an image file: by the file's first bytes when they carry a
+// known signature (so a PNG saved as "x.jpg" or "x.dat" reads as PNG), else by
+// the ending of its name in any case; wxBITMAP_TYPE_INVALID when neither
+// tells. TGA has no signature and comes by name only; no TGA file can start
+// like the others anyway, its second byte (the colour map type) being 0 or 1.
+wxBitmapType chooseImageType(const std::string& path)
+{
+    unsigned char head[4] = {};
+    std::size_t got = 0;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        got = std::fread(head, 1, sizeof head, file);
+        std::fclose(file);
+    }
+    const auto startsWith = [&](std::initializer_list<unsigned char> bytes) {
+        return got >= bytes.size() && std::equal(bytes.begin(), bytes.end(), head);
+    };
+    if (startsWith({0x89, 'P', 'N', 'G'})) return wxBITMAP_TYPE_PNG;
+    if (startsWith({0xFF, 0xD8, 0xFF})) return wxBITMAP_TYPE_JPEG;
+    if (startsWith({'B', 'M'})) return wxBITMAP_TYPE_BMP;
+    if (startsWith({'I', 'I', '*', 0}) || startsWith({'M', 'M', 0, '*'})) return wxBITMAP_TYPE_TIFF;
+
+    struct Ending {
+        const char* text;
+        wxBitmapType type;
+    };
+    static const Ending endings[] = {
+        {".jpg", wxBITMAP_TYPE_JPEG}, {".jpeg", wxBITMAP_TYPE_JPEG}, {".jpe", wxBITMAP_TYPE_JPEG},
+        {".png", wxBITMAP_TYPE_PNG},  {".bmp", wxBITMAP_TYPE_BMP},   {".tga", wxBITMAP_TYPE_TGA},
+        {".tif", wxBITMAP_TYPE_TIFF}, {".tiff", wxBITMAP_TYPE_TIFF},
+    };
+    const std::string lower = lowerCase(path);
+    for (const Ending& ending : endings)
+        if (endsWith(lower, ending.text)) return ending.type;
+    return wxBITMAP_TYPE_INVALID;
+}
+
 // Uploads the image to the bound texture, bottom row first and full width
 // (unpack alignment 1, so no row needs padding). An image that wx could not
 // read leaves the texture without an image, also when the name held one from
-// an earlier document.
+// an earlier document. wxImage holds RGB whatever the file had (an alpha
+// channel is kept apart, a palette is expanded), so the texture is RGB.
 void uploadImage(const wxImage& image)
 {
     const int width = image.IsOk() ? image.GetWidth() : 0;
@@ -93,22 +141,26 @@ void TextureTable::setDirectory(const std::string& directory)
 int TextureTable::load(const std::string& name, const std::string& file)
 {
     const std::string path = directory_ + file;
-    registerImageHandlers();
     if (!fileOpens(path)) return 0;
 
-    const std::string lower = lowerCase(path);
-    wxBitmapType type;
-    if (lower.find(".jpg") != std::string::npos)
-        type = wxBITMAP_TYPE_JPEG;
-    else if (lower.find(".png") != std::string::npos)
-        type = wxBITMAP_TYPE_PNG;
-    else
-        return 0;
+    wxBitmapType type = chooseImageType(path);
+    if (type == wxBITMAP_TYPE_INVALID) {
+        // Documents have always been able to name their pictures anything
+        // with ".jpg" or ".png" in it; such a file makes a record even when
+        // it turns out to be no picture.
+        const std::string lower = lowerCase(path);
+        if (lower.find(".jpg") != std::string::npos)
+            type = wxBITMAP_TYPE_JPEG;
+        else if (lower.find(".png") != std::string::npos)
+            type = wxBITMAP_TYPE_PNG;
+        else
+            return 0;
+    }
     if (count_ >= kGenerated) return 0;
 
     // wx reports a file it cannot decode through its own log.
     wxImage image;
-    image.LoadFile(wxString(path.c_str(), *wxConvFileName), type);
+    if (registerImageHandler(type)) image.LoadFile(wxString(path.c_str(), *wxConvFileName), type);
 
     TextureRecord& record = records_[count_];
     record.name = name;
@@ -131,24 +183,8 @@ unsigned TextureTable::generateName()
 bool TextureTable::uploadFile(const std::string& path, unsigned glName)
 {
     if (glName == 0 || !fileOpens(path)) return false;
-    const std::string lower = lowerCase(path);
-    wxBitmapType type;
-    if (endsWith(lower, ".jpg") || endsWith(lower, ".jpeg")) {
-        type = wxBITMAP_TYPE_JPEG;
-    } else if (endsWith(lower, ".png")) {
-        type = wxBITMAP_TYPE_PNG;
-    } else if (endsWith(lower, ".bmp")) {
-        type = wxBITMAP_TYPE_BMP;
-    } else if (endsWith(lower, ".tga")) {
-        type = wxBITMAP_TYPE_TGA;
-    } else {
-        return false;
-    }
-    registerImageHandlers();
-    if (!wxImage::FindHandler(type)) {
-        if (type == wxBITMAP_TYPE_BMP) wxImage::AddHandler(new wxBMPHandler);
-        if (type == wxBITMAP_TYPE_TGA) wxImage::AddHandler(new wxTGAHandler);
-    }
+    const wxBitmapType type = chooseImageType(path);
+    if (type == wxBITMAP_TYPE_INVALID || !registerImageHandler(type)) return false;
     wxImage image;
     {
         wxLogNull quiet;

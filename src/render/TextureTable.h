@@ -1,7 +1,13 @@
 // The table of GL texture names: entries 0..5 hold the sky box faces,
-// document textures (PNG and JPEG read through wxImage) go from entry 10 up
-// to entry 299. The GL name 255 means "no texture" to every caller and is
-// never handed out.
+// document textures (pictures read through wxImage) go from entry 10 up to
+// entry 299. The GL name 255 means "no texture" to every caller and is never
+// handed out.
+//
+// Both readers below tell a picture's kind the same way: by the file's first
+// bytes (PNG, JPEG, BMP and TIFF signatures), else by the ending of its name
+// in any case (.jpg/.jpeg/.jpe, .png, .bmp, .tga, .tif/.tiff; TGA is known by
+// name only). Every picture is uploaded as RGB, whatever alpha channel or
+// palette the file had.
 #pragma once
 
 #include <array>
@@ -27,11 +33,13 @@ public:
     void setDirectory(const std::string& directory);
     const std::string& directory() const { return directory_; }
 
-    // Reads directory + file as JPEG (lower-case path contains ".jpg") or PNG
-    // (".png") and uploads it, full width, into the next document entry under
-    // `name`. Returns 1 when a record was made (also when wxImage could not
-    // decode the file: its texture then has no image), 0 when the file cannot
-    // be opened, has neither extension, or the table is full.
+    // Reads directory + file, of the kind its content or name tells, and
+    // uploads it, full width, into the next document entry under `name`.
+    // Returns 1 when a record was made, also when wxImage could not decode
+    // the file (its texture then has no image; wx logs why); a file of no
+    // known kind still makes such a record when its lower-case path contains
+    // ".jpg" or ".png". Returns 0 when the file cannot be opened, is of no
+    // known kind and has neither in its path, or the table is full.
     int load(const std::string& name, const std::string& file);
     // GL name of the first record called exactly `name`, or 255.
     unsigned find(const std::string& name) const;
@@ -45,12 +53,11 @@ public:
     // A new GL texture name, never 255 (that one stays generated and unused
     // when GL hands it out); 0 without a context.
     static unsigned generateName();
-    // Reads the image file through wxImage, as JPEG (lower-case path ending
-    // in ".jpg" or ".jpeg"), PNG (".png"), BMP (".bmp") or TGA (".tga"), and
-    // uploads it into the GL texture `glName` as load() does. Returns false,
-    // having uploaded nothing, when the file cannot be opened, has another
-    // extension or cannot be decoded; wx's own messages are kept quiet, the
-    // caller reports.
+    // Reads the image file through wxImage, of the kind its content or name
+    // tells, and uploads it into the GL texture `glName` as load() does.
+    // Returns false, having uploaded nothing, when the file cannot be opened,
+    // is of no known kind or cannot be decoded; wx's own messages are kept
+    // quiet, the caller reports.
     static bool uploadFile(const std::string& path, unsigned glName);
 
 private:

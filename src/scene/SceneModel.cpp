@@ -21,6 +21,11 @@ void SceneModel::reset()
     shapeArena_.reset(0);
     rootNodes_.clear();
     libraryNodes_.clear();
+    shapeInstances_.clear();
+    shapeIds_.clear();
+    shapeIdsMade_ = false;
+    nodeIds_.clear();
+    nodeIdsMade_ = false;
     cyclesReported_.clear();
     triangleTotal_ = 0;
     setYUp(false);
@@ -99,6 +104,7 @@ SceneShape* SceneModel::newShape()
         return nullptr;
     }
     shapes_.push_back(std::make_unique<SceneShape>());
+    shapeIdsMade_ = false;
     return shapes_.back().get();
 }
 
@@ -112,10 +118,20 @@ int SceneModel::findShapeIndex(const std::string& id) const
 
 SceneShape* SceneModel::findShapeByUrl(const std::string& reference) const
 {
-    for (const auto& shape : shapes_) {
-        if (reference.find(shape->id()) != std::string::npos) return shape.get();
+    if (!shapeIdsMade_) {
+        shapeIds_.clear();
+        for (const auto& shape : shapes_) shapeIds_.emplace(shape->id(), shape.get());  // the first holds
+        shapeIdsMade_ = true;
     }
-    return nullptr;
+    const std::size_t hash = reference.find('#');
+    auto found = shapeIds_.find(hash == std::string::npos ? reference : reference.substr(hash + 1));
+    return found == shapeIds_.end() ? nullptr : found->second;
+}
+
+ShapeInstance* SceneModel::newShapeInstance()
+{
+    shapeInstances_.push_back(std::make_unique<ShapeInstance>());
+    return shapeInstances_.back().get();
 }
 
 void SceneModel::allocateShapes()
@@ -176,8 +192,36 @@ SceneNode* SceneModel::findLibraryNode(const std::string& name) const
     return nullptr;
 }
 
+SceneNode* SceneModel::findInstanceTarget(const std::string& name) const
+{
+    if (SceneNode* library = findLibraryNode(name)) return library;
+    if (!nodeIdsMade_) {
+        // Every node the document wrote, library first, each tree in document
+        // order; the first of an id holds.
+        nodeIds_.clear();
+        std::vector<SceneNode*> pending;
+        for (const auto* list : {&libraryNodes_, &rootNodes_}) {
+            for (const auto& top : *list) {
+                if (!top) continue;
+                pending.push_back(top.get());
+                while (!pending.empty()) {
+                    SceneNode* node = pending.back();
+                    pending.pop_back();
+                    if (!node->isInstance() && !node->name().empty()) nodeIds_.emplace(node->name(), node);
+                    for (int i = node->childCount() - 1; i >= 0; --i)
+                        if (SceneNode* child = node->childAt(i)) pending.push_back(child);
+                }
+            }
+        }
+        nodeIdsMade_ = true;
+    }
+    auto found = nodeIds_.find(name);
+    return found == nodeIds_.end() ? nullptr : found->second;
+}
+
 void SceneModel::resolveInstances()
 {
+    nodeIdsMade_ = false;
     std::int64_t written = 0;
     for (auto& node : libraryNodes_) {
         if (!node) continue;
@@ -211,9 +255,20 @@ void SceneModel::reportInstanceCycle(const SceneNode& node)
 void SceneModel::drawNodes(double zoom, double normalScale, bool batched) const
 {
     std::int64_t budget = instanceBudget_;
+    const bool normalize = glIsEnabled(GL_NORMALIZE);
     for (const auto& node : rootNodes_) {
-        if (node) node->draw(*this, base_, zoom, normalScale, batched, budget);
+        if (node) node->draw(*this, base_, zoom, normalScale, batched, budget, normalize);
     }
+}
+
+std::int64_t SceneModel::drawnTriangles() const
+{
+    std::int64_t budget = instanceBudget_;
+    std::int64_t triangles = 0;
+    for (const auto& node : rootNodes_) {
+        if (node) triangles += node->drawnTriangles(budget);
+    }
+    return triangles;
 }
 
 void SceneModel::draw(double zoom, double normalScale) const

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/BlockArena.h"
@@ -56,8 +57,11 @@ public:
     int findShapeIndex(const std::string& id) const;
     SceneShape* shapeAt(int index) const { return shapes_.at(index).get(); }
     int shapeCount() const { return static_cast<int>(shapes_.size()); }
-    // The first shape whose id occurs anywhere in the reference, or null.
+    // The first shape whose id is the reference's id (the text after its
+    // '#'), whole; null when none is.
     SceneShape* findShapeByUrl(const std::string& reference) const;
+    // A new instance record, owned by the model until the next reset.
+    ShapeInstance* newShapeInstance();
     // Reserves every shape's arrays at their capacities; large ones all in
     // one block of huge pages.
     void allocateShapes();
@@ -73,6 +77,11 @@ public:
     bool addLibraryNode(std::unique_ptr<SceneNode>& node);
     bool addRootNode(std::unique_ptr<SceneNode>& node);
     SceneNode* findLibraryNode(const std::string& name) const;
+    // The node an instance placeholder of this name stands for: the first
+    // library node of that name, else the first node of that id anywhere in
+    // the node library or the visual scenes (placeholders aside); null when
+    // there is none.
+    SceneNode* findInstanceTarget(const std::string& name) const;
     int libraryNodeCount() const { return static_cast<int>(libraryNodes_.size()); }
     SceneNode* libraryNodeAt(int i) const { return libraryNodes_.at(i).get(); }
     int rootNodeCount() const { return static_cast<int>(rootNodes_.size()); }
@@ -108,6 +117,9 @@ public:
     // The same picture from a display list, recorded on the first call after
     // a reset or a change of zoom or normal scale and replayed otherwise.
     void drawRecorded(double zoom, double normalScale);
+    // The triangles a frame draws: every shape entry counted with instances
+    // expanded, within the instancing budget.
+    std::int64_t drawnTriangles() const;
 
 private:
     void drawNodes(double zoom, double normalScale, bool batched) const;
@@ -122,6 +134,11 @@ private:
     std::vector<std::unique_ptr<SceneShape>> shapes_;
     std::vector<std::unique_ptr<SceneNode>> rootNodes_;
     std::vector<std::unique_ptr<SceneNode>> libraryNodes_;
+    std::vector<std::unique_ptr<ShapeInstance>> shapeInstances_;
+    mutable std::unordered_map<std::string, SceneShape*> shapeIds_;  // made at the first lookup
+    mutable bool shapeIdsMade_ = false;
+    mutable std::unordered_map<std::string, SceneNode*> nodeIds_;  // made at the first lookup
+    mutable bool nodeIdsMade_ = false;
     std::vector<const SceneNode*> cyclesReported_;
     SceneNode::Matrix base_{};
     double unitMeter_ = 1.0;

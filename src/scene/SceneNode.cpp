@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
 #include "core/ErrorLog.h"
 #include "scene/SceneModel.h"
 #include "scene/SceneShape.h"
@@ -25,6 +27,19 @@ SceneNode::Matrix multiplyMatrices(const SceneNode::Matrix& a, const SceneNode::
     return m;
 }
 
+bool matrixScales(const SceneNode::Matrix& m)
+{
+    constexpr double kTolerance = 1e-4;
+    for (int a = 0; a < 3; ++a) {
+        for (int b = a; b < 3; ++b) {
+            double dot = 0.0;
+            for (int k = 0; k < 3; ++k) dot += m[4 * a + k] * m[4 * b + k];
+            if (std::fabs(dot - (a == b ? 1.0 : 0.0)) > kTolerance) return true;
+        }
+    }
+    return false;
+}
+
 SceneNode::SceneNode(const std::string& name) : name_(name), local_(kIdentity) {}
 
 SceneNode::~SceneNode()
@@ -39,14 +54,14 @@ SceneNode::~SceneNode()
     }
 }
 
-void SceneNode::addShape(SceneShape* shape)
+void SceneNode::addShape(SceneShape* shape, const ShapeInstance* instance)
 {
     if (static_cast<int>(shapes_.size()) >= kMaxShapes) {
         if (!shapeLimitReported_) ErrorLog::instance().addError(2, "Max number of child shapes reached", name_);
         shapeLimitReported_ = true;
         return;
     }
-    shapes_.push_back(shape);
+    shapes_.push_back({shape, instance});
 }
 
 bool SceneNode::addChild(std::unique_ptr<SceneNode>& child)
@@ -94,7 +109,7 @@ void SceneNode::resolveInstances(SceneModel& model)
         }
         SceneNode* enter = child;
         if (child->instance_) {
-            SceneNode* target = model.findLibraryNode(child->name_);
+            SceneNode* target = model.findInstanceTarget(child->name_);
             if (!target) {
                 log.addError(2, "Base node not found", child->name_);
                 continue;
@@ -139,7 +154,7 @@ void SceneNode::walk(std::int64_t& budget, const SceneNode** cut, Enter&& enter)
     std::vector<const SceneNode*> path;
     auto tryEnter = [&](const SceneNode* node) {
         std::int64_t cost = 1;
-        for (const SceneShape* shape : node->shapes_) cost += shape ? 1 : 0;
+        for (const ShapeEntry& entry : node->shapes_) cost += entry.shape ? 1 : 0;
         if (cost > budget) {
             budget = -1;
             if (cut) *cut = node;
@@ -175,22 +190,47 @@ void SceneNode::walk(std::int64_t& budget, const SceneNode** cut, Enter&& enter)
 }
 
 void SceneNode::draw(const SceneModel& model, const Matrix& parent, double zoom, double normalScale,
-                     bool batched, std::int64_t& budget) const
+                     bool batched, std::int64_t& budget, bool normalize) const
 {
     std::vector<Matrix> transforms;
+    std::vector<char> scaled;  // a transform on the path changes lengths
     walk(budget, nullptr, [&](const SceneNode* node, std::size_t depth) {
         transforms.resize(depth + 1);
+        scaled.resize(depth + 1);
         transforms[depth] = multiplyMatrices(depth == 0 ? parent : transforms[depth - 1], node->local_);
+        scaled[depth] = (depth > 0 && scaled[depth - 1]) || matrixScales(node->local_);
         bool hasShape = false;
-        for (const SceneShape* shape : node->shapes_) hasShape = hasShape || shape;
+        for (const ShapeEntry& entry : node->shapes_) hasShape = hasShape || entry.shape;
         if (!hasShape) return;
         glPushMatrix();
         glMultMatrixd(transforms[depth].data());
-        for (const SceneShape* shape : node->shapes_) {
-            if (shape) shape->draw(model, zoom, normalScale, batched);
+        for (const ShapeEntry& entry : node->shapes_) {
+            if (!entry.shape) continue;
+            const ShapeInstance* instance = entry.instance;
+            const bool transformed = instance && instance->transformed;
+            const bool renormalize =
+                !normalize && (scaled[depth] || (transformed && matrixScales(instance->transform)));
+            if (transformed) {
+                glPushMatrix();
+                glMultMatrixd(instance->transform.data());
+            }
+            if (renormalize) glEnable(GL_NORMALIZE);
+            entry.shape->draw(model, zoom, normalScale, batched, instance ? &instance->runMaterials : nullptr);
+            if (renormalize) glDisable(GL_NORMALIZE);
+            if (transformed) glPopMatrix();
         }
         glPopMatrix();
     });
+}
+
+std::int64_t SceneNode::drawnTriangles(std::int64_t& budget) const
+{
+    std::int64_t triangles = 0;
+    walk(budget, nullptr, [&](const SceneNode* node, std::size_t) {
+        for (const ShapeEntry& entry : node->shapes_)
+            if (entry.shape) triangles += entry.shape->cornerCount() / 3;
+    });
+    return triangles;
 }
 
 const SceneNode* SceneNode::expansionCut(std::int64_t& budget) const

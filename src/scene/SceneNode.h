@@ -12,6 +12,15 @@
 class SceneModel;
 class SceneShape;
 
+// What one instance of a shape draws differently from the shape's own
+// bindings: a material entry per run of the shape (-1: the run's own), and
+// a transform applied before the node's (a skin's bind shape matrix).
+struct ShapeInstance {
+    std::vector<int> runMaterials;
+    bool transformed = false;
+    std::array<double, 16> transform{};  // OpenGL column order
+};
+
 class SceneNode {
 public:
     static constexpr int kMaxShapes = 2000;
@@ -28,13 +37,15 @@ public:
 
     // A null shape is an empty entry that draws nothing. With 2000 entries
     // the shape is refused; the first refusal records one log entry.
-    void addShape(SceneShape* shape);
+    void addShape(SceneShape* shape, const ShapeInstance* instance = nullptr);
     // Takes the child (null is kept as an empty entry). With 2000 children
     // the child is refused and stays with the caller; the first refusal
     // records one log entry. True when taken.
     bool addChild(std::unique_ptr<SceneNode>& child);
     int shapeCount() const { return static_cast<int>(shapes_.size()); }
-    SceneShape* shapeAt(int i) const { return shapes_.at(i); }
+    SceneShape* shapeAt(int i) const { return shapes_.at(i).shape; }
+    // How entry i is drawn beyond its shape, or null when as the shape says.
+    const ShapeInstance* shapeInstanceAt(int i) const { return shapes_.at(i).instance; }
     int childCount() const { return static_cast<int>(children_.size()); }
     SceneNode* childAt(int i) const { return children_.at(i).get(); }
 
@@ -61,12 +72,17 @@ public:
     // Draws the subtree under `parent` (the model's transform so far).
     // Transforms are combined on the CPU and each node's shapes drawn with
     // one push, multiply and pop, so any depth of nesting fits the GL matrix
-    // stack. Instance targets are drawn in place of their placeholders; a
+    // stack. Shapes under a transform that scales are drawn with
+    // GL_NORMALIZE, so their normals stay unit length (`normalize` says
+    // whether it is on already). Instance targets are drawn in place of their placeholders; a
     // node already on the drawing path is not entered again. Entering a node
     // spends 1 + its shape entries of `budget`; the first node that does not
     // fit ends the drawing, and `budget` is then negative.
     void draw(const SceneModel& model, const Matrix& parent, double zoom, double normalScale,
-              bool batched, std::int64_t& budget) const;
+              bool batched, std::int64_t& budget, bool normalize = false) const;
+    // The triangles drawing would draw: every shape entry's complete
+    // triangles, counted with instances expanded, within `budget` as draw.
+    std::int64_t drawnTriangles(std::int64_t& budget) const;
     // The same walk without drawing: spends `budget` as draw would and
     // returns the node that does not fit, or null.
     const SceneNode* expansionCut(std::int64_t& budget) const;
@@ -76,7 +92,11 @@ public:
 
 private:
     std::string name_;
-    std::vector<SceneShape*> shapes_;
+    struct ShapeEntry {
+        SceneShape* shape;
+        const ShapeInstance* instance;
+    };
+    std::vector<ShapeEntry> shapes_;
     std::vector<std::unique_ptr<SceneNode>> children_;
     Matrix local_;
     bool instance_ = false;
@@ -96,3 +116,6 @@ private:
 
 // a * b for column-order 4x4 matrices.
 SceneNode::Matrix multiplyMatrices(const SceneNode::Matrix& a, const SceneNode::Matrix& b);
+// True when the matrix changes lengths: its upper 3x3 part is not a rotation
+// (or a mirror), within a small tolerance.
+bool matrixScales(const SceneNode::Matrix& m);

@@ -41,6 +41,7 @@ void SceneShape::addVertexCapacity(std::int64_t n) { addCapacity(vertexCapacity_
 void SceneShape::addNormalCapacity(std::int64_t n) { addCapacity(normalCapacity_, n); }
 void SceneShape::addTexCoordCapacity(std::int64_t n) { addCapacity(texCoordCapacity_, n); }
 void SceneShape::addTriangleCapacity(std::int64_t n) { addCapacity(triangleCapacity_, n); }
+void SceneShape::addColorCapacity(std::int64_t n) { addCapacity(colorCapacity_, n); }
 
 std::size_t SceneShape::storageBytes() const
 {
@@ -69,6 +70,10 @@ void SceneShape::allocate(BlockArena* arena)
     normals_.reserve(static_cast<std::size_t>(normalCapacity_));
     texCoords_.reserve(static_cast<std::size_t>(texCoordCapacity_));
     corners_.reserve(static_cast<std::size_t>(3 * triangleCapacity_));
+    if (colorCapacity_ > 0) {
+        colors_.reserve(static_cast<std::size_t>(colorCapacity_));
+        cornerColors_.reserve(static_cast<std::size_t>(3 * triangleCapacity_));
+    }
 }
 
 void SceneShape::addVertex(double x, double y, double z)
@@ -89,10 +94,23 @@ void SceneShape::addTexCoord(double u, double v)
     texCoords_.push_back({u, v});
 }
 
-void SceneShape::addCorner(int positionIndex, int normalIndex, int texCoordIndex, int materialIndex)
+void SceneShape::addColor(double r, double g, double b)
+{
+    if (static_cast<std::int64_t>(colors_.size()) >= colorCapacity_) return;
+    colors_.push_back({static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)});
+}
+
+void SceneShape::addCorner(int positionIndex, int normalIndex, int texCoordIndex, int materialIndex, int colorIndex)
 {
     if (static_cast<std::int64_t>(corners_.size()) >= 3 * triangleCapacity_) return;
     corners_.push_back({positionIndex, normalIndex, texCoordIndex, materialIndex});
+    if (colorCapacity_ > 0) cornerColors_.push_back(colorIndex);
+}
+
+void SceneShape::beginRun(const std::string& symbol)
+{
+    if (!runs_.empty() && runs_.back().firstCorner == corners_.size()) runs_.pop_back();  // an empty run
+    runs_.push_back({corners_.size(), symbol});
 }
 
 bool SceneShape::hasIndexOutOfRange(const SceneModel& model) const
@@ -104,22 +122,34 @@ bool SceneShape::hasIndexOutOfRange(const SceneModel& model) const
         bool textured = model.materialAt(material).texture != SceneMaterial::kNoTexture;
         for (std::size_t k = 0; k < 3; ++k) {
             const Corner& c = corners_[3 * t + k];
-            if (!inRange(c.position, positions_) || !inRange(c.normal, normals_)) return true;
-            if (textured && !inRange(c.texCoord, texCoords_)) return true;
+            if (!inRange(c.position, positions_)) return true;
+            if (c.normal != kAbsent && !inRange(c.normal, normals_)) return true;
+            if (textured && c.texCoord != kAbsent && !inRange(c.texCoord, texCoords_)) return true;
+            if (colorCapacity_ > 0 && cornerColors_[3 * t + k] != kAbsent && !inRange(cornerColors_[3 * t + k], colors_))
+                return true;
         }
     }
     return false;
 }
 
-void SceneShape::draw(const SceneModel& model, double zoom, double normalScale, bool batched) const
+void SceneShape::draw(const SceneModel& model, double zoom, double normalScale, bool batched,
+                      const std::vector<int>* runMaterials) const
 {
     const double normalFactor = normalScale * zoom;
     const std::size_t triangles = corners_.size() / 3;
+    const bool colored = colorCapacity_ > 0 && cornerColors_.size() == corners_.size();
     int runMaterial = -1;  // material of the open glBegin run, batched only
+    std::size_t run = 0;   // the primitive run of triangle t, with runMaterials
+    if (runMaterials && runMaterials->size() != runs_.size()) runMaterials = nullptr;
 
     for (std::size_t t = 0; t < triangles; ++t) {
         const Corner* corner = &corners_[3 * t];
-        const int materialIndex = corner[0].material;
+        int materialIndex = corner[0].material;
+        if (runMaterials) {
+            while (run + 1 < runs_.size() && runs_[run + 1].firstCorner <= 3 * t) ++run;
+            if (!runs_.empty() && runs_[run].firstCorner <= 3 * t && (*runMaterials)[run] >= 0)
+                materialIndex = (*runMaterials)[run];
+        }
         if (materialIndex < 0 || materialIndex >= model.materialCount()) continue;
         if (!inRange(corner[0].position, positions_) || !inRange(corner[1].position, positions_) ||
             !inRange(corner[2].position, positions_))
@@ -148,6 +178,11 @@ void SceneShape::draw(const SceneModel& model, double zoom, double normalScale, 
         bool facetMade = false;
         for (int k = 0; k < 3; ++k) {
             const Corner& c = corner[k];
+            if (colored && !textured) {
+                const int ci = cornerColors_[3 * t + k];
+                if (inRange(ci, colors_)) glColor3f(colors_[ci][0], colors_[ci][1], colors_[ci][2]);
+                else glColor3f(material.red, material.green, material.blue);
+            }
             if (textured) {
                 if (inRange(c.texCoord, texCoords_))
                     glTexCoord2d(texCoords_[c.texCoord][0], texCoords_[c.texCoord][1]);

@@ -1,7 +1,8 @@
 // Loads COLLADA documents offscreen, one after the other, and prints for each
-// the triangles loaded and the error entries of its load, one line per
-// document (tab-separated: file, triangles, entries, up axis and unit, the
-// entries grouped as "level message name-count"). With --shots DIR it also
+// the triangles loaded and drawn and the error entries of its load, one line
+// per document (tab-separated: file, triangles loaded (each geometry once),
+// triangles drawn (each instance of a geometry counted), entries, up axis and
+// unit, the entries grouped as "level message name-count"). With --shots DIR it also
 // draws one frame per document, the eye placed in front of the document's
 // bounding box, and writes DIR/NAME.ppm.
 //
@@ -50,10 +51,13 @@ struct Box {
 void addNode(const SceneNode& node, const SceneNode::Matrix& parent, Box& box, int depth)
 {
     if (depth > 64) return;
-    const SceneNode::Matrix m = multiplyMatrices(parent, node.localTransform());
+    const SceneNode::Matrix nodeMatrix = multiplyMatrices(parent, node.localTransform());
     for (int s = 0; s < node.shapeCount(); ++s) {
         const SceneShape* shape = node.shapeAt(s);
         if (!shape) continue;
+        const ShapeInstance* instance = node.shapeInstanceAt(s);
+        const SceneNode::Matrix m =
+            instance && instance->transformed ? multiplyMatrices(nodeMatrix, instance->transform) : nodeMatrix;
         for (int c = 0; c < shape->cornerCount(); ++c) {
             const int i = shape->corner(c).position;
             if (i < 0 || i >= shape->vertexCount()) continue;
@@ -66,9 +70,9 @@ void addNode(const SceneNode& node, const SceneNode::Matrix& parent, Box& box, i
         const SceneNode* child = node.childAt(c);
         if (!child) continue;
         if (child->isInstance()) {
-            if (child->instanceTarget()) addNode(*child->instanceTarget(), m, box, depth + 1);
+            if (child->instanceTarget()) addNode(*child->instanceTarget(), nodeMatrix, box, depth + 1);
         } else {
-            addNode(*child, m, box, depth + 1);
+            addNode(*child, nodeMatrix, box, depth + 1);
         }
     }
 }
@@ -117,8 +121,9 @@ int main(int argc, char** argv)
         std::string entries;
         for (const auto& [text, count] : grouped) entries += (entries.empty() ? "" : "; ") + text + " x" + std::to_string(count);
         const bool yUp = model.baseTransform()[5] != 0.0;
-        std::printf("%s\t%d\t%d\t%s unit %g\t%s\n", path.c_str(), model.totalTriangles(), log.entryCount(),
-                    yUp ? "Y_UP" : "Z_UP", model.unitMeter(), entries.c_str());
+        std::printf("%s\t%d\t%lld\t%d\t%s unit %g\t%s\n", path.c_str(), model.totalTriangles(),
+                    static_cast<long long>(model.drawnTriangles()), log.entryCount(), yUp ? "Y_UP" : "Z_UP",
+                    model.unitMeter(), entries.c_str());
 
         if (shots.empty()) continue;
         Box box;

@@ -21,16 +21,88 @@ unsigned char red(int x, int y) { return static_cast<unsigned char>(x * 7 + y); 
 unsigned char green(int x, int y) { return static_cast<unsigned char>(y * 13 + x); }
 unsigned char blue(int x, int y) { return static_cast<unsigned char>((x + y) * 5); }
 
-// Writes a test picture (x from the left, y from the top) into tex/.
-void makeImage(const std::string& file, int width, int height, wxBitmapType type)
+// The test picture, x from the left, y from the top.
+wxImage testImage(int width, int height)
 {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) wxImage::AddHandler(new wxJPEGHandler);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    std::filesystem::create_directories("tex");
     wxImage image(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) image.SetRGB(x, y, red(x, y), green(x, y), blue(x, y));
+    return image;
+}
+
+// The test picture as a texture holds it: RGB, rows from the bottom.
+std::vector<unsigned char> expectedTexels(int width, int height)
+{
+    std::vector<unsigned char> texels;
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x) {
+            const int y = height - 1 - row;
+            texels.insert(texels.end(), {red(x, y), green(x, y), blue(x, y)});
+        }
+    return texels;
+}
+
+const wxBitmapType kReadTypes[] = {wxBITMAP_TYPE_JPEG, wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_BMP, wxBITMAP_TYPE_TGA,
+                                   wxBITMAP_TYPE_TIFF};
+
+void addImageHandler(wxBitmapType type)
+{
+    if (wxImage::FindHandler(type)) return;
+    switch (type) {
+    case wxBITMAP_TYPE_JPEG: wxImage::AddHandler(new wxJPEGHandler); break;
+    case wxBITMAP_TYPE_PNG: wxImage::AddHandler(new wxPNGHandler); break;
+    case wxBITMAP_TYPE_BMP: wxImage::AddHandler(new wxBMPHandler); break;
+    case wxBITMAP_TYPE_TGA: wxImage::AddHandler(new wxTGAHandler); break;
+#if wxUSE_LIBTIFF
+    case wxBITMAP_TYPE_TIFF: wxImage::AddHandler(new wxTIFFHandler); break;
+#endif
+    default: FAIL() << "no handler for type " << type;
+    }
+}
+
+// Drops the handlers the test added for writing, so that the reader under
+// test has to add the ones it needs itself.
+void forgetImageHandlers()
+{
+    for (wxBitmapType type : kReadTypes)
+        if (wxImageHandler* handler = wxImage::FindHandler(type)) wxImage::RemoveHandler(handler->GetName());
+}
+
+// Writes a test picture into tex/.
+void saveImage(const std::string& file, wxImage image, wxBitmapType type)
+{
+    addImageHandler(type);
+    std::filesystem::create_directories("tex");
     ASSERT_TRUE(image.SaveFile("tex/" + file, type));
+}
+
+void makeImage(const std::string& file, int width, int height, wxBitmapType type)
+{
+    saveImage(file, testImage(width, height), type);
+}
+
+// An uncompressed true-colour TGA of the test picture as most tools write
+// it: 18 header bytes, then BGR (or BGRA) pixels, rows from the bottom.
+// With `alpha` every pixel has an alpha byte of its own.
+std::string handMadeTga(int width, int height, bool alpha)
+{
+    std::string file(18, '\0');
+    file[2] = 2;  // uncompressed true colour
+    file[12] = static_cast<char>(width & 0xff);
+    file[13] = static_cast<char>(width >> 8);
+    file[14] = static_cast<char>(height & 0xff);
+    file[15] = static_cast<char>(height >> 8);
+    file[16] = static_cast<char>(alpha ? 32 : 24);
+    file[17] = static_cast<char>(alpha ? 8 : 0);  // alpha bits; origin bottom left
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x) {
+            const int y = height - 1 - row;
+            file += static_cast<char>(blue(x, y));
+            file += static_cast<char>(green(x, y));
+            file += static_cast<char>(red(x, y));
+            if (alpha) file += static_cast<char>(40 * x + 10 * y);
+        }
+    return file;
 }
 
 struct Level {
@@ -136,30 +208,126 @@ TEST_F(Textures, UploadsTheFullPictureBottomRowFirst)
     }
 }
 
-TEST_F(Textures, ChoosesTheReaderFromTheLowerCasePath)
+TEST_F(Textures, ChoosesTheReaderByContentThenByName)
 {
     makeImage("IMAGE.JPG", 8, 6, wxBITMAP_TYPE_JPEG);
     makeImage("image.jpeg", 8, 6, wxBITMAP_TYPE_JPEG);
     makeImage("picture.png.bak", 5, 3, wxBITMAP_TYPE_PNG);
     makeImage("noextension", 5, 3, wxBITMAP_TYPE_PNG);
+    makeImage("png-inside.jpg", 3, 4, wxBITMAP_TYPE_PNG);
+    makeImage("jpeg-inside.png", 7, 4, wxBITMAP_TYPE_JPEG);
+    makeImage("saved.tga", 6, 4, wxBITMAP_TYPE_TGA);
+    makeImage("SAVED.TGA", 4, 6, wxBITMAP_TYPE_TGA);
+    makeImage("picture.bmp", 5, 4, wxBITMAP_TYPE_BMP);
+    wxImage palette = testImage(4, 3);
+    palette.SetOption(wxIMAGE_OPTION_PNG_FORMAT, wxPNG_TYPE_PALETTE);
+    saveImage("palette.png", palette, wxBITMAP_TYPE_PNG);
+#if wxUSE_LIBTIFF
+    makeImage("PICTURE.TIFF", 5, 3, wxBITMAP_TYPE_TIFF);
+#endif
+    test::writeFile("tex/bottom-up.tga", handMadeTga(5, 3, false));
+    test::writeFile("tex/alpha.tga", handMadeTga(4, 3, true));
+    for (const char* text : {"notes.tga", "notes.TIF", "notes.jpe", "notes.BMP", "notes.jpeg", "notes.txt",
+                             "notes.tga.txt"})
+        test::writeFile(std::string("tex/") + text, "not a picture");
+    forgetImageHandlers();
+
     struct Case {
         const char* file;
         int loaded;
-        int width;
+        int width, height;  // of the texture; 0 when it has no image
+        bool lossless;      // its texels are the picture's
     } cases[] = {
-        {"IMAGE.JPG", 1, 8},          // read as JPEG
-        {"picture.png.bak", 1, 5},    // ".png" anywhere in the path
-        {"image.jpeg", 0, 0},         // no ".jpg" in the name
-        {"noextension", 0, 0},
-        {"missing.png", 0, 0},        // cannot be opened
+        {"IMAGE.JPG", 1, 8, 6, false},
+        {"picture.png.bak", 1, 5, 3, true},  // ".png" anywhere in the path
+        // By content, whatever the name says (before, "image.jpeg" and
+        // "noextension" made no record and "jpeg-inside.png" no image).
+        {"image.jpeg", 1, 8, 6, false},
+        {"noextension", 1, 5, 3, true},
+        {"png-inside.jpg", 1, 3, 4, true},
+        {"jpeg-inside.png", 1, 7, 4, false},
+        {"picture.bmp", 1, 5, 4, true},
+#if wxUSE_LIBTIFF
+        {"PICTURE.TIFF", 1, 5, 3, true},
+#endif
+        // TGA by name only, in any case.
+        {"saved.tga", 1, 6, 4, true},
+        {"SAVED.TGA", 1, 4, 6, true},
+        {"bottom-up.tga", 1, 5, 3, true},
+        {"alpha.tga", 1, 4, 3, true},  // uploaded as RGB, alpha dropped
+        {"palette.png", 1, 4, 3, true},
+        // A known ending on a file that is no picture: a record without
+        // image, as for a broken ".png".
+        {"notes.tga", 1, 0, 0, false},
+        {"notes.TIF", 1, 0, 0, false},
+        {"notes.jpe", 1, 0, 0, false},
+        {"notes.BMP", 1, 0, 0, false},
+        {"notes.jpeg", 1, 0, 0, false},
+        {"notes.txt", 0, 0, 0, false},
+        {"notes.tga.txt", 0, 0, 0, false},  // the ending counts, not a part inside
+        {"missing.png", 0, 0, 0, false},    // cannot be opened
+        {"missing.tga", 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const int before = table.count();
         EXPECT_EQ(table.load(c.file, c.file), c.loaded);
         EXPECT_EQ(table.count(), before + c.loaded);
-        if (c.loaded) EXPECT_EQ(levelSize(table.find(c.file)).width, c.width);
-        else EXPECT_EQ(table.find(c.file), 255u);
+        if (!c.loaded) {
+            EXPECT_EQ(table.find(c.file), 255u);
+            continue;
+        }
+        const unsigned name = table.find(c.file);
+        const Level level = levelSize(name);
+        EXPECT_EQ(level.width, c.width);
+        EXPECT_EQ(level.height, c.height);
+        if (c.lossless) {
+            EXPECT_EQ(levelTexels(name), expectedTexels(c.width, c.height));
+        }
+    }
+}
+
+// OBJ colour maps choose their reader the same way; wx says nothing, the
+// caller reports a map that cannot be read.
+TEST_F(Textures, UploadFileChoosesTheReaderTheSameWay)
+{
+    makeImage("mapfile", 4, 2, wxBITMAP_TYPE_PNG);
+    makeImage("map-jpeg.png", 6, 2, wxBITMAP_TYPE_JPEG);
+    makeImage("MAP.BMP", 3, 3, wxBITMAP_TYPE_BMP);
+    test::writeFile("tex/MAP.TGA", handMadeTga(3, 2, false));
+    test::writeFile("tex/notes.tga", "not a picture");
+    test::writeFile("tex/notes.txt", "not a picture");
+    forgetImageHandlers();
+
+    struct Case {
+        const char* path;
+        bool uploaded;
+        int width, height;
+        bool lossless;
+    } cases[] = {
+        {"tex/MAP.TGA", true, 3, 2, true},
+        {"tex/mapfile", true, 4, 2, true},
+        {"tex/map-jpeg.png", true, 6, 2, false},
+        {"tex/MAP.BMP", true, 3, 3, true},
+        {"tex/notes.tga", false, 0, 0, false},  // cannot be decoded
+        {"tex/notes.txt", false, 0, 0, false},  // no known kind
+        {"tex/absent.tga", false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const unsigned name = TextureTable::generateName();
+        ASSERT_NE(name, 0u);
+        bool uploaded = false;
+        const test::Output output = test::captureOutput([&] { uploaded = TextureTable::uploadFile(c.path, name); });
+        EXPECT_EQ(uploaded, c.uploaded);
+        EXPECT_EQ(output.err, "");
+        const Level level = levelSize(name);
+        EXPECT_EQ(level.width, c.width);
+        EXPECT_EQ(level.height, c.height);
+        if (c.lossless) {
+            EXPECT_EQ(levelTexels(name), expectedTexels(c.width, c.height));
+        }
+        glDeleteTextures(1, &name);
     }
 }
 

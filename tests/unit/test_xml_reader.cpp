@@ -23,12 +23,14 @@ std::string escaped(std::string_view text)
     return out;
 }
 
-// The current element as name, '+' (open) or '-' (closing), [text] when it
-// has one, and its attributes in order as {name=value ...}.
+// The current element as name, '+' (open) or '-' (closing), '/' when it is
+// self-closing, [text] when it has one, and its attributes in order as
+// {name=value ...}.
 std::string describe(const XmlReader& reader)
 {
     const XmlElement& e = reader.element();
     std::string out = escaped(reader.tagName()) + (reader.isOpen() ? "+" : "-");
+    if (reader.isSelfClosing()) out += "/";
     if (e.text()) out += "[" + escaped(e.text()) + "]";
     if (e.attributeCount() > 0) {
         out += "{";
@@ -63,6 +65,19 @@ std::vector<std::string> readFileElements(const std::string& text, bool layoutPa
 TEST(XmlReader, ReadsEachLineAsOneElement)
 {
     const std::string long256(256, 'v');
+    std::string blanks300;
+    while (blanks300.size() < 300) blanks300 += "ab ";
+    // Attributes a0="v 0" a1="v 1" ... for the attribute count rows, and the
+    // ten of them that are read.
+    auto numbered = [](int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += " a" + std::to_string(i) + "=\"v " + std::to_string(i) + "\"";
+        return out;
+    };
+    std::string numberedRead = "{";
+    for (int i = 0; i < XmlElement::kAttributeSlots; ++i)
+        numberedRead += (i ? " a" : "a") + std::to_string(i) + "=v " + std::to_string(i);
+    numberedRead += "}";
     struct Case {
         const char* name;
         std::string file;
@@ -71,10 +86,13 @@ TEST(XmlReader, ReadsEachLineAsOneElement)
         {"first line is nil, tag with attributes and text",
          "<?xml version=\"1.0\"?>\n    <float_array id=\"a1\" count=\"6\">0 0 0 1 1 1</float_array>\n",
          {"nil+", "float_array+[0 0 0 1 1 1]{id=a1 count=6}"}},
-        {"at most three attributes, self-closing slash dropped",
+        {"a fourth attribute is read, self-closing slash dropped",
          "x\n      <input semantic=\"TEXCOORD\" offset=\"2\" set=\"0\" source=\"x\"/>\n"
          "      <input semantic=\"VERTEX\"/>\n",
-         {"value+[x\\n]", "input+{semantic=TEXCOORD offset=2 set=0}", "input+{semantic=VERTEX}"}},
+         {"value+[x\\n]", "input+/{semantic=TEXCOORD offset=2 set=0 source=x}", "input+/{semantic=VERTEX}"}},
+        {"ten attributes are read, an eleventh is ignored; words without value take no slot",
+         "x\n  <a " + numbered(10) + ">\n  <a w " + numbered(11) + " q=\"\">\n",
+         {"value+[x\\n]", "a+" + numberedRead, "a+" + numberedRead}},
         {"closing tags carry nothing",
          "x\n    </node>\n  </node id=\"n\">\n",
          {"value+[x\\n]", "node-", "node-"}},
@@ -89,21 +107,42 @@ TEST(XmlReader, ReadsEachLineAsOneElement)
          {"value+[x\\n]", "init_from+", "node+{id=n}", "name+"}},
         {"second tag on the line becomes the text; bare self-closing keeps its slash",
          "x\n    <diffuse><color>1 0 0 1</color>\n    <p/>\n",
-         {"value+[x\\n]", "diffuse+[color]", "p/+"}},
-        {"only spaces separate words",
-         "x\n    <node\tid=\"a\">\n    <a   b=c    d=\"e\">\n",
-         {"value+[x\\n]", "node\\tid=\"a\"+", "a+{b=c d=e}"}},
-        {"attribute words without name or value yield nothing",
-         "x\n    <a x= =y z==w>\n    <a q=\"\" r='s' u=v>\n    <a v=\"1 2\" w=\"3\">\n",
-         {"value+[x\\n]", "a+{z=w}", "a+{r='s' u=v}", "a+{v=1 w=3}"}},
+         {"value+[x\\n]", "diffuse+[color]", "p/+/"}},
+        {"self-closing: open tags ending in '/' only, reset on every line",
+         "<e/>\n  <x a=\"1\"/>\n  text/\n  <p/>\n  </x>\n  <x a=\"1\">\n  <x a=\"1\"/  >\n  </x/>\n  <x/y>\n"
+         "  <p/>\n  <q>\n",
+         {"nil+", "x+/{a=1}", "value+[  text/\\n]", "p/+/", "x-", "x+{a=1}", "x+/{a=1}", "x/-", "x/y+", "p/+/",
+          "q+"}},
+        {"only a space ends the name; tabs and CR separate attributes",
+         "x\n    <node\tid=\"a\">\n    <a   b=c    d=\"e\">\n    <a b=\"1\"\tc='2'\rd=3\t/>\n"
+         "    <a b=\"1 2\"\t\tc=\"3\"\r\t>\n",
+         {"value+[x\\n]", "node\\tid=\"a\"+", "a+{b=c d=e}", "a+/{b=1 c=2 d=3}", "a+{b=1 2 c=3}"}},
+        {"words without '=', empty names and empty values yield nothing",
+         "x\n    <a x q=\"\" =w z==w r='' u=v>\n    <a u=>\n    <a x y>\n",
+         {"value+[x\\n]", "a+{z=w u=v}", "a+", "a+"}},
+        {"quoted values are read whole, blanks and the other quote included",
+         "x\n    <material id=\"Material #0\" name=\"Material #0\">\n    <a v=\"1 2\" w=\"3\">\n"
+         "    <a r='s t' q='say \"hi\"' w=\"it's\" e=\"  \">\n",
+         {"value+[x\\n]", "material+{id=Material #0 name=Material #0}", "a+{v=1 2 w=3}",
+          "a+{r=s t q=say \"hi\" w=it's e=  }"}},
+        {"unquoted values end at a blank, '=' or '\"' and keep a trailing slash",
+         "x\n    <a count=6 b=c d e=f/>\n    <a u=v\"w k=l=m n=it's>\n",
+         {"value+[x\\n]", "a+/{count=6 b=c e=f/}", "a+{u=v k=l n=it's}"}},
+        {"blanks around '=' are accepted",
+         "x\n    <a id = \"x y\" k =v  s=  't'>\n    <a x= =y z==w>\n",
+         {"value+[x\\n]", "a+{id=x y k=v s=t}", "a+{x=y z=w}"}},
+        {"an unterminated quote takes the rest of the tag",
+         "x\n    <a b=\"c d e=f g='h'>\n    <a b=\"1\" c='2 \"3\"/>\n",
+         {"value+[x\\n]", "a+{b=c d e=f g='h'}", "a+/{b=1 c=2 \"3\"/}"}},
         {"CR LF ends a line like LF",
          "x\r\n    <p>1 2</p>\r\n    <node id=\"n\">\r\n  7 8\r\n",
          {"value+[x\\n]", "p+[1 2]", "node+{id=n}", "value+[  7 8\\n]"}},
         {"a line of delimiters only, last line without break",
          "x\n<>", {"value+[x\\n]", "value+"}},
         {"attribute names and values cut to 255",
-         "x\n    <a " + long256 + "=" + long256 + ">\n",
-         {"value+[x\\n]", "a+{" + long256.substr(0, 255) + "=" + long256.substr(0, 255) + "}"}},
+         "x\n    <a " + long256 + "=" + long256 + ">\n    <a n=\"" + blanks300 + "\" m=1>\n",
+         {"value+[x\\n]", "a+{" + long256.substr(0, 255) + "=" + long256.substr(0, 255) + "}",
+          "a+{n=" + blanks300.substr(0, 255) + " m=1}"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +168,37 @@ TEST(XmlReader, AttributeLookupIsExactAndForgetsThePreviousElement)
     }
     // text() is never null: an empty, writable text when there is none.
     EXPECT_STREQ(reader.text(), "");
+}
+
+// Parsing writes into the strings reserved at construction: long names and
+// values, cut to the limit, fill the slots without moving their buffers.
+TEST(XmlElement, ParsesIntoTheReservedSlots)
+{
+    XmlElement element;
+    std::vector<const char*> buffers;
+    for (int i = 0; i < XmlElement::kAttributeSlots; ++i) {
+        buffers.push_back(element.attributeName(i).data());
+        buffers.push_back(element.attributeValue(i).data());
+    }
+    std::string tag = "a";
+    std::string longValue;
+    while (longValue.size() < 300) longValue += "v w ";
+    for (int i = 0; i <= XmlElement::kAttributeSlots; ++i)
+        tag += " " + std::string(300, static_cast<char>('a' + i)) + "='" + longValue + "'";
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        element.parse(tag, nullptr);
+        ASSERT_EQ(element.attributeCount(), XmlElement::kAttributeSlots);
+        for (int i = 0; i < XmlElement::kAttributeSlots; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(element.attributeName(i), std::string(XmlElement::kMaxAttributeText, static_cast<char>('a' + i)));
+            EXPECT_EQ(element.attributeValue(i), longValue.substr(0, XmlElement::kMaxAttributeText));
+            EXPECT_EQ(element.attributeName(i).data(), buffers[2 * i]);
+            EXPECT_EQ(element.attributeValue(i).data(), buffers[2 * i + 1]);
+        }
+        EXPECT_EQ(element.selfClosing(), pass == 1);
+        tag += "/";
+    }
 }
 
 TEST(XmlReader, RewindReadsTheFirstLineLikeAnyOther)
@@ -218,11 +288,16 @@ TEST(XmlReader, LaysOutOtherLayoutsOneElementPerLine)
         {"whole document on one line",
          "<?xml version=\"1.0\"?><COLLADA><geometry id=\"g\"><float_array id=\"a\" count=\"3\">1 2 3</float_array>"
          "<p>0 1 2</p><e/><node id=\"n\"> </node></geometry></COLLADA>",
-         {"nil+", "COLLADA+", "geometry+{id=g}", "float_array+[1 2 3]{id=a count=3}", "p+[0 1 2]", "e/+",
+         {"nil+", "COLLADA+", "geometry+{id=g}", "float_array+[1 2 3]{id=a count=3}", "p+[0 1 2]", "e/+/",
           "node+{id=n}", "node-", "geometry-", "COLLADA-"}},
         {"attributes spread over lines, tabs between them",
          "x\n    <input semantic=\"VERTEX\"\n           source=\"#v\"\r\n\toffset=\"0\"/>\n    <p\n>0 1 2</p\n>\n",
-         {"value+[x\\n]", "input+{semantic=VERTEX source=#v offset=0}", "p+[0 1 2]"}},
+         {"value+[x\\n]", "input+/{semantic=VERTEX source=#v offset=0}", "p+[0 1 2]"}},
+        {"quoted values with blanks, spread over lines, self-closing",
+         "x\n<material id=\"Material #0\"\n\tname='M 1' >\n<instance_material symbol=\"Material #0\"\n"
+         "   target=\"#Material #0\" />\n</material>\n",
+         {"value+[x\\n]", "material+{id=Material #0 name=M 1}",
+          "instance_material+/{symbol=Material #0 target=#Material #0}", "material-"}},
         {"text over lines joins its tags; unindented tags are indented",
          "x\n<float_array id=\"a\">\n 1 2 3\n 4 5 6</float_array>\n<p>7 8\n</p>\n",
          {"value+[x\\n]", "float_array+[1 2 3  4 5 6]{id=a}", "p+[7 8]"}},
@@ -239,11 +314,11 @@ TEST(XmlReader, LaysOutOtherLayoutsOneElementPerLine)
          {"nil+", "a+", "c+[1 2 3]", "a-", "d+[t]"}},
         {"text beside child elements is a line of its own",
          "x\n  <a>one<b/>two\n three</a>\n",
-         {"value+[x\\n]", "a+", "value+[one\\n]", "b/+", "value+[two  three\\n]", "a-"}},
+         {"value+[x\\n]", "a+", "value+[one\\n]", "b/+/", "value+[two  three\\n]", "a-"}},
         {"a mismatched end tag stays on its own line",
          "x\n  <a>t</b>\n", {"value+[x\\n]", "a+", "value+[t\\n]", "b-"}},
         {"a '>' inside a quoted value stays in its tag",
-         "x\n<a n=\"1>2\" id=\"k\"><b/></a>\n", {"value+[x\\n]", "a+[2\" id=\"k\"]{n=1}", "b/+", "a-"}},
+         "x\n<a n=\"1>2\" id=\"k\"><b/></a>\n", {"value+[x\\n]", "a+[2\" id=\"k\"]{n=1}", "b/+/", "a-"}},
         {"unclosed tags and a stray '<' end at the next '<'",
          "x\n  <a id=\"1\"\n  <b>2 < 3</b>\n  <c", {"value+[x\\n]", "a+{id=1}", "b+", "value+[2\\n]", "3+", "b-", "c+"}},
     };
@@ -290,7 +365,7 @@ TEST(XmlReader, ReadsEveryPrefixOfAOneLineDocument)
         "<input semantic=\"NORMAL\"\n offset=\"1\"/><p><![CDATA[0 1]]> 2</p><node id='n'></node></COLLADA>";
     const std::vector<std::string> whole = readFileElements(doc);
     ASSERT_EQ(whole, (std::vector<std::string>{"nil+", "COLLADA+", "float_array+[1 2 3]{id=a count=3}",
-                                               "input+{semantic=NORMAL offset=1}", "p+[0 1 2]", "node+{id='n'}",
+                                               "input+/{semantic=NORMAL offset=1}", "p+[0 1 2]", "node+{id=n}",
                                                "node-", "COLLADA-"}));
     const std::string file = std::filesystem::is_directory("/dev/shm")
                                  ? "/dev/shm/" + std::to_string(getpid()) + "_oneline.xml"
