@@ -187,3 +187,192 @@ TEST(ColladaFormsDraw, TexturesThroughSamplerChainsAndForeignPaths)
     EXPECT_TRUE(test::near(at(pixels, 0.3, 0.0), {0, 0, 255}, 2));   // right half
     EXPECT_TRUE(test::near(at(pixels, 0.7, 0.0), {0, 0, 0}, 2));     // beside the square
 }
+
+namespace {
+
+std::string colourLooks(const std::vector<std::pair<std::string, std::string>>& idsAndColours)
+{
+    std::string effects, materials;
+    for (const auto& [id, rgb] : idsAndColours) {
+        effects += "    <effect id=\"" + id + "-fx\">\n      <diffuse>\n        <color>" + rgb +
+                   "</color>\n      </diffuse>\n    </effect>\n";
+        materials += "    <material id=\"" + id + "\" name=\"" + id + "\">\n      <instance_effect url=\"#" + id +
+                     "-fx\"/>\n    </material>\n";
+    }
+    return colladaLibrary("effects", effects) + colladaLibrary("materials", materials);
+}
+
+// The unit square of document size `size` as two triangles of `material`,
+// read by its sources; with a colour, every corner has it as vertex colour.
+std::string sourcedSquare(const std::string& id, const std::string& material, double size = 100.0,
+                          const std::string& colour = "")
+{
+    const std::string s = std::to_string(size);
+    std::string text = "    <geometry id=\"" + id + "\">\n      <mesh>\n"
+                       "        <source id=\"" + id + "-pos\">\n          <float_array id=\"" + id +
+                       "-pos-array\" count=\"12\">0 0 0 " + s + " 0 0 " + s + " " + s + " 0 0 " + s +
+                       " 0</float_array>\n          <technique_common>\n            <accessor source=\"#" + id +
+                       "-pos-array\" count=\"4\" stride=\"3\">\n              <param name=\"X\" type=\"float\"/>\n"
+                       "              <param name=\"Y\" type=\"float\"/>\n              <param name=\"Z\" type=\"float\"/>\n"
+                       "            </accessor>\n          </technique_common>\n        </source>\n"
+                       "        <source id=\"" + id + "-nor\">\n          <float_array id=\"" + id +
+                       "-nor-array\" count=\"3\">0 0 1</float_array>\n        </source>\n";
+    if (!colour.empty())
+        text += "        <source id=\"" + id + "-col\">\n          <float_array id=\"" + id + "-col-array\" count=\"3\">" +
+                colour + "</float_array>\n        </source>\n";
+    text += "        <vertices id=\"" + id + "-vtx\">\n          <input semantic=\"POSITION\" source=\"#" + id +
+            "-pos\"/>\n        </vertices>\n        <triangles material=\"" + material + "\" count=\"2\">\n"
+            "          <input semantic=\"VERTEX\" source=\"#" + id + "-vtx\" offset=\"0\"/>\n"
+            "          <input semantic=\"NORMAL\" source=\"#" + id + "-nor\" offset=\"1\"/>\n";
+    if (!colour.empty())
+        text += "          <input semantic=\"COLOR\" source=\"#" + id + "-col\" offset=\"1\"/>\n";
+    return text + "          <p>0 0 1 0 2 0 0 0 2 0 3 0</p>\n        </triangles>\n      </mesh>\n    </geometry>\n";
+}
+
+std::string sceneOf(const std::string& nodes)
+{
+    return colladaLibrary("visual_scenes", "    <visual_scene id=\"s\">\n" + nodes + "    </visual_scene>\n");
+}
+
+std::string instanceOf(const std::string& element, const std::string& url, const std::string& symbol,
+                       const std::string& target)
+{
+    return "        <" + element + " url=\"#" + url + "\">\n          <bind_material>\n"
+           "            <technique_common>\n              <instance_material symbol=\"" + symbol + "\" target=\"#" +
+           target + "\"/>\n            </technique_common>\n          </bind_material>\n        </" + element + ">\n";
+}
+
+// As render(), with the light on: GL_LIGHT0 as GL starts it, shining down -z.
+Pixels renderLit(const SceneModel& model)
+{
+    test::OsMesaSurface& surface = test::drawingEngine().surface;
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat fromEye[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, fromEye);
+    glTranslated(0.0, 0.0, -kEyeDistance);
+    glEnable(GL_LIGHTING);
+    model.draw(1.0, 1.0);
+    glFinish();
+    return surface.buffer();
+}
+
+std::string rgbText(const Rgb& c)
+{
+    return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+}
+
+}  // namespace
+
+// One geometry instanced three times: twice with its symbol bound to red and
+// to green, and once through a skin whose bind shape matrix moves it up.
+TEST(ColladaFormsDraw, EachInstanceDrawsInItsOwnColoursAndSkinsInTheirBindPose)
+{
+    const std::string controller =
+        "    <controller id=\"skin\">\n      <skin source=\"#quad\">\n"
+        "        <bind_shape_matrix>1 0 0 -50 0 1 0 70 0 0 1 0 0 0 0 1</bind_shape_matrix>\n"
+        "      </skin>\n    </controller>\n";
+    SceneModel& model = load(document(
+        colourLooks({{"red-id", "1 0 0 1"}, {"green-id", "0 1 0 1"}}) +
+        colladaLibrary("geometries", sourcedSquare("quad", "paint")) + colladaLibrary("controllers", controller) +
+        sceneOf("      <node id=\"left\">\n        <translate>-110 -50 0</translate>\n" +
+                instanceOf("instance_geometry", "quad", "paint", "red-id") + "      </node>\n"
+                "      <node id=\"right\">\n        <translate>10 -50 0</translate>\n" +
+                instanceOf("instance_geometry", "quad", "paint", "green-id") + "      </node>\n"
+                "      <node id=\"skinned\">\n" + instanceOf("instance_controller", "skin", "paint", "green-id") +
+                "      </node>\n")));
+    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    EXPECT_EQ(model.drawnTriangles(), 6);
+
+    const Pixels pixels = render(model);
+    struct Probe {
+        const char* name;
+        double x, y;
+        Rgb expected;
+    } probes[] = {
+        {"left instance", -0.6, 0.0, {255, 0, 0}},
+        {"right instance", 0.6, 0.0, {0, 255, 0}},
+        {"skin, moved up by its bind shape matrix", -0.3, 0.9, {0, 255, 0}},
+        {"where the skin would stand unmoved", 0.05, 0.6, {0, 0, 0}},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.name);
+        const Rgb got = at(pixels, p.x, p.y);
+        EXPECT_TRUE(test::near(got, p.expected, 2)) << rgbText(got);
+    }
+}
+
+// A node scaled by 0.001 over a geometry a thousand times larger is lit as
+// the same square at unit scale; its normals are not scaled up to white.
+TEST(ColladaFormsDraw, ScaledNodesAreLitLikeUnscaledOnes)
+{
+    SceneModel& model = load(document(
+        colourLooks({{"grey-id", "0.4 0.4 0.4 1"}}) +
+        colladaLibrary("geometries", sourcedSquare("small", "grey-id") + sourcedSquare("large", "grey-id", 100000.0)) +
+        sceneOf("      <node id=\"plain\">\n        <translate>-110 -50 0</translate>\n"
+                "        <instance_geometry url=\"#small\"/>\n      </node>\n"
+                "      <node id=\"scaled\">\n        <translate>10 -50 0</translate>\n"
+                "        <scale>0.001 0.001 0.001</scale>\n        <instance_geometry url=\"#large\"/>\n"
+                "      </node>\n")));
+    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    const Pixels pixels = renderLit(model);
+    const Rgb plain = at(pixels, -0.6, 0.0);
+    const Rgb scaled = at(pixels, 0.6, 0.0);
+    EXPECT_GT(plain[0], 40) << rgbText(plain);
+    EXPECT_LT(plain[0], 200) << rgbText(plain);
+    EXPECT_TRUE(test::near(scaled, plain, 3)) << rgbText(scaled) << " against " << rgbText(plain);
+    EXPECT_FALSE(glIsEnabled(GL_NORMALIZE));  // left as it was
+}
+
+TEST(ColladaFormsDraw, VertexColoursColourUntexturedTriangles)
+{
+    SceneModel& model = load(document(
+        colourLooks({{"grey-id", "0.5 0.5 0.5 1"}}) +
+        colladaLibrary("geometries", sourcedSquare("painted", "grey-id", 100.0, "0 0 1") + sourcedSquare("plain", "grey-id")) +
+        sceneOf("      <node id=\"a\">\n        <translate>-110 -50 0</translate>\n"
+                "        <instance_geometry url=\"#painted\"/>\n      </node>\n"
+                "      <node id=\"b\">\n        <translate>10 -50 0</translate>\n"
+                "        <instance_geometry url=\"#plain\"/>\n      </node>\n")));
+    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    const Pixels pixels = render(model);
+    EXPECT_TRUE(test::near(at(pixels, -0.6, 0.0), {0, 0, 255}, 2)) << rgbText(at(pixels, -0.6, 0.0));
+    EXPECT_TRUE(test::near(at(pixels, 0.6, 0.0), {128, 128, 128}, 2)) << rgbText(at(pixels, 0.6, 0.0));
+}
+
+// A TGA colour map (upper-case name, a blank in it) bound through an image
+// id and a material id that hold blanks, as one exporter writes them.
+TEST(ColladaFormsDraw, TgaMapsTextureThroughIdsWithBlanks)
+{
+    std::filesystem::create_directories("forms_tga");
+    // 2 x 1 pixels, uncompressed true colour, bottom row first: red, blue.
+    const unsigned char tga[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0,
+                                 0, 0, 255, 255, 0, 0};
+    test::writeFile("forms_tga/halves map.TGA", std::string(reinterpret_cast<const char*>(tga), sizeof tga));
+    SceneModel& model = load(
+        document(colladaLibrary("images", "    <image id=\"Map #1-image\" name=\"Map #1\">\n"
+                                          "      <init_from>halves map.TGA</init_from>\n    </image>\n") +
+                 colladaLibrary("effects", "    <effect id=\"Material #0-fx\">\n      <profile_COMMON>\n"
+                                           "        <technique sid=\"common\">\n          <diffuse>\n"
+                                           "            <texture texture=\"Map #1-image\" texcoord=\"CHANNEL1\"/>\n"
+                                           "          </diffuse>\n        </technique>\n      </profile_COMMON>\n"
+                                           "    </effect>\n") +
+                 colladaLibrary("materials", "    <material id=\"Material #0\" name=\"Material #0\">\n"
+                                             "      <instance_effect url=\"#Material #0-fx\"/>\n    </material>\n") +
+                 colladaLibrary("geometries", squareGeometry("quad", "        <polygons material=\"Material #0\" count=\"1\">\n" +
+                                                                         inputs() +
+                                                                         "          <p>0 0 0 1 0 1 2 0 2 3 0 3</p>\n"
+                                                                         "        </polygons>\n")) +
+                 sceneOf("      <node id=\"n\">\n        <translate>-50 -50 0</translate>\n"
+                         "        <instance_geometry url=\"#quad\"/>\n      </node>\n")),
+        "forms_tga");
+    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    ASSERT_EQ(model.materialCount(), 2);
+    EXPECT_EQ(model.materialAt(1).textureName, "Map #1-image");
+    EXPECT_NE(model.materialAt(1).texture, SceneMaterial::kNoTexture);
+
+    const Pixels pixels = render(model);
+    EXPECT_TRUE(test::near(at(pixels, -0.3, 0.0), {255, 0, 0}, 2)) << rgbText(at(pixels, -0.3, 0.0));
+    EXPECT_TRUE(test::near(at(pixels, 0.3, 0.0), {0, 0, 255}, 2)) << rgbText(at(pixels, 0.3, 0.0));
+}
