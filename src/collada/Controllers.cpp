@@ -1,6 +1,6 @@
 #include "collada/Controllers.h"
 
-#include "collada/MeshSources.h"
+#include "collada/References.h"
 #include "collada/TransformStack.h"
 
 namespace collada {

@@ -19,12 +19,6 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
 
 }  // namespace
 
-std::string_view referenceId(std::string_view reference)
-{
-    const std::size_t hash = reference.find('#');
-    return hash == std::string_view::npos ? reference : reference.substr(hash + 1);
-}
-
 // --- One source ---
 
 std::int64_t MeshSource::stride(int width) const

@@ -16,13 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "collada/References.h"
+
 namespace collada {
 
 enum class Role { Position = 0, Normal, TexCoord, Color };
 constexpr int kRoles = 4;
-
-// The text after the first '#' of a reference, or the whole text without one.
-std::string_view referenceId(std::string_view reference);
 
 // How the elements of a source are read from its float array.
 struct Accessor {

@@ -123,6 +123,7 @@ SceneShape* SceneModel::findShapeByUrl(const std::string& reference) const
         for (const auto& shape : shapes_) shapeIds_.emplace(shape->id(), shape.get());  // the first holds
         shapeIdsMade_ = true;
     }
+    // The id after the reference's '#', whole.
     const std::size_t hash = reference.find('#');
     auto found = shapeIds_.find(hash == std::string::npos ? reference : reference.substr(hash + 1));
     return found == shapeIds_.end() ? nullptr : found->second;

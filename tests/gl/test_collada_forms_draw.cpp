@@ -27,17 +27,19 @@ using Rgb = std::array<int, 3>;
 
 constexpr double kEyeDistance = 3.0;
 
-// Draws the model unlit on black, the eye kEyeDistance in front of the world
-// origin looking down -z.
-Pixels render(const SceneModel& model)
+// Draws the model on black, the eye kEyeDistance in front of the world
+// origin looking down -z; unlit, or lit by GL_LIGHT0 shining from the eye.
+Pixels render(const SceneModel& model, bool lit = false)
 {
     test::OsMesaSurface& surface = test::drawingEngine().surface;
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    const GLfloat fromEye[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, fromEye);
     glTranslated(0.0, 0.0, -kEyeDistance);
-    glDisable(GL_LIGHTING);
+    if (!lit) glDisable(GL_LIGHTING);
     model.draw(1.0, 1.0);
     glEnable(GL_LIGHTING);
     glFinish();
@@ -242,23 +244,6 @@ std::string instanceOf(const std::string& element, const std::string& url, const
            target + "\"/>\n            </technique_common>\n          </bind_material>\n        </" + element + ">\n";
 }
 
-// As render(), with the light on: GL_LIGHT0 as GL starts it, shining down -z.
-Pixels renderLit(const SceneModel& model)
-{
-    test::OsMesaSurface& surface = test::drawingEngine().surface;
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    const GLfloat fromEye[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-    glLightfv(GL_LIGHT0, GL_POSITION, fromEye);
-    glTranslated(0.0, 0.0, -kEyeDistance);
-    glEnable(GL_LIGHTING);
-    model.draw(1.0, 1.0);
-    glFinish();
-    return surface.buffer();
-}
-
 std::string rgbText(const Rgb& c)
 {
     return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
@@ -317,7 +302,7 @@ TEST(ColladaFormsDraw, ScaledNodesAreLitLikeUnscaledOnes)
                 "        <scale>0.001 0.001 0.001</scale>\n        <instance_geometry url=\"#large\"/>\n"
                 "      </node>\n")));
     EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
-    const Pixels pixels = renderLit(model);
+    const Pixels pixels = render(model, true);
     const Rgb plain = at(pixels, -0.6, 0.0);
     const Rgb scaled = at(pixels, 0.6, 0.0);
     EXPECT_GT(plain[0], 40) << rgbText(plain);
