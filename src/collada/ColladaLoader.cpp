@@ -323,7 +323,7 @@ void ColladaLoader::countGeometries()
 {
     collada::PrimitiveReader primitives(*reader_, *this);
     collada::MeshSources mesh;
-    primitives.setMesh(&mesh, true);
+    primitives.gatherInto(&mesh);
     reader_->rewind();
     while (reader_->nextElement()) {
         if (!isElement("geometry", true)) continue;
@@ -368,8 +368,7 @@ void ColladaLoader::countGeometries()
             shape->addNormalCapacity(mesh.capacity(Role::Normal));
             shape->addTexCoordCapacity(mesh.capacity(Role::TexCoord));
             shape->addColorCapacity(mesh.capacity(Role::Color));
-            meshes_[model_->shapeCount() - 1] = std::move(mesh);
-            mesh = collada::MeshSources{};
+            meshes_[model_->shapeCount() - 1] = std::move(mesh);  // cleared at the next geometry
         } else {
             shape->addVertexCapacity(capacity[0]);
             shape->addNormalCapacity(capacity[1]);
@@ -392,7 +391,7 @@ void ColladaLoader::readGeometries()
         currentShape_ = model_->shapeAt(index);
         auto planned = meshes_.find(index);
         const collada::MeshSources* mesh = planned == meshes_.end() ? nullptr : &planned->second;
-        primitives.setMesh(const_cast<collada::MeshSources*>(mesh), false);
+        primitives.readBy(mesh);
         int arrays = 0;
         while (reader_->nextElement() && !isElement("geometry", false)) {
             if (isElement("float_array", true) && mesh) {
@@ -452,7 +451,7 @@ void ColladaLoader::readSourceArray(const collada::MeshSources& mesh, std::strin
         if (!source) continue;
         const int width = use.role == Role::TexCoord ? 2 : 3;
         const std::int64_t stride = source->stride(width);
-        const std::int64_t start = source->hasAccessor ? std::max<std::int64_t>(source->accessor.offset, 0) : 0;
+        const std::int64_t start = source->start();
         const std::array<int, 4> at = source->components(width);
         for (std::int64_t i = 0; i < use.count; ++i) {
             const std::int64_t first = start + i * stride;

@@ -28,12 +28,17 @@ std::int64_t MeshSource::stride(int width) const
     return width;
 }
 
+std::int64_t MeshSource::start() const
+{
+    return hasAccessor ? std::max<std::int64_t>(accessor.offset, 0) : 0;
+}
+
 std::int64_t MeshSource::elements(int width) const
 {
     if (arrayOrdinal < 0) return 0;
     const std::int64_t step = stride(width);
-    const std::int64_t start = hasAccessor ? std::max<std::int64_t>(accessor.offset, 0) : 0;
-    const std::int64_t available = numbers > start ? ceilDiv(numbers - start, step) : 0;
+    const std::int64_t first = start();
+    const std::int64_t available = numbers > first ? ceilDiv(numbers - first, step) : 0;
     const std::int64_t announced =
         hasAccessor && accessor.count >= 0 ? accessor.count : std::max<std::int64_t>(arrayCount, 0) / step;
     return std::min(announced, available);

@@ -46,6 +46,8 @@ struct MeshSource {
     // present.
     std::int64_t elements(int width) const;
     std::int64_t stride(int width) const;
+    // The number at which the first element starts.
+    std::int64_t start() const;
     // Number positions in an element for `width` components: the named
     // params, else the first positions.
     std::array<int, 4> components(int width) const;

@@ -48,62 +48,61 @@ PrimitiveKind primitiveKind(std::string_view tagName)
 
 void PrimitiveInputs::add(std::string_view semantic, int offset, std::string_view source, int set)
 {
-    refs_.push_back({std::string(semantic), std::string(referenceId(source)), offset, set});
-    if (semantic == "NORMAL") normalOffset_ = offset;
-    else if (semantic == "TEXCOORD") texCoordOffset_ = offset;
-    Kind kind = Kind::Other;
-    if (semantic == "VERTEX") kind = Kind::Vertex;
-    else if (semantic == "NORMAL") kind = Kind::Normal;
-    else if (semantic == "TEXCOORD") kind = Kind::TexCoord;
-    inputs_.push_back({kind, offset});
+    inputs_.push_back({std::string(semantic), std::string(referenceId(source)), offset, set});
+}
+
+int PrimitiveInputs::highestOffset() const
+{
+    int highest = 0;
+    for (const InputRef& in : inputs_) highest = std::max(highest, std::clamp(in.offset, 0, kMaxOffset));
+    return highest;
 }
 
 CornerLayout PrimitiveInputs::layout() const
 {
     int texCoords = 0;
     bool established = true;
-    for (const Input& in : inputs_) {
-        if (in.kind == Kind::TexCoord) ++texCoords;
-        if (in.kind == Kind::Other || in.offset > 2) established = false;
+    int lastNormal = 0;
+    int lastTexCoord = 0;
+    for (const InputRef& in : inputs_) {
+        if (in.semantic == "NORMAL") lastNormal = in.offset;
+        if (in.semantic == "TEXCOORD") {
+            lastTexCoord = in.offset;
+            ++texCoords;
+        }
+        const bool known = in.semantic == "VERTEX" || in.semantic == "NORMAL" || in.semantic == "TEXCOORD";
+        if (!known || in.offset > 2) established = false;
     }
     if (texCoords > 1) established = false;
 
     CornerLayout layout;
     if (established) {
-        layout.normalOffset = normalOffset_;
-        layout.texCoordOffset = texCoordOffset_;
-        if (texCoordOffset_ == 2) layout.stride = 3;
-        else if (texCoordOffset_ == 1 || normalOffset_ == 1) layout.stride = 2;
+        layout.normalOffset = lastNormal;
+        layout.texCoordOffset = lastTexCoord;
+        if (lastTexCoord == 2) layout.stride = 3;
+        else if (lastTexCoord == 1 || lastNormal == 1) layout.stride = 2;
         else layout.stride = 1;
         return layout;
     }
 
-    int highest = 0;
-    const Input* vertex = nullptr;
-    const Input* normal = nullptr;
-    const Input* texCoord = nullptr;
-    for (const Input& in : inputs_) {
-        highest = std::max(highest, std::clamp(in.offset, 0, kMaxOffset));
-        if (in.kind == Kind::Vertex && !vertex) vertex = &in;
-        if (in.kind == Kind::Normal && !normal) normal = &in;
-        if (in.kind == Kind::TexCoord && !texCoord) texCoord = &in;
-    }
-    auto offsetOf = [](const Input* in, int otherwise) { return in ? std::clamp(in->offset, 0, kMaxOffset) : otherwise; };
-    layout.positionOffset = offsetOf(vertex, 0);
-    layout.normalOffset = offsetOf(normal, layout.positionOffset);
-    layout.texCoordOffset = offsetOf(texCoord, layout.positionOffset);
-    layout.stride = highest + 1;
+    auto firstOffset = [this](std::string_view semantic, int otherwise) {
+        for (const InputRef& in : inputs_)
+            if (in.semantic == semantic) return std::clamp(in.offset, 0, kMaxOffset);
+        return otherwise;
+    };
+    layout.positionOffset = firstOffset("VERTEX", 0);
+    layout.normalOffset = firstOffset("NORMAL", layout.positionOffset);
+    layout.texCoordOffset = firstOffset("TEXCOORD", layout.positionOffset);
+    layout.stride = highestOffset() + 1;
     return layout;
 }
 
 CornerLayout PrimitiveInputs::sourceLayout(const MeshSources& sources, int texSet) const
 {
     CornerLayout layout;
-    int highest = 0;
-    for (const Input& in : inputs_) highest = std::max(highest, std::clamp(in.offset, 0, kMaxOffset));
-    layout.stride = highest + 1;
+    layout.stride = highestOffset() + 1;
     layout.bySources = true;
-    layout.roles = sources.roleIndices(refs_, texSet);
+    layout.roles = sources.roleIndices(inputs_, texSet);
     return layout;
 }
 
@@ -126,7 +125,7 @@ void PrimitiveReader::emit(const CornerLayout& layout, std::int64_t a, std::int6
         for (int r = 0; r < kRoles; ++r) {
             const RoleIndex& role = layout.roles[r];
             if (!role.present) {
-                index[r] = kAbsentIndex;
+                index[r] = SceneShape::kAbsent;
                 continue;
             }
             const std::int64_t i = numbers_.numberAsInt(at + role.offset);
@@ -182,12 +181,12 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
             polygonSizes.resize(static_cast<std::size_t>(used));
             for (std::int64_t i = 0; i < used; ++i) polygonSizes[static_cast<std::size_t>(i)] = numbers_.numberAsInt(i);
         } else if (tag == "p" && (reader_.isOpen() || !multipleLists)) {
-            if (gather_ && mesh_ && !inputsGathered) {
-                for (const InputRef& ref : inputs.refs()) mesh_->input(ref);
+            if (gathering_ && !inputsGathered) {
+                for (const InputRef& ref : inputs.refs()) gathering_->input(ref);
                 inputsGathered = true;
             }
             const CornerLayout layout =
-                mesh_ && !gather_ && mesh_->bySources() ? inputs.sourceLayout(*mesh_, texSet_) : inputs.layout();
+                reading_ && reading_->bySources() ? inputs.sourceLayout(*reading_, texSet_) : inputs.layout();
             // Counting needs only how many numbers there are.
             const std::string_view list = reader_.textView();
             const std::int64_t numbers = sink ? numbers_.splitNumbers(list) : numbers_.countNumbers(list);

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -27,9 +26,8 @@ enum class PrimitiveKind { None, Triangles, Polylist, Polygons, Tristrips, Trifa
 PrimitiveKind primitiveKind(std::string_view tagName);
 
 // Where the indices of one corner stand in an index list: corner i uses the
-// numbers i * stride + offset.
-// A mesh read by its sources indexes each role's part of the shape arrays
-// instead (see MeshSources).
+// numbers i * stride + offset. A mesh read by its sources indexes each role's
+// part of the shape arrays instead (see MeshSources).
 struct CornerLayout {
     int positionOffset = 0;
     int normalOffset = 0;
@@ -38,9 +36,6 @@ struct CornerLayout {
     bool bySources = false;
     std::array<RoleIndex, kRoles> roles{};
 };
-
-// A corner index for a role the primitive has no input for.
-constexpr int kAbsentIndex = SceneShape::kAbsent;
 
 // The "input" elements of one primitive element, in document order.
 class PrimitiveInputs {
@@ -60,27 +55,22 @@ public:
     // texture coordinates from the TEXCOORD input of set `texSet` (else the
     // first).
     CornerLayout sourceLayout(const MeshSources& sources, int texSet) const;
-    const std::vector<InputRef>& refs() const { return refs_; }
+    const std::vector<InputRef>& refs() const { return inputs_; }
 
 private:
-    enum class Kind { Vertex, Normal, TexCoord, Other };
-    struct Input {
-        Kind kind;
-        int offset;
-    };
-    std::vector<Input> inputs_;
-    std::vector<InputRef> refs_;
-    int normalOffset_ = 0;    // the last NORMAL's
-    int texCoordOffset_ = 0;  // the last TEXCOORD's
+    int highestOffset() const;  // clamped to the largest offset taken
+
+    std::vector<InputRef> inputs_;
 };
 
-// Corner indices into the shape arrays; kAbsentIndex where the primitive has
-// no input for the role, -1 where its index lies outside its source.
+// Corner indices into the shape arrays; SceneShape::kAbsent where the
+// primitive has no input for the role, -1 where its index lies outside its
+// source.
 struct PrimitiveCorner {
     int position;
     int normal;
     int texCoord;
-    int color = kAbsentIndex;
+    int color = SceneShape::kAbsent;
 };
 
 class PrimitiveReader {
@@ -105,14 +95,12 @@ public:
     // corner read 0. A null sink only counts.
     Result read(PrimitiveKind kind, int count, const CornerSink* sink);
 
-    // The mesh being read (null: read by the order of its arrays). In the
-    // counting pass its inputs are gathered into it; in the data pass a mesh
-    // read by its sources is indexed as its plan says.
-    void setMesh(MeshSources* mesh, bool gather)
-    {
-        mesh_ = mesh;
-        gather_ = gather;
-    }
+    // The counting pass gathers each primitive's inputs into the mesh (null:
+    // nowhere).
+    void gatherInto(MeshSources* mesh) { gathering_ = mesh; }
+    // The data pass indexes the primitives of a mesh read by its sources as
+    // its plan says (null, or a mesh read by its arrays' order: as before).
+    void readBy(const MeshSources* mesh) { reading_ = mesh; }
     // The TEXCOORD set the next primitives read (-1: the first).
     void setTexCoordSet(int set) { texSet_ = set; }
 
@@ -128,8 +116,8 @@ private:
 
     XmlReader& reader_;
     ColladaLoader& numbers_;
-    MeshSources* mesh_ = nullptr;
-    bool gather_ = false;
+    MeshSources* gathering_ = nullptr;
+    const MeshSources* reading_ = nullptr;
     int texSet_ = -1;
 };
 
