@@ -33,7 +33,6 @@ void SceneModel::reset()
     shapeLimitReported_ = false;
     nodeLimitReported_ = false;
     instanceBudget_ = kMinInstanceBudget;
-    recordingValid_ = false;
 }
 
 void SceneModel::setYUp(bool yUp)
@@ -48,7 +47,6 @@ void SceneModel::setYUp(bool yUp)
         base_[9] = kBaseScale;
     }
     base_[15] = 1.0;
-    recordingValid_ = false;
 }
 
 void SceneModel::addMaterial(const std::string& effectReference, double r, double g, double b,
@@ -280,22 +278,5 @@ void SceneModel::draw(double zoom, double normalScale) const
 
 void SceneModel::drawRecorded(double zoom, double normalScale)
 {
-    const bool current = recordingValid_ && displayList_ != 0 && glIsList(displayList_) &&
-                         recordedZoom_ == zoom && recordedNormalScale_ == normalScale;
-    if (!current) {
-        if (displayList_ != 0 && glIsList(displayList_)) glDeleteLists(displayList_, 1);
-        displayList_ = glGenLists(1);
-        if (displayList_ == 0) {
-            recordingValid_ = false;
-            drawNodes(zoom, normalScale, true);
-            return;
-        }
-        glNewList(displayList_, GL_COMPILE);
-        drawNodes(zoom, normalScale, true);
-        glEndList();
-        recordingValid_ = true;
-        recordedZoom_ = zoom;
-        recordedNormalScale_ = normalScale;
-    }
-    glCallList(displayList_);
+    drawNodes(zoom, normalScale, true);
 }

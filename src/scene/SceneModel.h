@@ -31,7 +31,7 @@ public:
     SceneModel& operator=(const SceneModel&) = delete;
 
     // Empties the model (materials, shapes, nodes, triangle total, limit
-    // flags); the recorded drawing is made again at the next drawRecorded.
+    // flags).
     void reset();
     void setName(const std::string& path) { name_ = path; }
     const std::string& name() const { return name_; }
@@ -114,8 +114,9 @@ public:
     // Immediate mode: a glBegin/glEnd pair and the colour and texture state
     // for every triangle.
     void draw(double zoom, double normalScale) const;
-    // The same picture from a display list, recorded on the first call after
-    // a reset or a change of zoom or normal scale and replayed otherwise.
+    // The same picture from each shape's vertex arrays (made at the first
+    // call), the nodes walked every frame. Shapes the arrays cannot show
+    // are drawn as draw() does, one glBegin/glEnd pair per material run.
     void drawRecorded(double zoom, double normalScale);
     // The triangles a frame draws: every shape entry counted with instances
     // expanded, within the instancing budget.
@@ -145,9 +146,4 @@ private:
     bool shapeLimitReported_ = false;
     bool nodeLimitReported_ = false;
     std::int64_t instanceBudget_ = kMinInstanceBudget;
-
-    unsigned displayList_ = 0;
-    bool recordingValid_ = false;
-    double recordedZoom_ = 0.0;
-    double recordedNormalScale_ = 0.0;
 };

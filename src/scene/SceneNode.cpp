@@ -215,7 +215,9 @@ void SceneNode::draw(const SceneModel& model, const Matrix& parent, double zoom,
                 glMultMatrixd(instance->transform.data());
             }
             if (renormalize) glEnable(GL_NORMALIZE);
-            entry.shape->draw(model, zoom, normalScale, batched, instance ? &instance->runMaterials : nullptr);
+            const std::vector<int>* runMaterials = instance ? &instance->runMaterials : nullptr;
+            if (!batched || !entry.shape->drawArrays(model, zoom, normalScale, runMaterials))
+                entry.shape->draw(model, zoom, normalScale, batched, runMaterials);
             if (renormalize) glDisable(GL_NORMALIZE);
             if (transformed) glPopMatrix();
         }

@@ -37,6 +37,31 @@ std::array<double, 3> facetNormal(const std::array<float, 3>& a, const std::arra
 
 }  // namespace
 
+// The arrays drawArrays() draws from. Normals are kept in double at the
+// document's normal scale and handed to GL times the current factor, each
+// rounded to float exactly as draw() rounds them.
+struct SceneShape::DrawArrays {
+    bool usable = false;
+    std::vector<float> positions;     // 3 a vertex
+    std::vector<double> normalSource; // 3 a vertex
+    std::vector<float> normals;       // normalSource times normalsFactor
+    double normalsFactor = 0.0;
+    std::vector<float> texCoords;     // 2 a vertex, when the shape has any
+    std::vector<float> colors;        // 3 a vertex, when the shape has colours
+    std::vector<unsigned> indices;
+    // Triangles of one run and one corner material, in document order.
+    struct Stretch {
+        std::size_t run;  // runs_.size() before the first run
+        int material;
+        std::size_t first;
+        std::size_t count;
+    };
+    std::vector<Stretch> stretches;
+};
+
+SceneShape::SceneShape() = default;
+SceneShape::~SceneShape() = default;
+
 void SceneShape::addVertexCapacity(std::int64_t n) { addCapacity(vertexCapacity_, n); }
 void SceneShape::addNormalCapacity(std::int64_t n) { addCapacity(normalCapacity_, n); }
 void SceneShape::addTexCoordCapacity(std::int64_t n) { addCapacity(texCoordCapacity_, n); }
@@ -216,4 +241,162 @@ void SceneShape::draw(const SceneModel& model, double zoom, double normalScale, 
         glEnd();
         glEnable(GL_TEXTURE_2D);
     }
+}
+
+void SceneShape::makeDrawArrays() const
+{
+    drawArrays_ = std::make_unique<DrawArrays>();
+    DrawArrays& arrays = *drawArrays_;
+    const bool colored = colorCapacity_ > 0 && cornerColors_.size() == corners_.size();
+    const bool hasTexCoords = !texCoords_.empty();
+    // Distinct corners: those of one position are chained from it and told
+    // apart by their normal, texture-coordinate and colour indices. A corner
+    // drawn with its facet normal is a vertex of its own.
+    struct Key {
+        int normal, texCoord, color;
+        bool operator==(const Key& o) const { return normal == o.normal && texCoord == o.texCoord && color == o.color; }
+    };
+    std::vector<int> head(positions_.size(), -1);
+    std::vector<int> next;
+    std::vector<Key> keys;
+    const std::size_t triangles = corners_.size() / 3;
+    std::size_t run = 0;
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const Corner* corner = &corners_[3 * t];
+        if (!inRange(corner[0].position, positions_) || !inRange(corner[1].position, positions_) ||
+            !inRange(corner[2].position, positions_))
+            continue;
+        while (run + 1 < runs_.size() && runs_[run + 1].firstCorner <= 3 * t) ++run;
+        const std::size_t runOf = !runs_.empty() && runs_[run].firstCorner <= 3 * t ? run : runs_.size();
+        if (arrays.stretches.empty() || arrays.stretches.back().run != runOf ||
+            arrays.stretches.back().material != corner[0].material)
+            arrays.stretches.push_back({runOf, corner[0].material, arrays.indices.size(), 0});
+        arrays.stretches.back().count += 3;
+
+        std::array<double, 3> facet{};
+        bool facetMade = false;
+        for (int k = 0; k < 3; ++k) {
+            const Corner& c = corner[k];
+            const bool ownNormal = inRange(c.normal, normals_);
+            Key key{ownNormal ? c.normal : -1, inRange(c.texCoord, texCoords_) ? c.texCoord : -1, -1};
+            if (colored) {
+                key.color = cornerColors_[3 * t + k];
+                if (!inRange(key.color, colors_)) return;  // the material's colour: draw() shows it
+            }
+            int vertex = -1;
+            if (ownNormal) {
+                for (int v = head[static_cast<std::size_t>(c.position)]; v >= 0; v = next[static_cast<std::size_t>(v)])
+                    if (keys[static_cast<std::size_t>(v)] == key) {
+                        vertex = v;
+                        break;
+                    }
+            }
+            if (vertex < 0) {
+                vertex = static_cast<int>(keys.size());
+                keys.push_back(key);
+                next.push_back(-1);
+                if (ownNormal) {
+                    next.back() = head[static_cast<std::size_t>(c.position)];
+                    head[static_cast<std::size_t>(c.position)] = vertex;
+                }
+                const std::array<float, 3>& p = positions_[static_cast<std::size_t>(c.position)];
+                arrays.positions.insert(arrays.positions.end(), p.begin(), p.end());
+                if (ownNormal) {
+                    const std::array<float, 3>& n = normals_[static_cast<std::size_t>(c.normal)];
+                    arrays.normalSource.insert(arrays.normalSource.end(), n.begin(), n.end());
+                } else {
+                    if (!facetMade) {
+                        facet = facetNormal(positions_[corner[0].position], positions_[corner[1].position],
+                                            positions_[corner[2].position]);
+                        facetMade = true;
+                    }
+                    arrays.normalSource.insert(arrays.normalSource.end(), facet.begin(), facet.end());
+                }
+                if (hasTexCoords) {
+                    const std::array<double, 2> uv =
+                        key.texCoord >= 0 ? texCoords_[static_cast<std::size_t>(key.texCoord)] : std::array<double, 2>{};
+                    arrays.texCoords.push_back(static_cast<float>(uv[0]));
+                    arrays.texCoords.push_back(static_cast<float>(uv[1]));
+                }
+                if (colored) {
+                    const std::array<float, 3>& rgb = colors_[static_cast<std::size_t>(key.color)];
+                    arrays.colors.insert(arrays.colors.end(), rgb.begin(), rgb.end());
+                }
+            }
+            arrays.indices.push_back(static_cast<unsigned>(vertex));
+        }
+    }
+    arrays.usable = true;
+}
+
+bool SceneShape::drawArrays(const SceneModel& model, double zoom, double normalScale,
+                            const std::vector<int>* runMaterials) const
+{
+    if (!drawArrays_) makeDrawArrays();
+    DrawArrays& arrays = *drawArrays_;
+    if (!arrays.usable) return false;
+    if (arrays.indices.empty()) return true;
+    if (runMaterials && runMaterials->size() != runs_.size()) runMaterials = nullptr;
+
+    const double normalFactor = normalScale * zoom;
+    if (arrays.normals.size() != arrays.normalSource.size() || arrays.normalsFactor != normalFactor) {
+        arrays.normals.resize(arrays.normalSource.size());
+        for (std::size_t i = 0; i < arrays.normalSource.size(); ++i)
+            arrays.normals[i] = static_cast<float>(arrays.normalSource[i] * normalFactor);
+        arrays.normalsFactor = normalFactor;
+    }
+
+    const GLboolean vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
+    const GLboolean normalArray = glIsEnabled(GL_NORMAL_ARRAY);
+    const GLboolean colorArray = glIsEnabled(GL_COLOR_ARRAY);
+    const GLboolean texCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    glNormalPointer(GL_FLOAT, 0, arrays.normals.data());
+    if (!arrays.texCoords.empty()) glTexCoordPointer(2, GL_FLOAT, 0, arrays.texCoords.data());
+    if (!arrays.colors.empty()) glColorPointer(3, GL_FLOAT, 0, arrays.colors.data());
+
+    int current = -1;
+    for (const DrawArrays::Stretch& stretch : arrays.stretches) {
+        int materialIndex = stretch.material;
+        if (runMaterials && stretch.run < runs_.size() && (*runMaterials)[stretch.run] >= 0)
+            materialIndex = (*runMaterials)[stretch.run];
+        if (materialIndex < 0 || materialIndex >= model.materialCount()) continue;
+        if (materialIndex != current) {
+            const SceneMaterial& material = model.materialAt(materialIndex);
+            if (material.texture != SceneMaterial::kNoTexture) {
+                glColor3f(1.0f, 1.0f, 1.0f);
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, material.texture);
+                glDisableClientState(GL_COLOR_ARRAY);
+                if (arrays.texCoords.empty()) {
+                    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                    glTexCoord2f(0.0f, 0.0f);
+                } else {
+                    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                }
+            } else {
+                glColor3f(material.red, material.green, material.blue);
+                glDisable(GL_TEXTURE_2D);
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                if (arrays.colors.empty()) glDisableClientState(GL_COLOR_ARRAY);
+                else glEnableClientState(GL_COLOR_ARRAY);
+            }
+            current = materialIndex;
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(stretch.count), GL_UNSIGNED_INT,
+                       arrays.indices.data() + stretch.first);
+    }
+    if (current >= 0) glEnable(GL_TEXTURE_2D);
+
+    const auto restore = [](GLenum array, GLboolean enabled) {
+        if (enabled) glEnableClientState(array);
+        else glDisableClientState(array);
+    };
+    restore(GL_VERTEX_ARRAY, vertexArray);
+    restore(GL_NORMAL_ARRAY, normalArray);
+    restore(GL_COLOR_ARRAY, colorArray);
+    restore(GL_TEXTURE_COORD_ARRAY, texCoordArray);
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,23 @@ public:
     void draw(const SceneModel& model, double zoom, double normalScale, bool batched,
               const std::vector<int>* runMaterials = nullptr) const;
 
+    // Draws what batched draw() draws, the same picture and final state,
+    // from vertex arrays made at the first call: every distinct corner once
+    // (position, normal, texture coordinate and colour), one glDrawElements
+    // per stretch of triangles of one material. Each corner is then lit
+    // once, not once for every triangle around it. Leaves the client array
+    // states as it found them. False, with nothing drawn, for a shape with
+    // vertex colours where some corner has none: draw() shows it.
+    bool drawArrays(const SceneModel& model, double zoom, double normalScale,
+                    const std::vector<int>* runMaterials = nullptr) const;
+
+    SceneShape();
+    ~SceneShape();
+
 private:
+    struct DrawArrays;
+    void makeDrawArrays() const;
+
     template <typename T>
     using Array = std::vector<T, ArenaAllocator<T>>;
 
@@ -118,4 +135,5 @@ private:
     std::vector<std::array<float, 3>> colors_;
     std::vector<int> cornerColors_;
     std::vector<Run> runs_;
+    mutable std::unique_ptr<DrawArrays> drawArrays_;  // made at the first drawArrays()
 };

@@ -29,21 +29,34 @@ constexpr double kEyeDistance = 3.0;
 
 // Draws the model on black, the eye kEyeDistance in front of the world
 // origin looking down -z; unlit, or lit by GL_LIGHT0 shining from the eye.
-Pixels render(const SceneModel& model, bool lit = false)
+// The frame's drawing (vertex arrays) must give the very picture of the
+// direct one; the direct one is returned.
+Pixels render(SceneModel& model, bool lit = false)
 {
     test::OsMesaSurface& surface = test::drawingEngine().surface;
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    const GLfloat fromEye[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-    glLightfv(GL_LIGHT0, GL_POSITION, fromEye);
-    glTranslated(0.0, 0.0, -kEyeDistance);
-    if (!lit) glDisable(GL_LIGHTING);
-    model.draw(1.0, 1.0);
-    glEnable(GL_LIGHTING);
-    glFinish();
-    return surface.buffer();
+    const auto picture = [&](bool direct) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        const GLfloat fromEye[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+        glLightfv(GL_LIGHT0, GL_POSITION, fromEye);
+        glTranslated(0.0, 0.0, -kEyeDistance);
+        if (!lit) glDisable(GL_LIGHTING);
+        if (direct) model.draw(1.0, 1.0);
+        else model.drawRecorded(1.0, 1.0);
+        glEnable(GL_LIGHTING);
+        glFinish();
+        return surface.buffer();
+    };
+    const Pixels direct = picture(true);
+    const GLenum clientArrays[] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY};
+    std::vector<GLboolean> before;
+    for (GLenum array : clientArrays) before.push_back(glIsEnabled(array));
+    EXPECT_TRUE(picture(false) == direct) << "the frame's drawing differs from the direct one";
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(glIsEnabled(clientArrays[i]), before[i]) << "client array state " << i << " changed";
+    return direct;
 }
 
 // The pixel showing world point (x, y, 0) on the 256 x 256 surface.
