@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace platform {
@@ -129,6 +130,15 @@ void PassProgress::report(std::uint64_t position)
 void setProgressHandler(std::function<void(std::uint64_t, std::uint64_t)> handler)
 {
     progressHandler() = std::move(handler);
+}
+
+void keepLargeBlocks()
+{
+    // 32 MB is the largest threshold the allocator would reach by itself
+    // once blocks that size had been freed; the trim threshold keeps a
+    // frame's worth of freed memory at the top of the heap.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
 void exitProcess(int status)

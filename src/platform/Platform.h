@@ -82,6 +82,13 @@ private:
     std::uint64_t mark_ = ~std::uint64_t{0};
 };
 
+// Keeps the C library's allocator from handing blocks of up to 32 MB back to
+// the system at every free. The GL library allocates and frees its vertex
+// buffers for every large draw; left to the allocator's defaults, these come
+// fresh from the system each time and each page is faulted in again, which
+// costs several times the drawing itself. Called once at start-up.
+void keepLargeBlocks();
+
 // Ends the process at once with the status, after flushing the C streams (the
 // log files). A test may install a handler that records the call instead.
 void exitProcess(int status);

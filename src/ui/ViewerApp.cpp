@@ -53,6 +53,8 @@ wxMenu* viewMenu()
     menu->Append(CommandId::FrameModel, "&Frame model\tCtrl-F", "Bring everything loaded into view");
     menu->AppendCheckItem(CommandId::ToggleExamine, "&Examine mode\tE",
                           "Drag to orbit, right-drag to pan, wheel to move closer");
+    menu->AppendCheckItem(CommandId::ToggleFullDetail, "Full &detail\tL",
+                          "Draw every triangle of an octree model, however far away");
     return menu;
 }
 
@@ -93,6 +95,7 @@ wxMenu* helpMenu()
 
 bool ViewerApp::OnInit()
 {
+    platform::keepLargeBlocks();
     wxSetAssertHandler(printAssert);
     // The image decoders' complaints (a PNG colour profile, say) are no
     // reason for a box: every toolkit log message goes to standard error.

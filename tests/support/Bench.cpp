@@ -24,6 +24,7 @@ long peakResidentKb()
 
 Renderer& offscreenEngine(test::OsMesaSurface& surface)
 {
+    platform::keepLargeBlocks();  // as the viewer does
     Renderer& renderer = test::engine();
     renderer.createContext(&surface);
     surface.setViewerProjection();
