@@ -1,5 +1,7 @@
 #include "core/Viewer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -86,7 +88,8 @@ void Viewer::updateFrameStatistics()
     std::snprintf(text, sizeof text,
                   "%.2f fps,  %d tri in view,  %d nodes in view,  speed = %.0f    "
                   "pathPitch = %.1f    iAngle = %.1f   alt = %.0f   vs = %.0f",
-                  fps, octree_->getTrianglesInView(), octree_->getNodesInView(),
+                  fps, renderer_ ? static_cast<int>(std::min<std::int64_t>(renderer_->trianglesInView(), INT_MAX)) : 0,
+                  octree_->getNodesInView(),
                   navigator_->getSpeed(), navigator_->getPathPitch(),
                   navigator_->getIncidenceAngle(), navigator_->getViewpoint()->getY(),
                   navigator_->getVerticalSpeed());

@@ -104,6 +104,8 @@ void Renderer::drawFrame()
 
     drawSurroundings();
 
+    trianglesInView_ = 0;
+    farDetailHidden_ = false;
     if (!loading_) {
         glPushMatrix();
         glScaled(zoom_, zoom_, zoom_);

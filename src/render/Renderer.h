@@ -3,6 +3,7 @@
 // ground, fog, sky box), the model slots and the texture table.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ public:
     void toggleWireframe() { wireframe_ = !wireframe_; }
     void toggleOctreeBoxes() { showOctreeBoxes_ = !showOctreeBoxes_; }
     void toggleGroundMode() { groundMode_ = !groundMode_; }
+    // Every leaf the octree gathers gives all its size classes, however far.
+    void toggleFullDetail() { fullDetail_ = !fullDetail_; }
+    bool fullDetail() const { return fullDetail_; }
     void zoomIn() { zoom_ *= 10.0; }
     void zoomOut() { zoom_ *= 0.1; }
     void resetZoom() { zoom_ = 1.0; }
@@ -61,6 +65,12 @@ public:
     int triangleCount() const { return triangleCount_; }
     void setTriangleCount(int count) { triangleCount_ = count; }
     int frameNumber() const { return frameNumber_; }
+    // The triangles the last frame drew, every model slot and the document
+    // together (the surroundings not counted).
+    std::int64_t trianglesInView() const { return trianglesInView_; }
+    // True when the octree's size classes left out more than half of the
+    // triangles of the leaves the last frame gathered.
+    bool farDetailHidden() const { return farDetailHidden_; }
     int* visibleIndices() { return visibleIndices_.data(); }
     double octreeLeafSize() const { return octreeLeafSize_; }
     void setOctreeLeafSize(float size) { octreeLeafSize_ = static_cast<int>(size); }
@@ -155,6 +165,10 @@ private:
     bool wireframe_ = false;
     bool showOctreeBoxes_ = false;
     bool groundMode_ = false;
+    bool fullDetail_ = false;
+    std::int64_t trianglesInView_ = 0;
+    std::int64_t documentTriangles_ = 0;  // what one frame draws of the document
+    bool farDetailHidden_ = false;
     ZeroedVector<int> visibleIndices_;  // zero pages until the octree writes them
     double zoom_ = 1.0;
     double normalScale_ = 1.0;

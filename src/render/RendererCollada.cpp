@@ -17,6 +17,7 @@ bool Renderer::loadColladaDocument(const std::string& path)
     }
     colladaLoaded_ = true;
     triangleCount_ = model->totalTriangles();
+    documentTriangles_ = model->drawnTriangles();
     // A half-read document must not look like a clean one.
     ErrorLog& log = ErrorLog::instance();
     if (log.entryCount() > 0)
@@ -27,4 +28,5 @@ bool Renderer::loadColladaDocument(const std::string& path)
 void Renderer::drawColladaDocument()
 {
     sceneModel_->drawRecorded(zoom_, normalScale_);
+    trianglesInView_ += documentTriangles_;
 }

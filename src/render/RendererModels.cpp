@@ -148,6 +148,7 @@ void Renderer::clearModels()
 
 void Renderer::drawPlainModel()
 {
+    trianglesInView_ += plainModel_->triangleCount;
     glPushMatrix();
     drawModel(plainModel_, zoom_ != 1.0);
     glPopMatrix();
@@ -157,6 +158,7 @@ void Renderer::drawActor()
 {
     const ScriptedObject* actor = Viewer::instance().scriptRunner()->getObject();
     if (!actor) return;
+    trianglesInView_ += actorModel_->triangleCount;
     glPushMatrix();
     glTranslatef(actor->getX(), actor->getY(), actor->getZ());
     glRotated(actor->getHeading(), 0.0, -1.0, 0.0);
@@ -167,6 +169,7 @@ void Renderer::drawActor()
 
 void Renderer::drawVehicle()
 {
+    trianglesInView_ += vehicleModel_->triangleCount;
     glPushMatrix();
     glTranslatef(viewpoint_->getX(), viewpoint_->getY(), viewpoint_->getZ());
     glRotated(viewpoint_->getHeading(), 0.0, -1.0, 0.0);

@@ -86,6 +86,7 @@ void Renderer::drawOctreeModel()
     root->draw(*viewer.frustum(), frameNumber_, true);
 
     const int count = Octree::gatheredIndexCount();
+    farDetailHidden_ = 2LL * Octree::farTrianglesLeftOut() > Octree::leafTrianglesInView();
     ObjModel* model = octreeModel_;
     if (!model || count <= 0) return;
     // The gathered ints index cornerPositions, normals and cornerColors
@@ -112,6 +113,7 @@ void Renderer::drawOctreeModel()
     } else {
         glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, visibleIndices());
     }
+    trianglesInView_ += count / 3;
     if (renormalize) glDisable(GL_NORMALIZE);
     if (texturing) glEnable(GL_TEXTURE_2D);
 }

@@ -37,6 +37,7 @@ wxBEGIN_EVENT_TABLE(ViewerFrame, wxFrame)
     EVT_MENU(CommandId::ShowStatistics, ViewerFrame::onShowStatistics)
     EVT_MENU(CommandId::ToggleWireframe, ViewerFrame::onToggleWireframe)
     EVT_MENU(CommandId::ToggleOctreeBoxes, ViewerFrame::onToggleOctreeBoxes)
+    EVT_MENU(CommandId::ToggleFullDetail, ViewerFrame::onToggleFullDetail)
     EVT_MENU(CommandId::OpenPdmsFile, ViewerFrame::onOpenPdmsFile)
     EVT_MENU(CommandId::ToggleGroundMode, ViewerFrame::onToggleGroundMode)
     EVT_MENU(CommandId::OpenScript, ViewerFrame::onOpenScript)
@@ -68,6 +69,8 @@ const char* const kDaeWildcard = "Collada Files(*.dae)|*.dae;*.DAE;*.[dD][aA][eE
 const char* const kScriptWildcard = "Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][rR]";
 const char* const kPdmsWildcard = "Pdms model file (*.*)|*.*";
 constexpr int kNoticeMs = 6000;
+// Shown before the summary while the octree leaves far triangles out.
+constexpr const char* kFarDetailHint = "far detail hidden (L)";
 constexpr platform::Tick kProgressDelayMs = 500;
 constexpr platform::Tick kProgressStepMs = 100;
 
@@ -155,6 +158,7 @@ ViewerFrame::ViewerFrame(const wxString& title, const wxPoint& pos, const wxSize
         {wxACCEL_NORMAL, WXK_DELETE, CommandId::ClearModels},
         {wxACCEL_CTRL, 'F', CommandId::FrameModel},
         {wxACCEL_NORMAL, 'E', CommandId::ToggleExamine},
+        {wxACCEL_NORMAL, 'L', CommandId::ToggleFullDetail},
         {wxACCEL_NORMAL, WXK_F12, CommandId::SaveScreenshot},
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
@@ -164,13 +168,19 @@ ViewerFrame::~ViewerFrame() = default;
 
 void ViewerFrame::updateStatus()
 {
+    // End-to-end tests read the status bar from standard error, as they
+    // read the message boxes.
+    static const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
     Viewer& viewer = Viewer::instance();
     if (viewer.statusSerial() != shownStatusSerial_) {
         shownStatusSerial_ = viewer.statusSerial();
         SetStatusText(wxString::FromUTF8(viewer.statusText().c_str()), 0);
+        if (trace) std::fprintf(stderr, "status 0: %s\n", viewer.statusText().c_str());
     }
     const Renderer* renderer = viewer.renderer();
     std::string summary = renderer ? renderer->loadedSummary() : std::string();
+    // Said first, where a narrow window still shows it.
+    if (renderer && renderer->farDetailHidden()) summary = std::string(kFarDetailHint) + "  |  " + summary;
     if (!notice_.empty() && static_cast<int>(platform::tick() - noticeUntil_) > 0) {
         notice_.clear();
         shownSummary_ = "\x01";  // shows the summary again
@@ -178,6 +188,7 @@ void ViewerFrame::updateStatus()
     if (notice_.empty() && summary != shownSummary_) {
         shownSummary_ = summary;
         SetStatusText(wxString::FromUTF8(summary.c_str()), 1);
+        if (trace) std::fprintf(stderr, "status 1: %s\n", summary.c_str());
     }
 }
 
@@ -299,6 +310,7 @@ void ViewerFrame::syncCheckItems()
     check(CommandId::ToggleFreeze, !Viewer::instance().navigator()->isFrozen());
     check(CommandId::PlayPauseScript, Viewer::instance().isScriptClockRunning() == 1);
     check(CommandId::ToggleExamine, canvas_->examineMode());
+    check(CommandId::ToggleFullDetail, r.fullDetail());
 }
 
 void ViewerFrame::onFrameModel(wxCommandEvent&)
@@ -397,6 +409,13 @@ void ViewerFrame::onShowStatistics(wxCommandEvent&)
 void ViewerFrame::onToggleWireframe(wxCommandEvent&)
 {
     renderer().toggleWireframe();
+    syncCheckItems();
+    repaint();
+}
+
+void ViewerFrame::onToggleFullDetail(wxCommandEvent&)
+{
+    renderer().toggleFullDetail();
     syncCheckItems();
     repaint();
 }

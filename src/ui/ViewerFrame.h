@@ -41,6 +41,7 @@ enum : int {
     FrameModel = 23,
     ToggleExamine = 24,
     SaveScreenshot = 25,
+    ToggleFullDetail = 26,
     About = 5013,
 };
 }  // namespace CommandId
@@ -99,6 +100,7 @@ private:
     void onAbout(wxCommandEvent& event);
     void onFrameModel(wxCommandEvent& event);
     void onToggleExamine(wxCommandEvent& event);
+    void onToggleFullDetail(wxCommandEvent& event);
     void onSaveScreenshot(wxCommandEvent& event);
     void onOpenRecent(wxCommandEvent& event);
 

@@ -16,6 +16,8 @@ namespace {
 
 // Shared by the whole tree: one set for the program.
 int trianglesInView = 0;
+int leafTrianglesGathered = 0;
+int farTrianglesOmitted = 0;
 int nodesInView = 0;
 int gatheredInts = 0;
 
@@ -266,7 +268,7 @@ void Octree::gather()
     if (renderer->showOctreeBoxes()) drawBoxOutline(minX_, minY_, minZ_, maxX_, maxY_, maxZ_);
 
     int classes = 1;
-    if (renderer->triangleCount() < kFullDetailTriangles || radius_ * 3.0f > dist)
+    if (renderer->fullDetail() || renderer->triangleCount() < kFullDetailTriangles || radius_ * 3.0f > dist)
         classes = 4;
     else if (dist < 200.0f)
         classes = 4;
@@ -291,15 +293,24 @@ void Octree::gather()
     }
     trianglesInView += appended / 3;
     gatheredInts += appended;
+    for (int c = 0; c < 4; ++c) {
+        const int triangles = static_cast<int>(classIndices_[c].size() / 3);
+        leafTrianglesGathered += triangles;
+        if (c >= classes) farTrianglesOmitted += triangles;
+    }
 }
 
 void Octree::resetFrameCounters()
 {
     trianglesInView = 0;
+    leafTrianglesGathered = 0;
+    farTrianglesOmitted = 0;
     nodesInView = 0;
     gatheredInts = 0;
 }
 
 int Octree::getTrianglesInView() { return trianglesInView; }
 int Octree::getNodesInView() { return nodesInView; }
+int Octree::leafTrianglesInView() { return leafTrianglesGathered; }
+int Octree::farTrianglesLeftOut() { return farTrianglesOmitted; }
 int Octree::gatheredIndexCount() { return gatheredInts; }

@@ -44,7 +44,8 @@ public:
     // A node holding more triangles than this is split (unless its cell is
     // smaller than the renderer's octreeLeafSize).
     static constexpr int kMaxLeafTriangles = 40000;
-    // Below this model size every gathered leaf gives all four size classes.
+    // Below this model size, or under the renderer's full detail, every
+    // gathered leaf gives all four size classes.
     static constexpr int kFullDetailTriangles = 100000;
     // Guards against inputs that no amount of splitting separates (many
     // triangles sharing a point: a fan, duplicates), where each split would
@@ -79,6 +80,11 @@ public:
     static void resetFrameCounters();
     static int getTrianglesInView();
     static int getNodesInView();
+    // Every triangle of the leaves gathered, and those of them the size
+    // classes left out for the leaf's distance (none under the renderer's
+    // full detail).
+    static int leafTrianglesInView();
+    static int farTrianglesLeftOut();
     // Ints written to visibleIndices since the last reset.
     static int gatheredIndexCount();
 

@@ -294,6 +294,31 @@ TEST(ColladaDraw, DisplayListDrawsTheSamePictureAsDirectDrawing)
     EXPECT_TRUE(direct == recorded);
 }
 
+// "tri in view" counts what each path draws in the frame: the document
+// with its instances expanded, and the plain model beside it.
+TEST(ColladaDraw, TrianglesInViewCountEveryPath)
+{
+    load(document(
+        colladaLibrary("effects", colourEffect("red-fx", "1 0 0")) + colladaLibrary("materials", material("Red", "red-fx")) +
+        colladaLibrary("geometries", geometry("tri", "Red", 1, kTriangleXZ, "0 -1 0", "", "0 0 0 1 0 0 2 0 0")) +
+        colladaLibrary("nodes", node("piece", "        <instance_geometry url=\"#tri\"/>\n")) +
+        colladaLibrary("visual_scenes", node("a", "        <instance_node url=\"#piece\"/>\n") +
+                                     node("b", "        <instance_node url=\"#piece\"/>\n        <instance_geometry url=\"#tri\"/>\n"))));
+    Renderer& renderer = test::engine();
+    test::drawnFrame();
+    EXPECT_EQ(renderer.trianglesInView(), 3);
+
+    test::writeFile("count.mtl", "newmtl m\nKd 0 0 1\n");
+    ASSERT_NE(renderer.loadPlainModel(test::writeFile(
+                  "count.obj", "mtllib count.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nusemtl m\nf 1 2 3\nf 1 3 4\n")),
+              nullptr);
+    test::drawnFrame();
+    EXPECT_EQ(renderer.trianglesInView(), 3 + 2);
+    renderer.clearModels();
+    test::drawnFrame();
+    EXPECT_EQ(renderer.trianglesInView(), 3);
+}
+
 TEST(ColladaDraw, NestedInstancingDrawsWithinItsBudget)
 {
     // Library nodes n1..n18, each instancing the one below twice; n1 holds

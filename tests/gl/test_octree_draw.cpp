@@ -204,3 +204,41 @@ TEST(OctreeDraw, ExtractReadsTheCurrentMatrices)
     }
     EXPECT_NE(fromGl.plane(Frustum::Near).d, 0.0f);
 }
+
+// Over 100,000 tiny triangles far away: the size classes keep none of them
+// and the renderer says far detail is hidden; under full detail every leaf
+// gives all its triangles and the model shows.
+TEST(OctreeDraw, FullDetailShowsWhatTheSizeClassesLeaveOutFarAway)
+{
+    placeEyeAtOrigin();
+    writeMaterials();
+    load(true, test::writeFile("far.obj", gridObj(230, 50, -700, 1)));
+    Renderer& r = scene().renderer;
+    ASSERT_NE(r.octreeModel(), nullptr);
+    ASSERT_GT(r.triangleCount(), Octree::kFullDetailTriangles);
+    ASSERT_FALSE(r.fullDetail());
+
+    const Image hidden = frame();
+    EXPECT_GT(Octree::getNodesInView(), 0);
+    EXPECT_GT(Octree::farTrianglesLeftOut(), Octree::leafTrianglesInView() / 2);
+    EXPECT_TRUE(r.farDetailHidden());
+    EXPECT_EQ(r.trianglesInView(), Octree::gatheredIndexCount() / 3);
+
+    r.toggleFullDetail();
+    const Image full = frame();
+    r.toggleFullDetail();
+    EXPECT_FALSE(r.farDetailHidden());
+    EXPECT_EQ(Octree::farTrianglesLeftOut(), 0);
+    EXPECT_GE(r.trianglesInView(), 230 * 230 * 2);
+    EXPECT_EQ(r.trianglesInView(), Octree::gatheredIndexCount() / 3);
+    int modelPixels = 0;
+    for (std::size_t i = 0; i < full.size(); i += 4)
+        modelPixels += full[i] != hidden[i] || full[i + 1] != hidden[i + 1] || full[i + 2] != hidden[i + 2];
+    EXPECT_GT(modelPixels, 500);
+
+    // Near, the rule keeps every class and says nothing.
+    load(true, test::writeFile("near.obj", gridObj(230, 50, -60, 1)));
+    frame();
+    EXPECT_FALSE(r.farDetailHidden());
+    EXPECT_GT(r.trianglesInView(), 0);
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Big models in the real window: the status bar counts the triangles every
+# path draws, hints when the octree leaves far detail out, and L (Full
+# detail) brings it back.
+source "$(dirname "$0")/lib.sh" "$@"
+
+MAKE_OBJ=$(dirname "$VIEWER")/make_obj
+[ -x "$MAKE_OBJ" ] || fail "no $MAKE_OBJ"
+
+# The last status bar text of field $1, as the viewer traced it.
+status_field() { grep "^status $1: " "$WORK/stderr.txt" | tail -n1 | cut -d' ' -f3-; }
+# The "tri in view" figure of the last frame statistics.
+tri_in_view() { status_field 0 | sed -n 's/.*  \([0-9]*\) tri in view.*/\1/p'; }
+# Waits up to 20 s for the status field $1 to match the pattern $2.
+await_status() {
+    for _ in $(seq 100); do
+        status_field "$1" | grep -qE "$2" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+stage_samples landscape.dae grass.png brick.jpg roof.jpg
+start_viewer landscape.dae
+await_status 0 ' [1-9][0-9]* tri in view' || fail "the document's triangles are not counted: $(status_field 0)"
+pass "a document's drawn triangles are counted ($(tri_in_view) tri in view)"
+keys ctrl+x
+expect_exit 1
+kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
+
+# 500,000 small triangles framed whole: every leaf stands beyond the
+# distances that keep its small triangles.
+"$MAKE_OBJ" 500000 "$WORK/terrain.obj" >/dev/null || fail "make_obj"
+start_viewer --octree terrain.obj
+await_status 1 '^far detail hidden \(L\)' || fail "no hint while far detail is hidden: $(status_field 1)"
+[ "$(tri_in_view)" -lt 250000 ] || fail "hint shown with $(tri_in_view) triangles drawn"
+pass "the status bar hints at L when the octree hides far detail"
+
+shot hidden
+keys l
+await_status 1 '^octree terrain.obj' || fail "hint still shown under full detail: $(status_field 1)"
+await_status 0 ' (5[0-9]{5}) tri in view' || fail "full detail does not draw every triangle: $(status_field 0)"
+shot full
+[ "$(differing hidden full)" -gt 2000 ] || fail "full detail does not change the picture"
+pass "L draws every triangle ($(tri_in_view) tri in view) and the hint goes"
+
+keys l
+await_status 1 '^far detail hidden \(L\)' || fail "L again does not bring the rule back: $(status_field 1)"
+pass "L again restores the distance rule"
+
+keys ctrl+x
+expect_exit 1
+rm -f "$WORK/terrain.obj"
