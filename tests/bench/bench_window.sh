@@ -2,7 +2,8 @@
 # Our viewer beside the viewers a user could pick instead, each in its real
 # window under Xvfb, on the same 500,000-triangle models, interleaved:
 #   launch to a complete picture (no model, the OBJ, the COLLADA document:
-#   the last change of the window's middle before 4 s without one),
+#   the last change of the window's middle before 8 s without one, so that
+#   a program's still "Loading..." screen is not taken for its picture),
 #   frames a second while orbiting with a left drag (Mesa's own frame
 #   counter, GALLIUM_HUD, the same for every program), and peak memory
 #   (the process's maximum resident set, /usr/bin/time).
@@ -13,7 +14,8 @@
 # (f3d, osgviewer, view3dscene, meshlab), never required. Prints one line per
 # launch as it goes, then medians and, for each figure, ours over the best
 # peer's (below 1 is better for times and memory, above 1 for frames).
-# BENCH_ORBIT_SECONDS (default 6) sets the length of the drag; BENCH_PEERS
+# BENCH_ORBIT_SECONDS (default 6) sets the length of the drag,
+# BENCH_QUIET_MS (default 8000) the stillness that ends a launch; BENCH_PEERS
 # the peers to look for. Each launch leaves its picture, as it was complete,
 # in build/bench-window/run-*/complete.png.
 set -u
@@ -21,6 +23,7 @@ build=$(cd "${1:-build}" && pwd)
 runs=${2:-3}
 triangles=${3:-500000}
 orbit=${BENCH_ORBIT_SECONDS:-6}
+quiet=${BENCH_QUIET_MS:-8000}
 source_dir=$(pwd)
 work=$build/bench-window
 probe=$build/tests/picture_probe
@@ -73,7 +76,7 @@ measure() {
     export DISPLAY=":$(head -n1 "$dir/display")"
     # shellcheck disable=SC2046
     (cd "$work" && GALLIUM_HUD=fps GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_PERIOD=0.5 \
-        GALLIUM_HUD_DUMP_DIR="$dir/hud" exec "$probe" "$dir/picture.txt" 100 100 600 400 4000 -- \
+        GALLIUM_HUD_DUMP_DIR="$dir/hud" exec "$probe" "$dir/picture.txt" 100 100 600 400 "$quiet" -- \
         /usr/bin/time -f %M -o "$dir/memory.txt" $(command_for "$viewer" "$kind") \
         >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
     local pid=$!
