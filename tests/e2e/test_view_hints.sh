@@ -5,14 +5,6 @@
 # mode; Open recent frames what it opens.
 source "$(dirname "$0")/lib.sh" "$@"
 
-status_field() { grep "^status $1: " "$WORK/stderr.txt" | tail -n1 | cut -d' ' -f3-; }
-await_status() {
-    for _ in $(seq 50); do
-        status_field "$1" | grep -qE "$2" && return 0
-        sleep 0.2
-    done
-    return 1
-}
 
 # A red cube of edge 20 far to the right of and behind the start eye.
 printf 'newmtl red\nKd 1.0 0.0 0.0\n' >"$WORK/far.mtl"
