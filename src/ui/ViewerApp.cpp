@@ -126,7 +126,21 @@ namespace {
 // Bounds the messages handled between two frames, should the toolkit keep
 // some always pending.
 constexpr int kMaxMessagesPerTurn = 256;
+// Frames drawn after the last input before the loop sleeps.
+constexpr int kStillFramesBeforeSleep = 3;
 }  // namespace
+
+int ViewerApp::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    const bool input = type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP || type == wxEVT_CHAR_HOOK ||
+                       type == wxEVT_MENU || type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP ||
+                       type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_DOWN ||
+                       type == wxEVT_MIDDLE_UP || type == wxEVT_MOUSEWHEEL || type == wxEVT_SIZE ||
+                       (type == wxEVT_MOTION && static_cast<wxMouseEvent&>(event).ButtonIsDown(wxMOUSE_BTN_ANY));
+    if (input && frame_ && frame_->canvas()) frame_->canvas()->wake();
+    return Event_Skip;
+}
 
 int ViewerApp::MainLoop()
 {
@@ -145,14 +159,43 @@ int ViewerApp::MainLoop()
     // the first frame drawn is already the full picture.
     frame_->canvas()->setUpGl();
 
+    ViewerCanvas& canvas = *frame_->canvas();
+    Viewer& viewer = Viewer::instance();
+    // Nothing changes by itself when no script plays, the flight model is
+    // off, nothing moves on its own and no joystick is read: after a few
+    // frames without input the loop then sleeps in Dispatch until the next
+    // message, and draws again when one brings input.
+    const auto still = [&] {
+        const Renderer* renderer = viewer.renderer();
+        return canvas.glReady() && startupFiles_.empty() && !viewer.animating() && !canvas.readsJoystick() &&
+               !(renderer && renderer->loading());
+    };
+    int stillFrames = 0;
+    unsigned seenActivity = canvas.activity();
+    bool idleShown = false;
     running_ = true;
     while (running_) {
         ProcessIdle();
+        const bool sleeping = stillFrames >= kStillFramesBeforeSleep;
+        canvas.setSleeping(sleeping);
+        if (sleeping && !idleShown) {
+            viewer.enterIdle();
+            frame_->updateStatus();
+            idleShown = true;
+        }
         loop->Dispatch();
         for (int i = 0; i < kMaxMessagesPerTurn && running_ && loop->Pending(); ++i) loop->Dispatch();
-        frame_->canvas()->Refresh(true);
-        Viewer::instance().frameStep();
+        if (canvas.activity() != seenActivity) {
+            seenActivity = canvas.activity();
+            stillFrames = 0;
+        }
+        if (stillFrames >= kStillFramesBeforeSleep && still()) continue;
+        canvas.setSleeping(false);
+        idleShown = false;
+        canvas.Refresh(true);
+        viewer.frameStep();
         frame_->updateStatus();
+        stillFrames = still() ? stillFrames + 1 : 0;
         // Loads need the GL state of the first paint (texture names).
         if (!startupFiles_.empty() && frame_->canvas()->glReady() &&
             Viewer::instance().renderer()->frameNumber() > 0) {

@@ -402,6 +402,7 @@ wxString ViewerFrame::chooseFile(const wxString& message, const wxString& wildca
 
 void ViewerFrame::repaint()
 {
+    canvas_->wake();
     canvas_->Refresh(false);
 }
 
