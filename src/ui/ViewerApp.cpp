@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 #include <wx/config.h>
 #include <wx/evtloop.h>
@@ -12,6 +13,8 @@
 #include "core/DataFolder.h"
 #include "core/TextFile.h"
 #include "core/Viewer.h"
+#include "navigation/Entity.h"
+#include "navigation/Navigator.h"
 #include "render/Renderer.h"
 #include "render/SkyBox.h"
 #include "ui/StartupTrace.h"
@@ -170,6 +173,8 @@ int ViewerApp::MainLoop()
         return canvas.glReady() && startupFiles_.empty() && !viewer.animating() && !canvas.readsJoystick() &&
                !(renderer && renderer->loading());
     };
+    // End-to-end tests follow the eye frame by frame on standard error.
+    const bool traceFrames = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
     int stillFrames = 0;
     unsigned seenActivity = canvas.activity();
     bool idleShown = false;
@@ -196,6 +201,10 @@ int ViewerApp::MainLoop()
         viewer.frameStep();
         frame_->updateStatus();
         stillFrames = still() ? stillFrames + 1 : 0;
+        if (traceFrames) {
+            const Viewpoint& eye = *viewer.navigator()->getViewpoint();
+            std::fprintf(stderr, "frame eye %.3f %.3f %.3f\n", eye.getX(), eye.getY(), eye.getZ());
+        }
         // Loads need the GL state of the first paint (texture names).
         if (!startupFiles_.empty() && frame_->canvas()->glReady() &&
             Viewer::instance().renderer()->frameNumber() > 0) {
