@@ -235,7 +235,7 @@ void SceneModel::resolveInstances()
         written += node->writtenSize();
     }
 
-    instanceBudget_ = std::max(kMinInstanceBudget, kInstanceFactor * written);
+    instanceBudget_ = std::max(kMinInstanceBudget, kInstanceFactor * (written + triangleTotal_));
     std::int64_t budget = instanceBudget_;
     for (auto& node : rootNodes_) {
         if (!node) continue;

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/ErrorLog.h"
@@ -153,8 +154,7 @@ void SceneNode::walk(std::int64_t& budget, const SceneNode** cut, Enter&& enter)
 {
     std::vector<const SceneNode*> path;
     auto tryEnter = [&](const SceneNode* node) {
-        std::int64_t cost = 1;
-        for (const ShapeEntry& entry : node->shapes_) cost += entry.shape ? 1 : 0;
+        const std::int64_t cost = node->enterCost();
         if (cost > budget) {
             budget = -1;
             if (cut) *cut = node;
@@ -238,6 +238,14 @@ const SceneNode* SceneNode::expansionCut(std::int64_t& budget) const
     const SceneNode* cut = nullptr;
     walk(budget, &cut, [](const SceneNode*, std::size_t) {});
     return cut;
+}
+
+std::int64_t SceneNode::enterCost() const
+{
+    std::int64_t cost = 1;
+    for (const ShapeEntry& entry : shapes_)
+        if (entry.shape) cost += std::max(1, entry.shape->cornerCount() / 3);
+    return cost;
 }
 
 std::int64_t SceneNode::writtenSize() const

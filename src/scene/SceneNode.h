@@ -76,8 +76,8 @@ public:
     // GL_NORMALIZE, so their normals stay unit length (`normalize` says
     // whether it is on already). Instance targets are drawn in place of their placeholders; a
     // node already on the drawing path is not entered again. Entering a node
-    // spends 1 + its shape entries of `budget`; the first node that does not
-    // fit ends the drawing, and `budget` is then negative.
+    // spends its enterCost() of `budget`; the first node that does not fit
+    // ends the drawing, and `budget` is then negative.
     void draw(const SceneModel& model, const Matrix& parent, double zoom, double normalScale,
               bool batched, std::int64_t& budget, bool normalize = false) const;
     // The triangles drawing would draw: every shape entry's complete
@@ -86,6 +86,9 @@ public:
     // The same walk without drawing: spends `budget` as draw would and
     // returns the node that does not fit, or null.
     const SceneNode* expansionCut(std::int64_t& budget) const;
+    // The work of entering this node once: 1, plus each shape entry's
+    // triangle count (at least 1 for a shape without triangles).
+    std::int64_t enterCost() const;
     // Nodes and shape entries of the subtree as the document wrote it,
     // without following instances.
     std::int64_t writtenSize() const;

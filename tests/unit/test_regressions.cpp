@@ -17,6 +17,7 @@
 #include "pdms/PdmsReader.h"
 #include "render/Renderer.h"
 #include "render/SgiImage.h"
+#include "scene/SceneModel.h"
 #include "scripting/ScriptRunner.h"
 
 namespace {
@@ -31,7 +32,12 @@ int replay(const std::string& reader, const std::string& input)
     const std::string bytes = test::readFile(input);
     test::engine();
     if (reader == "collada") {
-        test::engine().loadColladaDocument(test::writeFile("replay.dae", bytes));
+        // Framing and the census walk the scene as drawing does.
+        Renderer& renderer = test::engine();
+        if (renderer.loadColladaDocument(test::writeFile("replay.dae", bytes))) {
+            renderer.frameLoadedModels(1.0);
+            renderer.sceneModel()->drawnTriangles();
+        }
     } else if (reader == "obj") {
         const std::string path = test::writeFile("replay.obj", bytes);
         glmFreeModel(glmReadOBJNotOptimized(path));
