@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <utility>
+
+#include "core/TextFile.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ XmlLayout::~XmlLayout()
 bool XmlLayout::load(const std::string& path)
 {
     clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openRegularStream(path);
     if (!file) return false;
 
     struct stat info;
@@ -136,16 +137,12 @@ bool XmlLayout::load(const std::string& path)
         owned_.reserve(fileSize / 2);
         readUtf16(file, bigEndian, headSize == 3 ? head[2] : -1, owned_);
         text_ = owned_;
-    } else if (statted && S_ISREG(info.st_mode) && fileSize > 0 &&
-               (mapping_ = mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file), 0)) !=
-                   MAP_FAILED) {
+    } else if (fileSize > 0 && mapping_.map(fileno(file), fileSize, true)) {
         // Every pass reads the whole text: mapping it with its page tables
         // filled costs far less than copying it into fresh memory.
-        mappedSize_ = fileSize;
-        text_ = std::string_view(static_cast<const char*>(mapping_), fileSize);
+        text_ = std::string_view(mapping_.data(), fileSize);
         if (utf8Mark) text_.remove_prefix(3);
     } else {
-        mapping_ = nullptr;
         owned_.reserve(fileSize);
         if (!utf8Mark) owned_.append(reinterpret_cast<const char*>(head), headSize);
         char chunk[65536];
@@ -168,9 +165,7 @@ void XmlLayout::setText(std::string text)
 
 void XmlLayout::clear()
 {
-    if (mapping_) munmap(mapping_, mappedSize_);
-    mapping_ = nullptr;
-    mappedSize_ = 0;
+    mapping_.unmap();
     std::string().swap(owned_);
     text_ = std::string_view();
     std::vector<KnownLine>().swap(knownLines_);

@@ -54,7 +54,7 @@ wxBitmapType chooseImageType(const std::string& path)
 {
     unsigned char head[4] = {};
     std::size_t got = 0;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* file = openRegularStream(path)) {
         got = std::fread(head, 1, sizeof head, file);
         std::fclose(file);
     }
