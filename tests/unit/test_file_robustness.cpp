@@ -158,3 +158,62 @@ TEST(FileRobustness, ModelsThatShrinkWhileReadEndTheLoadWithOneBox)
         EXPECT_EQ(run.code, 0);
     }
 }
+
+TEST(FileRobustness, RunningOutOfMemoryEndsTheLoadWithOneBox)
+{
+    // 400,000 triangles in a 12 MB file (a million in the document), read
+    // with 24 MB to spare: the
+    // arrays cannot be had. The load ends with one box and the process goes
+    // on to load a small model.
+    const struct {
+        const char* name;
+        const char* file;
+        int kind;  // 0 plain OBJ, 1 octree OBJ, 2 COLLADA
+    } cases[] = {
+        {"plain OBJ", "huge.obj", 0},
+        {"octree OBJ", "huge-octree.obj", 1},
+        {"COLLADA", "huge.dae", 2},
+    };
+    test::engine();
+    const std::string small = test::writeFile("small.obj", quadGrid(1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = quadGrid(200000);
+        if (c.kind == 2) {
+            std::string numbers, corners;
+            for (int i = 0; i < 1000000; ++i) numbers += "0 1 2 ";
+            for (int i = 0; i < 1000000; ++i) corners += "0 1 2 ";
+            text = test::colladaLibrary(
+                "geometries",
+                "    <geometry id=\"g\">\n      <mesh>\n        <source id=\"s\">\n"
+                "          <float_array id=\"a\" count=\"3000000\">" + numbers +
+                    "</float_array>\n        </source>\n        <vertices id=\"v\">\n"
+                    "          <input semantic=\"POSITION\" source=\"#s\"/>\n        </vertices>\n"
+                    "        <triangles count=\"1000000\">\n          <input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>\n"
+                    "          <p>" + corners + "</p>\n        </triangles>\n      </mesh>\n    </geometry>\n");
+        }
+        const std::string path = test::writeFile(c.file, text);
+        const test::BoundedRun run = test::runBounded(
+            [&] {
+                test::MessageRecorder messages;
+                Renderer& renderer = test::engine();
+                bool loaded = false;
+                test::captureOutput([&] {
+                    if (c.kind == 0) loaded = renderer.loadPlainModel(path) != nullptr;
+                    if (c.kind == 1) {
+                        renderer.loadModel(path);
+                        loaded = renderer.octreeModel() != nullptr;
+                    }
+                    if (c.kind == 2) loaded = renderer.loadColladaDocument(path);
+                });
+                if (loaded) return 1;
+                if (messages.messages().size() != 1) return 2;
+                if (messages.messages()[0].text != "Not enough memory to read " + path) return 3;
+                test::captureOutput([&] { loaded = renderer.loadPlainModel(small) != nullptr; });
+                return loaded ? 0 : 4;
+            },
+            std::size_t(24) << 20, 30);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.code, 0);
+    }
+}
