@@ -162,9 +162,8 @@ TEST(FileRobustness, ModelsThatShrinkWhileReadEndTheLoadWithOneBox)
 TEST(FileRobustness, RunningOutOfMemoryEndsTheLoadWithOneBox)
 {
     // 400,000 triangles in a 12 MB file (a million in the document), read
-    // with 24 MB to spare: the
-    // arrays cannot be had. The load ends with one box and the process goes
-    // on to load a small model.
+    // with 24 MB to spare: the arrays cannot be had. The load ends with one
+    // box and the process goes on to load a small model.
     const struct {
         const char* name;
         const char* file;
