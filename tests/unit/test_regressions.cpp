@@ -17,6 +17,7 @@
 #include "pdms/PdmsReader.h"
 #include "render/Renderer.h"
 #include "render/SgiImage.h"
+#include "render/TextureTable.h"
 #include "scene/SceneModel.h"
 #include "scripting/ScriptRunner.h"
 
@@ -29,6 +30,7 @@ constexpr int kCpuSeconds = 60;
 // of the folder it was kept in. 0 when the reader returned.
 int replay(const std::string& reader, const std::string& input)
 {
+    const std::string extension = std::filesystem::path(input).extension().string();
     const std::string bytes = test::readFile(input);
     test::engine();
     if (reader == "collada") {
@@ -56,6 +58,11 @@ int replay(const std::string& reader, const std::string& input)
         pdms.run(test::writeFile("replay.pdms", bytes));
     } else if (reader == "sgi") {
         loadRgbImage(test::writeFile("replay.rgb", bytes));
+    } else if (reader == "image") {
+        // A picture as a texture would read it, named as it was kept.
+        int width = 0, height = 0;
+        TextureTable::decodeFile(test::writeFile("replay" + extension, bytes), TextureTable::kMaxTextureSide, width,
+                                 height);
     } else {
         return 2;  // a folder no reader is known for
     }
