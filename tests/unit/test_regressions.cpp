@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ namespace {
 
 constexpr std::size_t kMemoryBound = std::size_t(1) << 30;
 constexpr int kCpuSeconds = 60;
+// Generated inputs are larger; their readers still finish in a few seconds.
+constexpr int kGeneratedCpuSeconds = 20;
 
 // Reads the input (copied to a file named for its kind) through the reader
 // of the folder it was kept in. 0 when the reader returned.
@@ -89,6 +92,42 @@ TEST(Regressions, EveryKeptInputReadsWithinBounds)
                 return code;
             },
             kMemoryBound, kCpuSeconds);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.code, 0);
+    }
+}
+
+// Inputs too big to keep, made here: each is written, then read through its
+// reader in a bounded child as the kept ones are.
+TEST(Regressions, GeneratedInputsReadWithinBounds)
+{
+    const struct {
+        const char* name;
+        const char* reader;
+        std::function<std::string()> make;  // writes the input, returns its path
+    } cases[] = {
+        {"200,000 materials, each named by a usemtl", "obj",
+         [] {
+             std::string library, model = "mtllib many.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";
+             for (int i = 0; i < 200000; ++i) {
+                 const std::string name = "m" + std::to_string(i);
+                 library += "newmtl " + name + "\nKd 1 0 0\n";
+                 model += "usemtl " + name + "\nf 1 2 3\n";
+             }
+             test::writeFile("many.mtl", library);
+             return test::writeFile("many.obj", model);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make();
+        const test::BoundedRun run = test::runBounded(
+            [&] {
+                int code = 0;
+                test::captureOutput([&] { code = replay(c.reader, path); });
+                return code;
+            },
+            kMemoryBound, kGeneratedCpuSeconds);
         EXPECT_TRUE(run.finished);
         EXPECT_EQ(run.code, 0);
     }
