@@ -92,8 +92,9 @@ private:
     };
 
     // End (after its line break) of the line starting at `start` when it is
-    // already in the layout; npos otherwise.
-    std::size_t layoutLineEnd(std::size_t start) const;
+    // already in the layout; npos otherwise. `scanned` is how far the
+    // decision read.
+    std::size_t layoutLineEnd(std::size_t start, std::size_t& scanned) const;
     // True when an end tag of the name starts at `at` and only blanks follow
     // it up to `contentEnd` (the end of its line, without the line break).
     bool endTagEndsLine(std::size_t at, std::size_t contentEnd, std::string_view name) const;
@@ -111,8 +112,9 @@ private:
     std::size_t emitComposed(char* out, std::size_t capacity);
     std::size_t emitText(char* out, std::size_t capacity);
 
-    // The end of a long line as layoutLineEnd found it, kept so that later
-    // passes need not scan the line again.
+    // The end of a line as layoutLineEnd found it after a long scan (at
+    // least kKnownLineSize bytes), kept so that later passes need not scan
+    // again.
     struct KnownLine {
         std::size_t start;
         std::size_t end;

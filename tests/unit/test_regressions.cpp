@@ -105,6 +105,7 @@ TEST(Regressions, GeneratedInputsReadWithinBounds)
         const char* name;
         const char* reader;
         std::function<std::string()> make;  // writes the input, returns its path
+        std::size_t memory;                 // beyond what the child has at the start
     } cases[] = {
         {"200,000 materials, each named by a usemtl", "obj",
          [] {
@@ -116,7 +117,17 @@ TEST(Regressions, GeneratedInputsReadWithinBounds)
              }
              test::writeFile("many.mtl", library);
              return test::writeFile("many.obj", model);
-         }},
+         },
+         kMemoryBound},
+        // The layout pass once kept a record for every line it laid out:
+        // 128 MB for these 40 MB, on top of the mapped file.
+        {"8 million unindented empty elements", "collada",
+         [] {
+             std::string text = "<COLLADA>\n";
+             for (int i = 0; i < 8000000; ++i) text += "<x/>\n";
+             return test::writeFile("flat.dae", text + "</COLLADA>\n");
+         },
+         std::size_t(112) << 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +138,7 @@ TEST(Regressions, GeneratedInputsReadWithinBounds)
                 test::captureOutput([&] { code = replay(c.reader, path); });
                 return code;
             },
-            kMemoryBound, kGeneratedCpuSeconds);
+            c.memory, kGeneratedCpuSeconds);
         EXPECT_TRUE(run.finished);
         EXPECT_EQ(run.code, 0);
     }
