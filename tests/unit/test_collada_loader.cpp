@@ -574,6 +574,28 @@ TEST(ColladaLoader, InstancesSpendTheirTrianglesOnTheBudget)
     EXPECT_NEAR(box.max[0] - box.min[0], 1.0, 1e-6);  // 100 units under the base scale
 }
 
+TEST(ColladaLoader, ProgressRunsOnceOverEveryPassFromTheFirst)
+{
+    // A few megabytes, so that each pass reports more than once.
+    std::string text = document({kEffects, kMaterials, kGeometries, kScenes});
+    text.insert(text.rfind("</COLLADA>"), "<!-- " + std::string(3 << 20, ' ') + " -->\n");
+    std::vector<std::uint64_t> done;
+    std::uint64_t total = 0;
+    platform::setProgressHandler([&](std::uint64_t d, std::uint64_t t) {
+        done.push_back(d);
+        total = t;
+    });
+    loadText(text, "progress.dae");
+    platform::setProgressHandler(nullptr);
+    ASSERT_GE(done.size(), 16u);
+    EXPECT_LT(done.front(), total / 16);  // within the first pass
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    // The last pass ends at the total, not one pass beyond it.
+    EXPECT_GT(done.back(), total / 8 * 7);
+    const auto lastPassStart = std::find_if(done.begin(), done.end(), [&](std::uint64_t d) { return d >= total / 8 * 7; });
+    EXPECT_LT(*lastPassStart, total);
+}
+
 TEST(ColladaLoader, AbsurdCountsCostOnlyWhatIsRead)
 {
     // Counts of two billion in a document of a few lines: the shape keeps
