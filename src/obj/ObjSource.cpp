@@ -163,7 +163,7 @@ std::size_t objParseFloat(std::string_view text, float& value)
             const std::size_t e = number.find_first_of("eE");
             const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
             const bool negative = !number.empty() && number[0] == '-';
-            result = tiny ? 0.0f : (negative ? -HUGE_VALF : HUGE_VALF);
+            result = tiny ? (negative ? -0.0f : 0.0f) : (negative ? -HUGE_VALF : HUGE_VALF);
         }
     }
     value = result;
