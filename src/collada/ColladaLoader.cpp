@@ -124,11 +124,12 @@ SceneModel* ColladaLoader::load(const std::string& path)
     try {
         return loadDocument(path);
     } catch (const std::bad_alloc&) {
-        // What was read so far goes, with the memory it held.
-        reader_->close();
+        // What was read so far goes, with the memory it held; the model
+        // first, so that closing the reader has memory to work with.
+        model_->reset();
         std::vector<std::string_view>().swap(numbers_);
         meshes_.clear();
-        model_->reset();
+        reader_->close();
         reportOutOfMemory(path);
         return nullptr;
     }

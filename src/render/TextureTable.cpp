@@ -100,9 +100,10 @@ std::vector<unsigned char> readHead(const std::string& path, std::uint64_t& file
 // True when the header of the picture gives a size that may be decoded: no
 // side beyond what GL can take (nor beyond kMaxTextureSide) and no more
 // pixels than the file's bytes can describe. Anything else is refused
-// before a byte of it is decoded, with one line on the standard error.
+// before a byte of it is decoded, with one line on the standard error unless
+// `quiet` (the caller then reports).
 bool sizeAllowsDecoding(const std::string& path, wxBitmapType type, const std::vector<unsigned char>& head,
-                        std::uint64_t fileSize, int maxSide)
+                        std::uint64_t fileSize, int maxSide, bool quiet)
 {
     ImageKind kind;
     switch (type) {
@@ -115,11 +116,11 @@ bool sizeAllowsDecoding(const std::string& path, wxBitmapType type, const std::v
     }
     ImageHeader header;
     if (!readImageHeader(head.data(), head.size(), kind, header)) {
-        std::fprintf(stderr, "Texture %s: no picture size in its header, not read\n", path.c_str());
+        if (!quiet) std::fprintf(stderr, "Texture %s: no picture size in its header, not read\n", path.c_str());
         return false;
     }
     if (!imageFits(header, fileSize, maxSide)) {
-        std::fprintf(stderr, "Texture %s: %lld x %lld pixels, not read (at most %d a side, and what %llu bytes hold)\n",
+        if (!quiet) std::fprintf(stderr, "Texture %s: %lld x %lld pixels, not read (at most %d a side, and what %llu bytes hold)\n",
                      path.c_str(), static_cast<long long>(header.width), static_cast<long long>(header.height),
                      maxSide, static_cast<unsigned long long>(fileSize));
         return false;
@@ -137,11 +138,11 @@ int maxTextureSide()
 }
 
 // Decodes a picture of a known type whose header allows it; wx's own
-// messages are kept quiet when `quiet`.
+// messages and the refusal's line are kept quiet when `quiet`.
 bool decodeImage(const std::string& path, wxBitmapType type, const std::vector<unsigned char>& head,
                  std::uint64_t fileSize, int maxSide, bool quiet, wxImage& image)
 {
-    if (!registerImageHandler(type) || !sizeAllowsDecoding(path, type, head, fileSize, maxSide)) return false;
+    if (!registerImageHandler(type) || !sizeAllowsDecoding(path, type, head, fileSize, maxSide, quiet)) return false;
     std::unique_ptr<wxLogNull> silence;
     if (quiet) silence = std::make_unique<wxLogNull>();
     return image.LoadFile(wxString(path.c_str(), *wxConvFileName), type) && image.IsOk() && image.GetWidth() > 0 &&
@@ -270,7 +271,7 @@ bool TextureTable::decodeFile(const std::string& path, int maxSide, int& width, 
     const std::vector<unsigned char> head = readHead(path, fileSize);
     const wxBitmapType type = chooseImageType(path, head);
     wxImage image;
-    if (head.empty() || type == wxBITMAP_TYPE_INVALID || !decodeImage(path, type, head, fileSize, maxSide, true, image))
+    if (head.empty() || type == wxBITMAP_TYPE_INVALID || !decodeImage(path, type, head, fileSize, maxSide, false, image))
         return false;
     width = image.GetWidth();
     height = image.GetHeight();

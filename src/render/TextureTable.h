@@ -61,7 +61,8 @@ public:
     // quiet, the caller reports.
     static bool uploadFile(const std::string& path, unsigned glName);
     // What uploadFile decodes, without GL: the picture's size when it was
-    // decoded, sides at most `maxSide`; false as for uploadFile.
+    // decoded, sides at most `maxSide`; false as for uploadFile, with the
+    // decoder's or the refusal's line on the standard error.
     static bool decodeFile(const std::string& path, int maxSide, int& width, int& height);
 
     // No picture with a longer side is decoded, whatever GL could take;

@@ -89,7 +89,8 @@ public:
     // Binds the instance placeholders of the visual scenes, then sets the
     // work budget that drawing, the census (drawnTriangles) and the bounds
     // share: a walk of the scene with instances expanded spends each node's
-    // enterCost() (1 + the triangles of its shapes), within kInstanceFactor
+    // enterCost() (1 + the triangles of its shapes, and a little for each
+    // shape entry), within kInstanceFactor
     // times the document's own triangles and written nodes and shape entries
     // (at least kMinInstanceBudget). When the document asks for more,
     // records "Instance limit reached" once, with the node at which every
@@ -100,8 +101,8 @@ public:
     std::int64_t instanceBudget() const { return instanceBudget_; }
 
     static constexpr const char* kInstanceCycleMessage = "Instance cycle found";
-    static constexpr std::int64_t kInstanceFactor = 16;
-    static constexpr std::int64_t kMinInstanceBudget = 1000000;
+    static constexpr std::int64_t kInstanceFactor = 64;
+    static constexpr std::int64_t kMinInstanceBudget = 500000;
 
     const SceneNode::Matrix& baseTransform() const { return base_; }
     // The base transform for a document whose up axis is y: the same scale,

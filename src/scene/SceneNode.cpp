@@ -244,7 +244,7 @@ std::int64_t SceneNode::enterCost() const
 {
     std::int64_t cost = 1;
     for (const ShapeEntry& entry : shapes_)
-        if (entry.shape) cost += std::max(1, entry.shape->cornerCount() / 3);
+        if (entry.shape) cost += kShapeEntryCost + entry.shape->cornerCount() / 3;
     return cost;
 }
 

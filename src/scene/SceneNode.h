@@ -86,9 +86,11 @@ public:
     // The same walk without drawing: spends `budget` as draw would and
     // returns the node that does not fit, or null.
     const SceneNode* expansionCut(std::int64_t& budget) const;
-    // The work of entering this node once: 1, plus each shape entry's
-    // triangle count (at least 1 for a shape without triangles).
+    // The work of entering this node once, in triangles: 1, plus for each
+    // shape entry its triangle count and kShapeEntryCost (a drawn entry
+    // records a transform and its state changes however small it is).
     std::int64_t enterCost() const;
+    static constexpr std::int64_t kShapeEntryCost = 8;
     // Nodes and shape entries of the subtree as the document wrote it,
     // without following instances.
     std::int64_t writtenSize() const;

@@ -494,8 +494,8 @@ TEST(ColladaLoader, NestedInstancingIsBoundOnceAndItsExpansionCapped)
         const char* cutAt;  // null: no limit reached
     } cases[] = {
         {"ten levels, 1023 nodes drawn", 10, true, nullptr},
-        {"forty empty levels", 40, false, "n2"},
-        {"twenty-one levels over one triangle", 21, true, "n1"},
+        {"forty empty levels", 40, false, "n3"},
+        {"eighteen levels over one triangle", 18, true, "n1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
