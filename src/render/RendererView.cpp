@@ -85,7 +85,8 @@ BoundingBox documentBounds(const SceneModel& model)
         else
             path.back().box.add(nodeBox);
     };
-    // False when the node does not fit the budget: every walk stops there.
+    // False when the node does not fit the budget whole: its entries that
+    // fit are counted, and every walk stops there.
     auto enter = [&](const SceneNode* node) {
         const auto found = known.find(node);
         if (found != known.end() && found->second.cost <= budget) {
@@ -93,14 +94,10 @@ BoundingBox documentBounds(const SceneModel& model)
             addToParent(found->second.box);
             return true;
         }
-        const std::int64_t cost = node->enterCost();
-        if (cost > budget) {
-            budget = -1;
-            return false;
-        }
         Frame frame{node, 0, BoundingBox{}, budget, false};
-        budget -= cost;
-        for (int s = 0; s < node->shapeCount(); ++s) {
+        const std::size_t entries = node->entriesWithin(budget);
+        const bool whole = entries == static_cast<std::size_t>(node->shapeCount()) && budget >= 0;
+        for (int s = 0; s < static_cast<int>(entries); ++s) {
             const SceneShape* shape = node->shapeAt(s);
             if (!shape) continue;
             auto cached = shapeBoxes.find(shape);
@@ -108,6 +105,11 @@ BoundingBox documentBounds(const SceneModel& model)
             const ShapeInstance* instance = node->shapeInstanceAt(s);
             frame.box.add(instance && instance->transformed ? transformBox(cached->second, instance->transform)
                                                             : cached->second);
+        }
+        if (!whole) {
+            // Drawing ends inside this node, with the entries that fit.
+            addToParent(transformBox(frame.box, node->localTransform()));
+            return false;
         }
         onPath.insert(node);
         path.push_back(frame);

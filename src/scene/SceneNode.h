@@ -77,6 +77,7 @@ public:
     // whether it is on already). Instance targets are drawn in place of their placeholders; a
     // node already on the drawing path is not entered again. Entering a node
     // spends its enterCost() of `budget`; the first node that does not fit
+    // whole is drawn with the shape entries that fit (entriesWithin) and
     // ends the drawing, and `budget` is then negative.
     void draw(const SceneModel& model, const Matrix& parent, double zoom, double normalScale,
               bool batched, std::int64_t& budget, bool normalize = false) const;
@@ -91,6 +92,10 @@ public:
     // records a transform and its state changes however small it is).
     std::int64_t enterCost() const;
     static constexpr std::int64_t kShapeEntryCost = 8;
+    // Spends what entering this node costs from `budget`: 1, then each shape
+    // entry in order while it fits. Returns how many entries fit; when not
+    // all of them (or not even the node) did, `budget` is left negative.
+    std::size_t entriesWithin(std::int64_t& budget) const;
     // Nodes and shape entries of the subtree as the document wrote it,
     // without following instances.
     std::int64_t writtenSize() const;

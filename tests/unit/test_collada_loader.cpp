@@ -537,9 +537,10 @@ TEST(ColladaLoader, NestedInstancingIsBoundOnceAndItsExpansionCapped)
 
 TEST(ColladaLoader, InstancesSpendTheirTrianglesOnTheBudget)
 {
-    // One 5000-triangle shape, placed 40 times in a library node that the
-    // scene places 40 times in each of 40 nodes: 320 million triangles asked
-    // for by a document of a few hundred lines.
+    // One 5000-triangle shape, placed 200 times in a library node that the
+    // scene places 40 times in each of 40 nodes: 1.6 billion triangles asked
+    // for by a document of a few hundred lines. The library node alone is
+    // beyond the budget: drawing ends inside it, with the entries that fit.
     constexpr int kTriangles = 5000;
     std::string corners;
     for (int i = 0; i < kTriangles; ++i) corners += "0 0 0 1 0 1 2 0 2 ";
@@ -549,7 +550,7 @@ TEST(ColladaLoader, InstancesSpendTheirTrianglesOnTheBudget)
                     triangles("material=\"Red\"", kTriangles, {{"VERTEX", 0}, {"NORMAL", 1}, {"TEXCOORD", 2}},
                               corners));
     std::string library = "    <node id=\"many\">\n";
-    for (int i = 0; i < 40; ++i) library += "      <instance_geometry url=\"#wide\"/>\n";
+    for (int i = 0; i < 200; ++i) library += "      <instance_geometry url=\"#wide\"/>\n";
     library += "    </node>\n    <node id=\"more\">\n";
     for (int i = 0; i < 40; ++i) library += "      <instance_node url=\"#many\"/>\n";
     library += "    </node>\n";
