@@ -59,10 +59,11 @@ int main(int argc, char** argv)
         }
     } else if (kind == "sgi") {
         loadRgbImage(path);
-    } else if (kind == "obj") {
-        glmFreeModel(glmReadOBJOptimized(path));
-    } else if (kind == "plain") {
-        glmFreeModel(glmReadOBJNotOptimized(path));
+    } else if (kind == "obj" || kind == "plain") {
+        ObjModel* model = kind == "obj" ? glmReadOBJOptimized(path) : glmReadOBJNotOptimized(path);
+        if (!model && glmLastReadFailure() == ObjReadFailure::FileChanged) std::printf("read: the file changed\n");
+        if (!model && glmLastReadFailure() == ObjReadFailure::OutOfMemory) std::printf("read: out of memory\n");
+        glmFreeModel(model);
     } else if (kind == "texture") {
         int width = 0, height = 0;
         const bool decoded = TextureTable::decodeFile(path, TextureTable::kMaxTextureSide, width, height);
