@@ -121,11 +121,11 @@ ObjModel* Renderer::loadActorModel(const std::string& path)
 {
     freeModel(actorModel_);
     actorModel_ = glmReadOBJNotOptimized(path);
-    if (actorModel_ && recordIn(actorModel_, path)) {
-        ErrorLog::instance().writeLine(3, "Actor model successfully loaded");
-    } else if (!actorModel_) {
+    if (!actorModel_) {
         ErrorLog::instance().writeLine(1, "Unable to load actor model = NULL");
         reportRefusedModel(path);
+    } else if (recordIn(actorModel_, path)) {
+        ErrorLog::instance().writeLine(3, "Actor model successfully loaded");
     }
     return actorModel_;
 }
@@ -134,11 +134,11 @@ ObjModel* Renderer::loadVehicleModel(const std::string& path)
 {
     freeModel(vehicleModel_);
     vehicleModel_ = glmReadOBJNotOptimized(path);
-    if (vehicleModel_ && recordIn(vehicleModel_, path)) {
-        ErrorLog::instance().writeLine(3, "Vehicle model successfully loaded");
-    } else if (!vehicleModel_) {
+    if (!vehicleModel_) {
         ErrorLog::instance().writeLine(1, "Unable to load vehicle model = NULL");
         reportRefusedModel(path);
+    } else if (recordIn(vehicleModel_, path)) {
+        ErrorLog::instance().writeLine(3, "Vehicle model successfully loaded");
     }
     return vehicleModel_;
 }

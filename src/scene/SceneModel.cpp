@@ -227,12 +227,12 @@ void SceneModel::resolveInstances()
     for (auto& node : libraryNodes_) {
         if (!node) continue;
         node->clearResolved();
-        written += node->writtenSize();
+        written += node->writtenCost();
     }
     for (auto& node : rootNodes_) {
         if (!node) continue;
         node->resolveInstances(*this);
-        written += node->writtenSize();
+        written += node->writtenCost();
     }
 
     instanceBudget_ = std::max(kMinInstanceBudget, kInstanceFactor * (written + triangleTotal_));

@@ -248,11 +248,11 @@ const SceneNode* SceneNode::expansionCut(std::int64_t& budget) const
 
 std::size_t SceneNode::entriesWithin(std::int64_t& budget) const
 {
-    if (budget < 1) {
+    if (budget < kNodeCost) {
         budget = -1;
         return 0;
     }
-    budget -= 1;
+    budget -= kNodeCost;
     std::size_t entries = 0;
     for (const ShapeEntry& entry : shapes_) {
         const std::int64_t cost = entry.shape ? kShapeEntryCost + entry.shape->cornerCount() / 3 : 0;
@@ -268,20 +268,20 @@ std::size_t SceneNode::entriesWithin(std::int64_t& budget) const
 
 std::int64_t SceneNode::enterCost() const
 {
-    std::int64_t cost = 1;
+    std::int64_t cost = kNodeCost;
     for (const ShapeEntry& entry : shapes_)
         if (entry.shape) cost += kShapeEntryCost + entry.shape->cornerCount() / 3;
     return cost;
 }
 
-std::int64_t SceneNode::writtenSize() const
+std::int64_t SceneNode::writtenCost() const
 {
     std::int64_t size = 0;
     std::vector<const SceneNode*> pending{this};
     while (!pending.empty()) {
         const SceneNode* node = pending.back();
         pending.pop_back();
-        size += 1 + static_cast<std::int64_t>(node->shapes_.size());
+        size += kNodeCost + kShapeEntryCost * static_cast<std::int64_t>(node->shapes_.size());
         for (const auto& child : node->children_)
             if (child) pending.push_back(child.get());
     }

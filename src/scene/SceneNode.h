@@ -87,18 +87,20 @@ public:
     // The same walk without drawing: spends `budget` as draw would and
     // returns the node that does not fit, or null.
     const SceneNode* expansionCut(std::int64_t& budget) const;
-    // The work of entering this node once, in triangles: 1, plus for each
-    // shape entry its triangle count and kShapeEntryCost (a drawn entry
-    // records a transform and its state changes however small it is).
+    // The work of entering this node once, in triangles: kNodeCost (the
+    // transform combined on the way), plus for each shape entry its triangle
+    // count and kShapeEntryCost (a drawn entry pushes a transform and sets
+    // its state, however few triangles it has).
     std::int64_t enterCost() const;
-    static constexpr std::int64_t kShapeEntryCost = 8;
-    // Spends what entering this node costs from `budget`: 1, then each shape
-    // entry in order while it fits. Returns how many entries fit; when not
+    static constexpr std::int64_t kNodeCost = 2;
+    static constexpr std::int64_t kShapeEntryCost = 32;
+    // Spends what entering this node costs from `budget`: kNodeCost, then
+    // each shape entry in order while it fits. Returns how many entries fit; when not
     // all of them (or not even the node) did, `budget` is left negative.
     std::size_t entriesWithin(std::int64_t& budget) const;
-    // Nodes and shape entries of the subtree as the document wrote it,
-    // without following instances.
-    std::int64_t writtenSize() const;
+    // kNodeCost for every node and kShapeEntryCost for every shape entry of
+    // the subtree as the document wrote it, without following instances.
+    std::int64_t writtenCost() const;
 
 private:
     std::string name_;
