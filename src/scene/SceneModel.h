@@ -90,8 +90,7 @@ public:
     // work budget that drawing, the census (drawnTriangles) and the bounds
     // share, in triangles: a walk of the scene with instances expanded
     // spends each node's enterCost(). The budget is kInstanceFactor times
-    // the document's own work (its triangles once, and its nodes and shape
-    // entries as written, at their unit costs), at least kMinInstanceBudget.
+    // the document's own triangles, at least kMinInstanceBudget.
     // When the document asks for more, records "Instance limit reached"
     // once, with the node at which every walk stops.
     void resolveInstances();

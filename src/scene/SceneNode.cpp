@@ -273,17 +273,3 @@ std::int64_t SceneNode::enterCost() const
         if (entry.shape) cost += kShapeEntryCost + entry.shape->cornerCount() / 3;
     return cost;
 }
-
-std::int64_t SceneNode::writtenCost() const
-{
-    std::int64_t size = 0;
-    std::vector<const SceneNode*> pending{this};
-    while (!pending.empty()) {
-        const SceneNode* node = pending.back();
-        pending.pop_back();
-        size += kNodeCost + kShapeEntryCost * static_cast<std::int64_t>(node->shapes_.size());
-        for (const auto& child : node->children_)
-            if (child) pending.push_back(child.get());
-    }
-    return size;
-}

@@ -98,9 +98,6 @@ public:
     // each shape entry in order while it fits. Returns how many entries fit; when not
     // all of them (or not even the node) did, `budget` is left negative.
     std::size_t entriesWithin(std::int64_t& budget) const;
-    // kNodeCost for every node and kShapeEntryCost for every shape entry of
-    // the subtree as the document wrote it, without following instances.
-    std::int64_t writtenCost() const;
 
 private:
     std::string name_;
