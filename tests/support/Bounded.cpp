@@ -79,4 +79,13 @@ BoundedRun runBounded(const std::function<int()>& work, std::size_t memoryBytes,
     return run;
 }
 
+bool underAddressSanitizer()
+{
+#ifdef BOUNDED_ASAN
+    return true;
+#else
+    return false;
+#endif
+}
+
 }  // namespace test

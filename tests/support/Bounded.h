@@ -23,4 +23,9 @@ struct BoundedRun {
 // with worker threads unless LP_NUM_THREADS is 0) must not rely on them.
 BoundedRun runBounded(const std::function<int()>& work, std::size_t memoryBytes, int cpuSeconds);
 
+// True in an AddressSanitizer build: runBounded cannot limit memory there
+// (the shadow memory takes the address space, and running out aborts rather
+// than throwing), and the code runs a few times slower.
+bool underAddressSanitizer();
+
 }  // namespace test

@@ -161,6 +161,7 @@ TEST(FileRobustness, ModelsThatShrinkWhileReadEndTheLoadWithOneBox)
 
 TEST(FileRobustness, RunningOutOfMemoryEndsTheLoadWithOneBox)
 {
+    if (test::underAddressSanitizer()) GTEST_SKIP() << "memory cannot be limited under AddressSanitizer";
     // 400,000 triangles in a 12 MB file (a million in the document), read
     // with 24 MB to spare: the arrays cannot be had. The load ends with one
     // box and the process goes on to load a small model.

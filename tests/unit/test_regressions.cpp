@@ -138,7 +138,7 @@ TEST(Regressions, GeneratedInputsReadWithinBounds)
                 test::captureOutput([&] { code = replay(c.reader, path); });
                 return code;
             },
-            c.memory, kGeneratedCpuSeconds);
+            c.memory, test::underAddressSanitizer() ? 4 * kGeneratedCpuSeconds : kGeneratedCpuSeconds);
         EXPECT_TRUE(run.finished);
         EXPECT_EQ(run.code, 0);
     }
