@@ -15,6 +15,10 @@ WIN=
 rm -rf "$WORK" && mkdir -p "$WORK"
 ln -s "$SOURCE_DIR/data" "$WORK/data"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+# A home and config folder of the test's own: the recent-files list and the
+# toolkit's settings never go into the user's.
+mkdir -p "$WORK/home" "$WORK/config"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config"
 
 fail() {
     echo "FAIL: $*" >&2
