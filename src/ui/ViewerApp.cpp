@@ -169,6 +169,8 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const std::string& error : commandLine.errors) std::fprintf(stderr, "%s\n", error.c_str());
+    // A mistyped option is a mistake in the call, not in a file: no window.
+    if (commandLine.usageError) return 2;
 
     // The sky images are read while the toolkit and GL start; the GL set-up
     // only uploads them.

@@ -39,6 +39,7 @@ TEST(CommandLine, ParsesFilesOptionsAndErrorsInOrder)
         bool version;
         std::vector<OpenRequest> files;
         std::vector<std::string> errorsContaining;
+        bool usageError = false;
     };
     const Expected cases[] = {
         {{}, false, false, {}, {}},
@@ -60,7 +61,12 @@ TEST(CommandLine, ParsesFilesOptionsAndErrorsInOrder)
          false,
          false,
          {{FileKind::Document, "a.dae"}, {FileKind::PlainModel, "b.obj"}},
-         {"x.txt: unknown file type", "unknown option --bogus"}},
+         {"x.txt: unknown file type", "unknown option --bogus"},
+         true},
+        // Bad files and a bad --octree are no reason to stop; an unknown option is.
+        {{"x.txt", "--octree"}, false, false, {}, {"x.txt: unknown", "--octree needs"}, false},
+        {{"-x"}, false, false, {}, {"unknown option -x"}, true},
+        {{"-"}, false, false, {}, {"-: unknown file type"}, false},
         {{"--octree", "scene.dae"}, false, false, {}, {"--octree takes an .obj file"}},
         {{"a.obj", "--octree"}, false, false, {{FileKind::PlainModel, "a.obj"}}, {"--octree needs"}},
         // After "--" a name that looks like an option is a file.
@@ -73,6 +79,7 @@ TEST(CommandLine, ParsesFilesOptionsAndErrorsInOrder)
         const CommandLine parsed = parseCommandLine(c.arguments);
         EXPECT_EQ(parsed.help, c.help);
         EXPECT_EQ(parsed.version, c.version);
+        EXPECT_EQ(parsed.usageError, c.usageError);
         ASSERT_EQ(parsed.files.size(), c.files.size());
         for (std::size_t i = 0; i < c.files.size(); ++i) {
             EXPECT_EQ(parsed.files[i].kind, c.files[i].kind);
