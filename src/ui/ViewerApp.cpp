@@ -115,7 +115,8 @@ bool ViewerApp::OnInit()
     frame_->SetMenuBar(menuBar);
 
     frame_->attachRecentMenu(recent);
-    installWxMessageHandler(frame_, [frame = frame_] { frame->canvas()->drawNow(); });
+    installWxMessageHandler(frame_, [frame = frame_] { frame->canvas()->drawNow(); },
+                            [frame = frame_] { frame->canvas()->SetFocus(); });
     frame_->Show(true);
     startupMark("window shown");
     SetTopWindow(frame_);

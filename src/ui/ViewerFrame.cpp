@@ -225,6 +225,9 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     const OpenOutcome outcome = openFile(request, requireReadable);
     platform::setProgressHandler(nullptr);
     progress.reset();
+    // The progress dialog took the focus with it: arrow and Page keys go
+    // to the view again.
+    canvas_->SetFocus();
     if (!outcome.attempted) {
         std::fprintf(stderr, "%s\n", outcome.error.c_str());
         return false;
@@ -375,6 +378,7 @@ wxString ViewerFrame::chooseFile(const wxString& message, const wxString& wildca
     if (dialog->ShowModal() == wxID_OK) path = dialog->GetPath();
     ViewerCanvas::setModal(false);
     dialog->Destroy();
+    canvas_->SetFocus();
     return path;
 }
 
