@@ -12,6 +12,7 @@
 #include "core/DataFolder.h"
 #include "core/TextFile.h"
 #include "core/Viewer.h"
+#include "platform/Platform.h"
 #include "render/Renderer.h"
 #include "render/SkyBox.h"
 #include "ui/StartupTrace.h"
@@ -176,7 +177,8 @@ int main(int argc, char** argv)
     // The sky images are read while the toolkit and GL start; the GL set-up
     // only uploads them.
     const std::string dataFolder =
-        findDataFolder({"data", VIEWER_SOURCE_DATA_DIR, VIEWER_INSTALL_DATA_DIR}, fileReadable);
+        findDataFolder({"data", installedDataFolder(platform::executablePath()), VIEWER_SOURCE_DATA_DIR},
+                       fileReadable);
     SkyBox::prefetch(dataFolder);
 
     // GTK would take our file arguments for its own: hand it the program name.

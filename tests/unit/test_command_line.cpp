@@ -157,6 +157,26 @@ TEST(DataFolder, FirstCandidateHoldingTheSkyWins)
     EXPECT_EQ(findDataFolder(candidates, exists), "data");
 }
 
+TEST(DataFolder, InstalledCopyBesideTheExecutablesFolder)
+{
+    const struct {
+        const char* executable;
+        const char* folder;
+    } cases[] = {
+        {"/opt/q/bin/viewer", "/opt/q/share/quorvant-viewer"},
+        {"/usr/bin/viewer", "/usr/share/quorvant-viewer"},
+        {"/tmp/a b/bin/viewer", "/tmp/a b/share/quorvant-viewer"},
+        {"/viewer", "/share/quorvant-viewer"},
+        {"bin/viewer", "share/quorvant-viewer"},
+        {"./viewer", "../share/quorvant-viewer"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable);
+        EXPECT_EQ(installedDataFolder(c.executable), c.folder);
+    }
+}
+
 TEST(DataFolder, FolderOfPathAndScreenshotName)
 {
     EXPECT_EQ(folderOfPath("data/samples/landscape.dae"), "data/samples");
