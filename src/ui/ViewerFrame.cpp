@@ -65,9 +65,15 @@ namespace {
 // Each format's filter matches its extension in any case; "All files" follows.
 const char* const kAllFiles = "|All files (*)|*";
 const char* const kObjWildcard = "Wavefront Files(*.obj)|*.obj;*.OBJ;*.[oO][bB][jJ]";
-const char* const kDaeWildcard = "Collada Files(*.dae)|*.dae;*.DAE;*.[dD][aA][eE]";
 const char* const kScriptWildcard = "Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][rR]";
 const char* const kPdmsWildcard = "Pdms model file (*.*)|*.*";
+// File > Open model takes every kind the command line does.
+const char* const kAnyModelWildcard =
+    "Model files (*.dae, *.obj, *.scr, *.pdms)|*.[dD][aA][eE];*.[oO][bB][jJ];*.[sS][cC][rR];*.[pP][dD][mM][sS]"
+    "|Collada Files(*.dae)|*.dae;*.DAE;*.[dD][aA][eE]"
+    "|Wavefront Files(*.obj)|*.obj;*.OBJ;*.[oO][bB][jJ]"
+    "|Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][rR]"
+    "|Pdms model file (*.pdms)|*.pdms;*.PDMS;*.[pP][dD][mM][sS]";
 constexpr int kNoticeMs = 6000;
 // Shown before the summary while the octree leaves far triangles out.
 constexpr const char* kFarDetailHint = "far detail hidden (L)";
@@ -478,9 +484,12 @@ void ViewerFrame::onOpenVehicle(wxCommandEvent&)
 
 void ViewerFrame::onOpenColladaModel(wxCommandEvent&)
 {
-    // The texture folder is the chosen file's own folder (FileOpener),
-    // also when a path was typed into the dialog.
-    openChosen(chooseFile("Open a collada model file", kDaeWildcard), FileKind::Document);
+    // Opened by its extension, as from the command line; a document (or a
+    // file of no known extension) gets the texture folder of its own folder
+    // (FileOpener), also when a path was typed into the dialog.
+    const wxString path = chooseFile("Open a collada model file", kAnyModelWildcard);
+    const FileKind kind = fileKindForPath(toPath(path));
+    openChosen(path, kind == FileKind::Unknown ? FileKind::Document : kind);
 }
 
 void ViewerFrame::onZoomIn(wxCommandEvent&)

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# File > Open model opens the chosen file by its extension, as the command
+# line does; an unknown extension still goes to the COLLADA reader. After the
+# file dialog and after a message box the view has the keyboard focus.
+source "$(dirname "$0")/lib.sh" "$@"
+
+write_wall
+write_broken_dae
+mv "$WORK/broken.dae" "$WORK/broken.model"
+start_viewer
+
+keys ctrl+o
+open_file "Open a collada model file" wall.obj
+wait_frames 1
+shot wall
+is_red "$(pixel wall 400 300)" || fail "wall.obj from Open model not drawn: $(pixel wall 400 300)"
+grep -q "status 1: plain wall.obj: 2 tri" "$WORK/stderr.txt" || fail "wall.obj not in the plain slot"
+grep -q "message box" "$WORK/stderr.txt" && fail "a box appeared: $(grep 'message box' "$WORK/stderr.txt")"
+pass "Open model reads an .obj through the plain reader"
+
+# Straight after the dialog, arrow keys move the eye.
+keys shift+Down shift+Down shift+Down shift+Down
+shot backed
+[ "$(differing wall backed)" -gt 2000 ] || fail "arrow keys did not move the eye after the file dialog"
+pass "the view has the focus after the file dialog"
+
+keys ctrl+o
+open_file "Open a collada model file" broken.model
+close_box Warning
+grep -q "Loading collada file: .*broken.model" "$WORK/viewer_log.txt" ||
+    fail "a file of unknown extension was not read as COLLADA"
+pass "Open model reads an unknown extension as COLLADA"
+
+shot after_box
+keys shift+Prior shift+Prior shift+Prior shift+Prior
+shot climbed
+[ "$(differing after_box climbed)" -gt 2000 ] || fail "Page keys did not move the eye after the message box"
+pass "the view has the focus after a message box"
+
+keys ctrl+x
+expect_exit 1
+# The recent-files list went into the test's own home.
+grep -rqs "wall.obj" "$WORK/home" "$WORK/config" || fail "the recent-files list is not in the private home"
+pass "recent files kept in the test's own home"
