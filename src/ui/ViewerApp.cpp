@@ -88,6 +88,7 @@ wxMenu* toolsMenu()
 wxMenu* helpMenu()
 {
     auto* menu = new wxMenu;
+    menu->Append(CommandId::KeysAndMouse, "&Keys and mouse...", "List every key, mouse action and mode");
     menu->Append(CommandId::About, "&About...\tF1", "Show about dialog");
     return menu;
 }

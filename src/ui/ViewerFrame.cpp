@@ -28,6 +28,7 @@
 #include "platform/Platform.h"
 #include "render/Renderer.h"
 #include "scripting/ScriptRunner.h"
+#include "ui/HelpText.h"
 #include "ui/ViewerCanvas.h"
 
 wxBEGIN_EVENT_TABLE(ViewerFrame, wxFrame)
@@ -54,6 +55,7 @@ wxBEGIN_EVENT_TABLE(ViewerFrame, wxFrame)
     EVT_MENU(CommandId::Darken, ViewerFrame::onDarken)
     EVT_MENU(CommandId::PlayPauseScript, ViewerFrame::onPlayPauseScript)
     EVT_MENU(CommandId::About, ViewerFrame::onAbout)
+    EVT_MENU(CommandId::KeysAndMouse, ViewerFrame::onKeysAndMouse)
     EVT_MENU(CommandId::FrameModel, ViewerFrame::onFrameModel)
     EVT_MENU(CommandId::ToggleExamine, ViewerFrame::onToggleExamine)
     EVT_MENU(CommandId::SaveScreenshot, ViewerFrame::onSaveScreenshot)
@@ -522,6 +524,15 @@ void ViewerFrame::onPlayPauseScript(wxCommandEvent&)
     Viewer::instance().toggleScriptClock();
     syncCheckItems();
     repaint();
+}
+
+void ViewerFrame::onKeysAndMouse(wxCommandEvent&)
+{
+    canvas_->drawNow();
+    ViewerCanvas::setModal(true);
+    showKeysAndMouse(this, *GetMenuBar());
+    ViewerCanvas::setModal(false);
+    canvas_->SetFocus();
 }
 
 void ViewerFrame::onAbout(wxCommandEvent&)

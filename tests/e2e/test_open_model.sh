@@ -2,6 +2,8 @@
 # File > Open model opens the chosen file by its extension, as the command
 # line does; an unknown extension still goes to the COLLADA reader. After the
 # file dialog and after a message box the view has the keyboard focus.
+# Help > Keys and mouse lists the keys, the mouse and the modes, and the view
+# has the focus after it too.
 source "$(dirname "$0")/lib.sh" "$@"
 
 write_wall
@@ -36,6 +38,32 @@ keys shift+Prior shift+Prior shift+Prior shift+Prior
 shot climbed
 [ "$(differing after_box climbed)" -gt 2000 ] || fail "Page keys did not move the eye after the message box"
 pass "the view has the focus after a message box"
+
+# Help > Keys and mouse: the menu's first item, clicked.
+xdotool mousemove 222 12 click 1
+sleep 0.8
+xdotool mousemove 280 37 click 1
+close_box "Keys and mouse"
+# One row a line, key then action, blanks squeezed.
+tr -s ' ' <"$WORK/stderr.txt" >"$WORK/rows.txt"
+grep -qF "dialog [Keys and mouse] On the view" "$WORK/rows.txt" || fail "no Keys and mouse dialog traced"
+for row in "Up / Down move forward / back" "Left / Right strafe left / right" "Page Up / Page Down climb / sink" \
+    "Shift with those ten times the step" "Home refresh the view frustum" \
+    "Mouse in fly mode (the default)" "drag, any button turn and pitch the eye" \
+    "Mouse in examine mode (E switches)" "left drag orbit about the framed centre" "right or middle drag pan" \
+    "throttle thrust" "stick roll and pitch" "hat look direction" \
+    "Ctrl-O Open model" "Ctrl-X Exit" "L Full detail" "E Examine mode" "Ctrl-F Frame model" \
+    "W Wireframe toggle" "+ Zoom increase 10X" "Ctrl-M Open OBJ model (octree)" "Delete Clear OBJ models" \
+    "F12 Save screenshot" "P Play/pause script" "F1 About"; do
+    grep -qxF " $row" "$WORK/rows.txt" || grep -qxF "$row" "$WORK/rows.txt" || fail "Keys and mouse lacks \"$row\""
+done
+pass "Help > Keys and mouse lists keys, mouse, modes and every menu shortcut"
+
+shot after_help
+keys shift+Up shift+Up shift+Up shift+Up
+shot forward
+[ "$(differing after_help forward)" -gt 2000 ] || fail "arrow keys did not move the eye after Keys and mouse"
+pass "the view has the focus after the Keys and mouse dialog"
 
 keys ctrl+x
 expect_exit 1
