@@ -83,6 +83,19 @@ keys() {
     sleep 0.4
 }
 
+# Presses the keys and fails unless the picture changed: arrow and Page keys
+# reach the view only while it has the keyboard focus. $1 names the moment
+# (the screenshots are $1-before.png and $1-after.png).
+keys_move_eye() {
+    local moment=$1
+    shift
+    shot "$moment-before"
+    keys "$@"
+    wait_frames 0.5
+    shot "$moment-after"
+    [ "$(differing "$moment-before" "$moment-after")" -gt 2000 ] || fail "keys $* did not move the eye $moment"
+}
+
 drag() {
     xdotool mousemove "$1" "$2"; sleep 0.1; xdotool mousedown 1
     local x=$1 y=$2

@@ -35,14 +35,8 @@ rm -f "$WORK/wall.obj"
 
 shot loaded
 is_red "$(pixel loaded 400 300)" || fail "the wall is not framed at the centre: $(pixel loaded 400 300)"
-keys shift+Prior shift+Prior shift+Prior shift+Prior
-wait_frames 1
-shot climbed
-[ "$(differing loaded climbed)" -gt 2000 ] || fail "Page Up did not move the eye after the progress dialog"
-keys shift+Up shift+Up shift+Up shift+Up shift+Left shift+Left
-wait_frames 1
-shot moved
-[ "$(differing climbed moved)" -gt 2000 ] || fail "arrow keys did not move the eye after the progress dialog"
+keys_move_eye after-the-progress-dialog shift+Prior shift+Prior shift+Prior shift+Prior
+keys_move_eye after-the-page-keys shift+Up shift+Up shift+Up shift+Up shift+Left shift+Left
 pass "Page and arrow keys move the eye after the progress dialog, with no click"
 
 keys ctrl+x

@@ -21,9 +21,7 @@ grep -q "message box" "$WORK/stderr.txt" && fail "a box appeared: $(grep 'messag
 pass "Open model reads an .obj through the plain reader"
 
 # Straight after the dialog, arrow keys move the eye.
-keys shift+Down shift+Down shift+Down shift+Down
-shot backed
-[ "$(differing wall backed)" -gt 2000 ] || fail "arrow keys did not move the eye after the file dialog"
+keys_move_eye after-the-file-dialog shift+Down shift+Down shift+Down shift+Down
 pass "the view has the focus after the file dialog"
 
 keys ctrl+o
@@ -33,10 +31,7 @@ grep -q "Loading collada file: .*broken.model" "$WORK/viewer_log.txt" ||
     fail "a file of unknown extension was not read as COLLADA"
 pass "Open model reads an unknown extension as COLLADA"
 
-shot after_box
-keys shift+Prior shift+Prior shift+Prior shift+Prior
-shot climbed
-[ "$(differing after_box climbed)" -gt 2000 ] || fail "Page keys did not move the eye after the message box"
+keys_move_eye after-a-message-box shift+Prior shift+Prior shift+Prior shift+Prior
 pass "the view has the focus after a message box"
 
 # Help > Keys and mouse: the menu's first item, clicked.
@@ -59,10 +54,7 @@ for row in "Up / Down move forward / back" "Left / Right strafe left / right" "P
 done
 pass "Help > Keys and mouse lists keys, mouse, modes and every menu shortcut"
 
-shot after_help
-keys shift+Up shift+Up shift+Up shift+Up
-shot forward
-[ "$(differing after_help forward)" -gt 2000 ] || fail "arrow keys did not move the eye after Keys and mouse"
+keys_move_eye after-keys-and-mouse shift+Up shift+Up shift+Up shift+Up
 pass "the view has the focus after the Keys and mouse dialog"
 
 keys ctrl+x
