@@ -130,6 +130,10 @@ public:
     // is first zoomed by factors of ten. The orbit, when given, takes the
     // framed centre and distance. False (nothing moved) when nothing is loaded.
     bool frameLoadedModels(double aspect, ExamineOrbit* orbit = nullptr);
+    // False when something is loaded and its bounding sphere lies wholly
+    // outside the view, or looks less than `minPixels` across in a view
+    // `heightPixels` high: the user may not find it without framing.
+    bool loadedModelsVisible(double aspect, int heightPixels, double minPixels) const;
     // What is loaded, for the status bar: the document's and each OBJ
     // slot's file name with its triangle count; "" when nothing is.
     std::string loadedSummary() const;

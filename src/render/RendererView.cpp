@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_set>
@@ -22,6 +23,9 @@ constexpr double kFieldOfView = 45.0;
 // Framed spheres are kept between these radii by zooming in steps of ten:
 // below, the near plane (0.2) would cut the model; above, the far plane.
 constexpr double kMinFramedRadius = 0.5;
+// Framing looks down at the model from this pitch (degrees, negative down),
+// so that flat scenes are seen from above rather than edge-on.
+constexpr double kFramingPitch = -30.0;
 constexpr double kMaxFramedRadius = 4000.0;
 
 void addShape(BoundingBox& box, const SceneShape& shape, const SceneNode::Matrix& m)
@@ -140,11 +144,40 @@ bool Renderer::frameLoadedModels(double aspect, ExamineOrbit* orbit)
     }
     // A single point still gets a view of some size around it.
     if (sphere.radius < kMinFramedRadius) sphere.radius = kMinFramedRadius;
+    // Seen from the side the eye is on: facing the centre across the
+    // ground, from above. An eye straight above the centre keeps its heading.
+    const double dx = sphere.centre[0] - viewpoint_->getX();
+    const double dz = sphere.centre[2] - viewpoint_->getZ();
+    if (std::hypot(dx, dz) > 1e-9 * std::max(1.0, sphere.radius))
+        viewpoint_->setHeading(static_cast<float>(std::atan2(dx, -dz) * 180.0 / M_PI));
+    viewpoint_->setPitch(static_cast<float>(kFramingPitch));
     const std::array<double, 3> eye =
         framingEye(sphere, viewpoint_->getHeading(), viewpoint_->getPitch(), kFieldOfView, aspect);
     viewpoint_->setPosition(eye[0], eye[1], eye[2]);
     if (orbit) orbit->setCentre(sphere.centre, framingDistance(sphere.radius, kFieldOfView, aspect));
     return true;
+}
+
+bool Renderer::loadedModelsVisible(double aspect, int heightPixels, double minPixels) const
+{
+    const BoundingBox box = loadedBounds();
+    if (box.empty) return true;  // nothing to look for
+    const BoundingSphere sphere = sphereAround(box);
+    const std::array<double, 3> v = {sphere.centre[0] - viewpoint_->getX(), sphere.centre[1] - viewpoint_->getY(),
+                                     sphere.centre[2] - viewpoint_->getZ()};
+    const double distance = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(distance > sphere.radius)) return true;  // the eye is inside it
+    const std::array<double, 3> forward = viewDirection(
+        viewpoint_->getHeading() + viewpoint_->getViewYawOffset(),
+        viewpoint_->getPitch() + viewpoint_->getViewPitchOffset());
+    const double cosine = (v[0] * forward[0] + v[1] * forward[1] + v[2] * forward[2]) / distance;
+    const double angle = std::acos(std::max(-1.0, std::min(1.0, cosine)));
+    const double angularRadius = std::asin(sphere.radius / distance);
+    const double halfFovY = kFieldOfView * M_PI / 360.0;
+    const double halfDiagonal = std::atan(std::tan(halfFovY) * std::sqrt(1.0 + aspect * aspect));
+    if (angle - angularRadius > halfDiagonal) return false;
+    const double pixelsAcross = 2.0 * angularRadius / (2.0 * halfFovY) * heightPixels;
+    return pixelsAcross >= minPixels;
 }
 
 std::string Renderer::loadedSummary() const

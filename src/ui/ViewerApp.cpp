@@ -125,11 +125,19 @@ bool ViewerApp::OnInit()
     return true;
 }
 
+namespace {
+// Bounds the messages handled between two frames, should the toolkit keep
+// some always pending.
+constexpr int kMaxMessagesPerTurn = 256;
+}  // namespace
+
 int ViewerApp::MainLoop()
 {
-    // The toolkit's own loop never runs: this one dispatches one message per
-    // turn, asks for a repaint (so a paint is always pending and the wait in
-    // Dispatch ends promptly) and runs one frame step.
+    // The toolkit's own loop never runs: this one dispatches the messages
+    // that came in since the last turn (all of them, so that keys, drags and
+    // menus never queue behind slow frames: a key released stops the eye at
+    // the next frame), asks for a repaint (so a paint is always pending and
+    // the wait in Dispatch ends promptly) and runs one frame step.
     auto* loop = new wxGUIEventLoop;
     m_mainLoop = loop;
     wxEventLoopActivator activate(loop);
@@ -144,6 +152,7 @@ int ViewerApp::MainLoop()
     while (running_) {
         ProcessIdle();
         loop->Dispatch();
+        for (int i = 0; i < kMaxMessagesPerTurn && running_ && loop->Pending(); ++i) loop->Dispatch();
         frame_->canvas()->Refresh(true);
         Viewer::instance().frameStep();
         frame_->updateStatus();

@@ -19,6 +19,8 @@ namespace {
 int modalDepth = 0;
 // Degrees of orbit per pixel dragged; wheel notches per dolly step.
 constexpr double kOrbitDegreesPerPixel = 0.4;
+// Outside examine mode one wheel notch moves the eye this many key steps.
+constexpr double kWheelKeySteps = 10.0;
 
 // wxGTK's default attributes give no depth buffer: ask for one.
 const int kGlAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 24, 0};
@@ -203,6 +205,13 @@ void ViewerCanvas::onMouse(wxMouseEvent& event)
     }
     examineLastX_ = event.GetX();
     examineLastY_ = event.GetY();
+    if (event.GetEventType() == wxEVT_MOUSEWHEEL && event.GetWheelDelta() > 0) {
+        const double notches = static_cast<double>(event.GetWheelRotation()) / event.GetWheelDelta();
+        const double distance = notches * kWheelKeySteps * keyStep(false) * stepScale_;
+        if (distance > 0) navigator_->moveForward(static_cast<float>(distance));
+        else navigator_->moveBackward(static_cast<float>(-distance));
+        return;
+    }
     const bool dragging = event.GetEventType() == wxEVT_MOTION &&
                           (event.LeftIsDown() || event.MiddleIsDown() || event.RightIsDown());
     mouse_.onEvent(*navigator_, static_cast<float>(event.GetX()),
@@ -213,7 +222,7 @@ void ViewerCanvas::onMouse(wxMouseEvent& event)
 
 void ViewerCanvas::onKeyDown(wxKeyEvent& event)
 {
-    const double step = keyStep(event.ShiftDown());
+    const double step = keyStep(event.ShiftDown()) * stepScale_;
     switch (event.GetKeyCode()) {
     case WXK_PAGEUP: navigator_->moveUp(step); break;
     case WXK_PAGEDOWN: navigator_->moveDown(step); break;

@@ -41,6 +41,10 @@ public:
     void setExamineMode(bool on);
     bool examineMode() const { return examine_; }
     ExamineOrbit& orbit() { return orbit_; }
+    // Arrow and page key steps (and the wheel's) times this; 1 gives the
+    // flight view's own steps.
+    void setStepScale(double scale) { stepScale_ = scale > 0.0 ? scale : 1.0; }
+    double stepScale() const { return stepScale_; }
     // While a modal box or dialog is up, paints redraw the frame.
     static void setModal(bool modal);
 
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<wxGLContext> context_;
     std::unique_ptr<WxGlSurface> surface_;
     int needsGlInit_ = 1;
+    double stepScale_ = 1.0;
     float fieldOfView_ = 45.0f;
 
     void onExamineMouse(wxMouseEvent& event);

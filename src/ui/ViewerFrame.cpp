@@ -23,7 +23,9 @@
 #include "core/DataFolder.h"
 #include "core/FileOpener.h"
 #include "core/TextFile.h"
+#include "core/InputMapping.h"
 #include "core/Viewer.h"
+#include "navigation/Framing.h"
 #include "navigation/Navigator.h"
 #include "platform/Platform.h"
 #include "render/Renderer.h"
@@ -79,6 +81,12 @@ const char* const kAnyModelWildcard =
 constexpr int kNoticeMs = 6000;
 // Shown before the summary while the octree leaves far triangles out.
 constexpr const char* kFarDetailHint = "far detail hidden (L)";
+// Shown before the summary while what is loaded is out of view or a speck.
+constexpr const char* kFrameHint = "Ctrl-F frames the model";
+// Smaller than this across, in pixels, a model counts as a speck.
+constexpr double kSpeckPixels = 20.0;
+// After framing, a key step is this fraction of the framed model's radius.
+constexpr double kFramedStepFraction = 1.0 / 200.0;
 constexpr platform::Tick kProgressDelayMs = 500;
 constexpr platform::Tick kProgressStepMs = 100;
 
@@ -127,10 +135,11 @@ ViewerFrame::ViewerFrame(const wxString& title, const wxPoint& pos, const wxSize
                                "TestGLCanvas");
     canvas_->resetView();
     Viewer::instance().setDeviceContext(canvas_->surface());
-    // Field 0: the frame statistics line; field 1: what is loaded.
-    CreateStatusBar(2);
-    const int widths[2] = {-1, 280};
-    SetStatusWidths(2, widths);
+    // Field 0: the frame statistics line; field 1: what is loaded; field 2:
+    // the mouse mode and the key that switches it.
+    CreateStatusBar(3);
+    const int widths[3] = {-1, 280, 150};
+    SetStatusWidths(3, widths);
     // The canvas covers the client area: it takes the drops, the frame
     // those on the status bar.
     SetDropTarget(new FileDrop(this));
@@ -189,6 +198,15 @@ void ViewerFrame::updateStatus()
     std::string summary = renderer ? renderer->loadedSummary() : std::string();
     // Said first, where a narrow window still shows it.
     if (renderer && renderer->farDetailHidden()) summary = std::string(kFarDetailHint) + "  |  " + summary;
+    if (renderer && !renderer->loading() &&
+        !renderer->loadedModelsVisible(canvas_->aspect(), canvas_->GetClientSize().GetHeight(), kSpeckPixels))
+        summary = std::string(kFrameHint) + "  |  " + summary;
+    const std::string mode = canvas_->examineMode() ? "examine (E: fly)" : "fly (E: examine)";
+    if (mode != shownMode_) {
+        shownMode_ = mode;
+        SetStatusText(wxString::FromUTF8(mode.c_str()), 2);
+        if (trace) std::fprintf(stderr, "status 2: %s\n", mode.c_str());
+    }
     if (!notice_.empty() && static_cast<int>(platform::tick() - noticeUntil_) > 0) {
         notice_.clear();
         shownSummary_ = "\x01";  // shows the summary again
@@ -261,7 +279,11 @@ void ViewerFrame::openChosen(const wxString& path, FileKind kind)
 
 void ViewerFrame::frameModel()
 {
-    if (renderer().frameLoadedModels(canvas_->aspect(), &canvas_->orbit())) repaint();
+    if (!renderer().frameLoadedModels(canvas_->aspect(), &canvas_->orbit())) return;
+    // Keys then step through the framed model at its own scale.
+    const double radius = sphereAround(renderer().loadedBounds()).radius;
+    canvas_->setStepScale(radius * kFramedStepFraction / keyStep(false));
+    repaint();
 }
 
 void ViewerFrame::attachRecentMenu(wxMenu* menu)
@@ -374,7 +396,7 @@ void ViewerFrame::onOpenRecent(wxCommandEvent& event)
         saveRecentFiles();
         return;
     }
-    openFiles({request}, false);
+    openFiles({request}, true);
 }
 
 wxString ViewerFrame::chooseFile(const wxString& message, const wxString& wildcard)
@@ -507,6 +529,7 @@ void ViewerFrame::onZoomOut(wxCommandEvent&)
 void ViewerFrame::onZoomReset(wxCommandEvent&)
 {
     renderer().resetZoom();
+    canvas_->setStepScale(1.0);
 }
 
 void ViewerFrame::onBrighten(wxCommandEvent&)

@@ -109,6 +109,7 @@ private:
     ViewerCanvas* canvas_ = nullptr;
     unsigned shownStatusSerial_ = 0;
     std::string shownSummary_;
+    std::string shownMode_;
     wxString notice_;
     unsigned noticeUntil_ = 0;
     wxString lastFolder_;

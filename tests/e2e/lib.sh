@@ -229,3 +229,16 @@ red_box() {
     convert "$WORK/$1.png" -fuzz 30% -fill black +opaque "#ff0000" -fill white -opaque "#ff0000" \
         -trim -format '%w %h' info:
 }
+
+# The last text of status bar field $1, as the viewer traced it on stderr
+# (VIEWER_TRACE_MESSAGES, set by start_viewer).
+status_field() { grep "^status $1: " "$WORK/stderr.txt" | tail -n1 | cut -d' ' -f3-; }
+
+# Waits up to 20 s for status bar field $1 to match the extended pattern $2.
+await_status() {
+    for _ in $(seq 100); do
+        status_field "$1" | grep -qE "$2" && return 0
+        sleep 0.2
+    done
+    return 1
+}

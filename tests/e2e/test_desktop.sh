@@ -125,11 +125,13 @@ for name in landscape.dae grass.png brick.jpg roof.jpg; do cp "$SOURCE_DIR/data/
 cp "$SOURCE_DIR/data/samples/landscape.dae" "$WORK/bare/"
 keys ctrl+o
 open_path "Open a collada model file" bare/landscape.dae
+keys ctrl+f  # a dialog open keeps the eye where the last framing left it
 wait_frames 1
 shot untextured
 keys ctrl+o
 # The dialog now starts in bare/, the folder of the last file opened.
 open_path "Open a collada model file" ../models/landscape.dae
+keys ctrl+f
 wait_frames 1
 shot textured
 [ "$(differing untextured textured)" -gt 5000 ] || fail "typed relative path loaded no textures"

@@ -7,18 +7,8 @@ source "$(dirname "$0")/lib.sh" "$@"
 MAKE_OBJ=$(dirname "$VIEWER")/make_obj
 [ -x "$MAKE_OBJ" ] || fail "no $MAKE_OBJ"
 
-# The last status bar text of field $1, as the viewer traced it.
-status_field() { grep "^status $1: " "$WORK/stderr.txt" | tail -n1 | cut -d' ' -f3-; }
 # The "tri in view" figure of the last frame statistics.
 tri_in_view() { status_field 0 | sed -n 's/.*  \([0-9]*\) tri in view.*/\1/p'; }
-# Waits up to 20 s for the status field $1 to match the pattern $2.
-await_status() {
-    for _ in $(seq 100); do
-        status_field "$1" | grep -qE "$2" && return 0
-        sleep 0.2
-    done
-    return 1
-}
 
 stage_samples landscape.dae grass.png brick.jpg roof.jpg
 start_viewer landscape.dae

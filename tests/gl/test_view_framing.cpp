@@ -76,7 +76,9 @@ void clearAll()
     r.resetZoom();
 }
 
-TEST(ViewFraming, FarModelIsFramedAtTheCentreFromTheCurrentDirection)
+// Framing looks down on the model from 30 degrees above, from the side the
+// eye stands on; an eye straight above the model keeps its heading.
+TEST(ViewFraming, FarModelIsFramedFromAboveOnTheEyesSide)
 {
     Renderer& r = scene().renderer;
     clearAll();
@@ -87,20 +89,30 @@ TEST(ViewFraming, FarModelIsFramedAtTheCentreFromTheCurrentDirection)
     drawFrame();
     EXPECT_FALSE(isRed(scene().surface.pixel(128, 128)));
 
+    const double centre[3] = {1500, 200, -2500};
     const struct {
-        double heading, pitch;
-    } directions[] = {{0, 0}, {135, -20}, {250, 40}};
-    for (const auto& d : directions) {
-        SCOPED_TRACE(testing::Message() << d.heading << " " << d.pitch);
-        placeEye(0, 30, 100, d.heading, d.pitch);
+        const char* name;
+        double x, y, z, heading, pitch;
+    } eyes[] = {{"near the origin, facing away", 0, 30, 100, 180, 0},
+                {"beyond the model", 4000, -50, -6000, 250, 40},
+                {"straight above it", 1500, 3000, -2500, 135, -20}};
+    for (const auto& e : eyes) {
+        SCOPED_TRACE(e.name);
+        placeEye(e.x, e.y, e.z, e.heading, e.pitch);
         ASSERT_TRUE(r.frameLoadedModels(1.0));
-        EXPECT_DOUBLE_EQ(eye().getHeading(), d.heading);
-        EXPECT_DOUBLE_EQ(eye().getPitch(), d.pitch);
+        EXPECT_DOUBLE_EQ(eye().getPitch(), -30.0);
+        EXPECT_GT(eye().getY(), centre[1]);
+        const double before[2] = {e.x - centre[0], e.z - centre[2]};
+        const double after[2] = {eye().getX() - centre[0], eye().getZ() - centre[2]};
+        if (std::hypot(before[0], before[1]) > 1.0)
+            EXPECT_GT(before[0] * after[0] + before[1] * after[1], 0.0) << "framed from the other side";
+        else
+            EXPECT_NEAR(eye().getHeading(), e.heading, 1e-3);
         EXPECT_DOUBLE_EQ(r.zoom(), 1.0);
         drawFrame();
         EXPECT_TRUE(isRed(scene().surface.pixel(128, 128)));
         // Whole, and not lost in the distance: red a third of the way out
-        // from the centre on both axes, nothing red at the borders.
+        // from the centre, nothing red at the borders.
         EXPECT_TRUE(isRed(scene().surface.pixel(128 + 40, 128)) || isRed(scene().surface.pixel(128 - 40, 128)));
         for (int i = 0; i < 256; i += 15) {
             EXPECT_FALSE(isRed(scene().surface.pixel(i, 1)));
@@ -108,7 +120,17 @@ TEST(ViewFraming, FarModelIsFramedAtTheCentreFromTheCurrentDirection)
             EXPECT_FALSE(isRed(scene().surface.pixel(1, i)));
             EXPECT_FALSE(isRed(scene().surface.pixel(254, i)));
         }
+        EXPECT_TRUE(r.loadedModelsVisible(1.0, 256, 20.0));
     }
+
+    // Looking away, or so far that the cube is a speck, the model is not
+    // to be found without framing.
+    placeEye(0, 30, 100, 180, 0);
+    EXPECT_FALSE(r.loadedModelsVisible(1.0, 256, 20.0));
+    placeEye(1500, 200, 400000, 0, 0);
+    EXPECT_FALSE(r.loadedModelsVisible(1.0, 256, 20.0));
+    placeEye(1500, 200, -2000, 0, 0);
+    EXPECT_TRUE(r.loadedModelsVisible(1.0, 256, 20.0));
     clearAll();
 }
 
