@@ -29,7 +29,7 @@ for _ in $(seq 300); do
 done
 [ -z "$(xdotool search --onlyvisible --name '^Loading$')" ] || fail "the progress dialog stayed"
 wait_frames 1
-grep -q "status 1: plain wall.obj: 2 tri" "$WORK/stderr.txt" || fail "the status bar does not show the loaded wall"
+grep -q "status 1: .*plain wall.obj: 2 tri" "$WORK/stderr.txt" || fail "the status bar does not show the loaded wall"
 pass "wall.obj loaded behind a progress dialog"
 rm -f "$WORK/wall.obj"
 

@@ -16,7 +16,7 @@ open_file "Open a collada model file" wall.obj
 wait_frames 1
 shot wall
 is_red "$(pixel wall 400 300)" || fail "wall.obj from Open model not drawn: $(pixel wall 400 300)"
-grep -q "status 1: plain wall.obj: 2 tri" "$WORK/stderr.txt" || fail "wall.obj not in the plain slot"
+grep -q "status 1: .*plain wall.obj: 2 tri" "$WORK/stderr.txt" || fail "wall.obj not in the plain slot"
 grep -q "message box" "$WORK/stderr.txt" && fail "a box appeared: $(grep 'message box' "$WORK/stderr.txt")"
 pass "Open model reads an .obj through the plain reader"
 
@@ -43,8 +43,9 @@ close_box "Keys and mouse"
 tr -s ' ' <"$WORK/stderr.txt" >"$WORK/rows.txt"
 grep -qF "dialog [Keys and mouse] On the view" "$WORK/rows.txt" || fail "no Keys and mouse dialog traced"
 for row in "Up / Down move forward / back" "Left / Right strafe left / right" "Page Up / Page Down climb / sink" \
-    "Shift with those ten times the step" "Home refresh the view frustum" \
-    "Mouse in fly mode (the default)" "drag, any button turn and pitch the eye" \
+    "Shift with those ten times the step" \
+    "after Frame model a step is 1/200 of the model's radius (R: the usual)" "Home refresh the view frustum" \
+    "Mouse in fly mode (the default; the status bar names the mode)" "drag, any button turn and pitch the eye" \
     "Mouse in examine mode (E switches)" "left drag orbit about the framed centre" "right or middle drag pan" \
     "throttle thrust" "stick roll and pitch" "hat look direction" \
     "Ctrl-O Open model" "Ctrl-X Exit" "L Full detail" "E Examine mode" "Ctrl-F Frame model" \
