@@ -23,7 +23,7 @@ const Row kFixedRows[] = {
     {"Left / Right", "strafe left / right"},
     {"Page Up / Page Down", "climb / sink"},
     {"Shift with those", "ten times the step"},
-    {"after Frame model", "a step is 1/200 of the model's radius (R: the usual)"},
+    {"after Frame model", "steps of 1/200 of its radius (R resets)"},
     {"Home", "refresh the view frustum"},
     {nullptr, "Mouse in fly mode (the default; the status bar names the mode)"},
     {"drag, any button", "turn and pitch the eye"},
