@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "collada/NumberText.h"
 #include "collada/PrimitiveReader.h"
 #include "collada/TransformStack.h"
 #include "collada/XmlReader.h"
 #include "core/ErrorLog.h"
+#include "core/LoadFailure.h"
 #include "core/Viewer.h"
 #include "platform/Platform.h"
 #include "render/Renderer.h"
@@ -119,6 +121,22 @@ void ColladaLoader::scanLibrary(std::string_view library, Handler handle)
 
 SceneModel* ColladaLoader::load(const std::string& path)
 {
+    try {
+        return loadDocument(path);
+    } catch (const std::bad_alloc&) {
+        // What was read so far goes, with the memory it held; the model
+        // first, so that closing the reader has memory to work with.
+        model_->reset();
+        std::vector<std::string_view>().swap(numbers_);
+        meshes_.clear();
+        reader_->close();
+        reportOutOfMemory(path);
+        return nullptr;
+    }
+}
+
+SceneModel* ColladaLoader::loadDocument(const std::string& path)
+{
     model_->reset();
     Renderer* renderer = Viewer::instance().renderer();
     if (renderer) {
@@ -167,6 +185,13 @@ SceneModel* ColladaLoader::load(const std::string& path)
     reader_->close();
     numbers_.clear();  // its pieces viewed the document's text
     meshes_.clear();
+    if (reader_->changed()) {
+        // Read past the file's new end: what was read is not the document.
+        model_->reset();
+        log.writeReport();
+        reportFileChanged(path);
+        return nullptr;
+    }
 
     model_->resolveInstances();
     if (model_->totalTriangles() == 0) log.addError(2, "No triangles found", path_);

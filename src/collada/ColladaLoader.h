@@ -38,8 +38,10 @@ public:
 
     // Empties the model, releases the Renderer's textures and resets its
     // zoom and normal scale, then reads the document. Returns the model, or
-    // null when the path is longer than 255 characters or the file cannot be
-    // opened (a message box says which; the model stays empty).
+    // null when the path is longer than 255 characters, the file cannot be
+    // opened, it shrank while it was read ("FILE changed while it was
+    // read") or memory ran out ("Not enough memory to read FILE"); a message
+    // box says which, and the model stays empty.
     SceneModel* load(const std::string& path);
     SceneModel& model() { return *model_; }
     XmlReader& reader() { return *reader_; }
@@ -58,6 +60,7 @@ public:
     static void stripHash(std::string& text);
 
 private:
+    SceneModel* loadDocument(const std::string& path);
     bool isElement(std::string_view name, bool open) const;
     // The attribute's value, or an empty text when the element has none.
     std::string attributeText(std::string_view name) const;

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <utility>
+
+#include "core/TextFile.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ XmlLayout::~XmlLayout()
 bool XmlLayout::load(const std::string& path)
 {
     clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openRegularStream(path);
     if (!file) return false;
 
     struct stat info;
@@ -136,16 +137,12 @@ bool XmlLayout::load(const std::string& path)
         owned_.reserve(fileSize / 2);
         readUtf16(file, bigEndian, headSize == 3 ? head[2] : -1, owned_);
         text_ = owned_;
-    } else if (statted && S_ISREG(info.st_mode) && fileSize > 0 &&
-               (mapping_ = mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(file), 0)) !=
-                   MAP_FAILED) {
+    } else if (fileSize > 0 && mapping_.map(fileno(file), fileSize, true)) {
         // Every pass reads the whole text: mapping it with its page tables
         // filled costs far less than copying it into fresh memory.
-        mappedSize_ = fileSize;
-        text_ = std::string_view(static_cast<const char*>(mapping_), fileSize);
+        text_ = std::string_view(mapping_.data(), fileSize);
         if (utf8Mark) text_.remove_prefix(3);
     } else {
-        mapping_ = nullptr;
         owned_.reserve(fileSize);
         if (!utf8Mark) owned_.append(reinterpret_cast<const char*>(head), headSize);
         char chunk[65536];
@@ -168,9 +165,7 @@ void XmlLayout::setText(std::string text)
 
 void XmlLayout::clear()
 {
-    if (mapping_) munmap(mapping_, mappedSize_);
-    mapping_ = nullptr;
-    mappedSize_ = 0;
+    mapping_.unmap();
     std::string().swap(owned_);
     text_ = std::string_view();
     std::vector<KnownLine>().swap(knownLines_);
@@ -197,8 +192,12 @@ std::size_t XmlLayout::cachedLineEnd(std::size_t start)
     while (knownCursor_ < knownLines_.size() && knownLines_[knownCursor_].start < start) ++knownCursor_;
     if (knownCursor_ < knownLines_.size() && knownLines_[knownCursor_].start == start)
         return knownLines_[knownCursor_].end;
-    const std::size_t end = layoutLineEnd(start);
-    if ((end == npos || end - start >= kKnownLineSize) && (knownLines_.empty() || knownLines_.back().start < start)) {
+    std::size_t scanned = start;
+    const std::size_t end = layoutLineEnd(start, scanned);
+    // Only a decision that took a long scan is worth its record: short lines
+    // are decided again by each pass at the cost of reading them, so the
+    // records stay in proportion to the text, not to its line count.
+    if (scanned - start >= kKnownLineSize && (knownLines_.empty() || knownLines_.back().start < start)) {
         knownLines_.push_back({start, end});
         knownCursor_ = knownLines_.size() - 1;
     }
@@ -210,12 +209,13 @@ bool XmlLayout::startsWith(std::size_t at, const char* prefix, std::size_t size)
     return text_.size() - at >= size && std::memcmp(text_.data() + at, prefix, size) == 0;
 }
 
-std::size_t XmlLayout::layoutLineEnd(std::size_t start) const
+std::size_t XmlLayout::layoutLineEnd(std::size_t start, std::size_t& scanned) const
 {
     const char* d = text_.data();
     const std::size_t n = text_.size();
     const void* nl = std::memchr(d + start, '\n', n - start);
     const std::size_t lineEnd = nl ? static_cast<const char*>(nl) - d + 1 : n;
+    scanned = lineEnd;
     std::size_t contentEnd = nl ? lineEnd - 1 : n;
     if (nl && contentEnd > start && d[contentEnd - 1] == '\r') --contentEnd;
 
@@ -245,6 +245,7 @@ std::size_t XmlLayout::layoutLineEnd(std::size_t start) const
         if (tag[0] == '/' || tag[0] == '!' || tag[0] == '?' || tag.back() == '/') return lineEnd;
         const void* next = std::memchr(d + lineEnd, '<', n - lineEnd);
         const std::size_t nextOpen = next ? static_cast<const char*>(next) - d : n;
+        scanned = nextOpen;
         std::size_t t = lineEnd;
         while (t < nextOpen && isXmlSpace(d[t])) ++t;
         if (t == nextOpen) return lineEnd;  // no text: children or the end tag follow
@@ -253,6 +254,7 @@ std::size_t XmlLayout::layoutLineEnd(std::size_t start) const
         if (indent == nextOpen || d[indent - 1] != '\n') return npos;
         const void* endBreak = std::memchr(d + nextOpen, '\n', n - nextOpen);
         std::size_t endLine = endBreak ? static_cast<const char*>(endBreak) - d : n;
+        scanned = endLine;
         if (endBreak && endLine > nextOpen && d[endLine - 1] == '\r') --endLine;
         return endTagEndsLine(nextOpen, endLine, tagName(text_, open + 1, close)) ? lineEnd : npos;
     }
@@ -453,13 +455,28 @@ std::size_t XmlLayout::emitText(char* out, std::size_t capacity)
     const char* d = text_.data();
     std::size_t written = 0;
     while (cursor_ < line_.textEnd && written < capacity) {
+        // The run up to the next character that may start or end markup is
+        // copied whole, then its white space flattened.
+        const std::size_t limit = std::min(line_.textEnd, cursor_ + (capacity - written));
+        const char stop = inCdata_ ? ']' : '<';
+        const void* hit = std::memchr(d + cursor_, stop, limit - cursor_);
+        const std::size_t runEnd = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - d) : limit;
+        if (runEnd > cursor_) {
+            char* run = out + written;
+            const std::size_t length = runEnd - cursor_;
+            std::memcpy(run, d + cursor_, length);
+            for (std::size_t i = 0; i < length; ++i) run[i] = flattened(run[i]);
+            written += length;
+            cursor_ = runEnd;
+            continue;
+        }
         if (inCdata_) {
             if (startsWith(cursor_, "]]>", 3)) {
                 inCdata_ = false;
                 cursor_ += 3;
                 continue;
             }
-        } else if (d[cursor_] == '<') {
+        } else {
             if (startsWith(cursor_, "<![CDATA[", 9)) {
                 inCdata_ = true;
                 cursor_ += 9;
@@ -470,7 +487,7 @@ std::size_t XmlLayout::emitText(char* out, std::size_t capacity)
                 continue;
             }
         }
-        out[written++] = flattened(d[cursor_++]);
+        out[written++] = d[cursor_++];  // the stop character, plain here
     }
     return written;
 }

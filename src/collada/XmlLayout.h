@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/MappedFile.h"
+
 class XmlLayout {
 public:
     XmlLayout();
@@ -32,8 +34,8 @@ public:
     XmlLayout(const XmlLayout&) = delete;
     XmlLayout& operator=(const XmlLayout&) = delete;
 
-    // Reads the whole file. False when it cannot be opened (the text is then
-    // empty).
+    // Reads the whole file. False when it is no regular file or cannot be
+    // opened (the text is then empty).
     bool load(const std::string& path);
     // Replaces the text (for documents already in memory); no byte-order
     // mark handling.
@@ -60,6 +62,9 @@ public:
     bool nextLine(char* out, std::size_t capacity, std::size_t& length, std::string_view& line, std::size_t& offset);
 
     std::string_view text() const { return text_; }
+    // True when the mapped file shrank while it was read: from the cut on,
+    // the text read was zero bytes, not the file's. Kept until the next load.
+    bool changed() const { return mapping_.changed(); }
     // Offset in the text of the next byte to lay out.
     std::size_t position() const { return pos_; }
 
@@ -87,8 +92,9 @@ private:
     };
 
     // End (after its line break) of the line starting at `start` when it is
-    // already in the layout; npos otherwise.
-    std::size_t layoutLineEnd(std::size_t start) const;
+    // already in the layout; npos otherwise. `scanned` is how far the
+    // decision read.
+    std::size_t layoutLineEnd(std::size_t start, std::size_t& scanned) const;
     // True when an end tag of the name starts at `at` and only blanks follow
     // it up to `contentEnd` (the end of its line, without the line break).
     bool endTagEndsLine(std::size_t at, std::size_t contentEnd, std::string_view name) const;
@@ -106,8 +112,9 @@ private:
     std::size_t emitComposed(char* out, std::size_t capacity);
     std::size_t emitText(char* out, std::size_t capacity);
 
-    // The end of a long line as layoutLineEnd found it, kept so that later
-    // passes need not scan the line again.
+    // The end of a line as layoutLineEnd found it after a long scan (at
+    // least kKnownLineSize bytes), kept so that later passes need not scan
+    // again.
     struct KnownLine {
         std::size_t start;
         std::size_t end;
@@ -115,8 +122,7 @@ private:
     std::size_t cachedLineEnd(std::size_t start);
 
     std::string owned_;             // the text when converted or read
-    void* mapping_ = nullptr;       // the file's pages when mapped
-    std::size_t mappedSize_ = 0;
+    MappedFile mapping_;            // the file's pages when mapped
     std::string_view text_;
     std::size_t pos_ = 0;
     std::vector<KnownLine> knownLines_;  // in text order

@@ -40,6 +40,8 @@ public:
     // over the whole document.
     void reportProgress(unsigned passes) { progress_.start(layout_.text().size(), passes); }
     void close();
+    // True when the file shrank while it was read (see XmlLayout::changed).
+    bool changed() const { return layout_.changed(); }
 
     // The layout pass (on by default). Off, every line of the file is read as
     // it stands; for measurements and comparisons.

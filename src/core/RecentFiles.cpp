@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+FileKind recentKindFor(FileKind stored, const std::string& path)
+{
+    const FileKind byExtension = fileKindForPath(path);
+    if (stored == FileKind::Unknown || byExtension == FileKind::Unknown || stored == byExtension) return stored;
+    // Every OBJ slot takes an .obj file.
+    const bool objSlot = stored == FileKind::PlainModel || stored == FileKind::OctreeModel ||
+                         stored == FileKind::ActorModel || stored == FileKind::VehicleModel;
+    if (objSlot && byExtension == FileKind::PlainModel) return stored;
+    return byExtension;
+}
+
 void RecentFiles::add(const OpenRequest& request)
 {
     if (request.path.empty() || request.kind == FileKind::Unknown) return;
@@ -32,6 +43,7 @@ void RecentFiles::fromLines(const std::vector<std::string>& lines)
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         const std::size_t tab = line->find('\t');
         if (tab == std::string::npos) continue;
-        add({fileKindFromName(line->substr(0, tab)), line->substr(tab + 1)});
+        const std::string path = line->substr(tab + 1);
+        add({recentKindFor(fileKindFromName(line->substr(0, tab)), path), path});
     }
 }

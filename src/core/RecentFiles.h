@@ -7,6 +7,12 @@
 
 #include "core/CommandLine.h"
 
+// The kind a saved entry is opened as: the stored one, unless the path's
+// extension names a kind the stored one cannot be (a .dae stored as a plain
+// model: a damaged list); then the extension's. An .obj may be stored as any
+// OBJ slot.
+FileKind recentKindFor(FileKind stored, const std::string& path);
+
 class RecentFiles {
 public:
     static constexpr std::size_t kCapacity = 9;
@@ -18,7 +24,8 @@ public:
     const std::vector<OpenRequest>& entries() const { return entries_; }
 
     // One "kind<TAB>path" line per entry, newest first; and back. Lines of an
-    // unknown kind or without a path are skipped.
+    // unknown kind or without a path are skipped; a kind that the path's
+    // extension contradicts gives way to the extension's (recentKindFor).
     std::vector<std::string> toLines() const;
     void fromLines(const std::vector<std::string>& lines);
 

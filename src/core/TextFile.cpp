@@ -1,15 +1,43 @@
 #include "core/TextFile.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Platform.h"
 
+int openRegularFile(const std::string& path)
+{
+    // Non-blocking, so that opening a FIFO returns at once; the flag goes
+    // again once the file is known to be regular.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* openRegularStream(const std::string& path)
+{
+    const int fd = openRegularFile(path);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
+
 bool readTextFile(const std::string& path, std::string& text)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openRegularStream(path);
     if (!file) return false;
     std::uint64_t total = 0;
     if (std::fseek(file, 0, SEEK_END) == 0) {
@@ -38,15 +66,13 @@ bool readTextFile(const std::string& path, std::string& text)
 
 bool fileOpens(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
+    const int fd = openRegularFile(path);
+    if (fd < 0) return false;
+    close(fd);
     return true;
 }
 
 bool fileReadable(const std::string& path)
 {
-    // A folder opens for reading too, but is no file to load.
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && fileOpens(path);
+    return fileOpens(path);
 }

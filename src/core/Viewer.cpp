@@ -70,11 +70,28 @@ void Viewer::startScript()
     scriptRunner_->restart();
 }
 
+bool Viewer::animating() const
+{
+    return scriptClockRunning_ == 1 || !navigator_->isFrozen() || navigator_->movementMode() != 0;
+}
+
+void Viewer::enterIdle()
+{
+    idle_ = true;
+    frameCount_ = 0;
+    rateSum_ = 0.0;
+    composeStatus("idle");
+}
+
 void Viewer::updateFrameStatistics()
 {
     platform::Tick now = platform::tick();
     double duration = static_cast<double>(static_cast<platform::Tick>(now - lastFrameTick_));
     lastFrameTick_ = now;
+    if (idle_) {
+        idle_ = false;  // the pause is no frame time
+        return;
+    }
     rateSum_ += 1000.0 / duration;
     if (++frameCount_ < 30) return;
 
@@ -84,11 +101,19 @@ void Viewer::updateFrameStatistics()
     frameCount_ = 0;
     rateSum_ = 0.0;
 
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.2f fps", fps);
+    composeStatus(rate);
+}
+
+void Viewer::composeStatus(const std::string& rate)
+{
     char text[512];
     std::snprintf(text, sizeof text,
-                  "%.2f fps,  %d tri in view,  %d nodes in view,  speed = %.0f    "
+                  "%s,  %d tri in view,  %d nodes in view,  speed = %.0f    "
                   "pathPitch = %.1f    iAngle = %.1f   alt = %.0f   vs = %.0f",
-                  fps, renderer_ ? static_cast<int>(std::min<std::int64_t>(renderer_->trianglesInView(), INT_MAX)) : 0,
+                  rate.c_str(),
+                  renderer_ ? static_cast<int>(std::min<std::int64_t>(renderer_->trianglesInView(), INT_MAX)) : 0,
                   octree_->getNodesInView(),
                   navigator_->getSpeed(), navigator_->getPathPitch(),
                   navigator_->getIncidenceAngle(), navigator_->getViewpoint()->getY(),

@@ -54,6 +54,15 @@ public:
     const std::string& statusText() const { return statusText_; }
     unsigned statusSerial() const { return statusSerial_; }
 
+    // True while the view changes without input: a script playing, the
+    // flight model on, a continuous move.
+    bool animating() const;
+    // The frame loop stops drawing until the next input: the statistics
+    // line says "idle" where it gave the frame rate (the other figures are
+    // the last frame's), and the first step after it starts a new
+    // measurement instead of counting the pause.
+    void enterIdle();
+
     // Script clock: milliseconds and seconds since the last startScript,
     // advanced only while the clock runs.
     platform::Tick scriptElapsedMs() const { return scriptElapsedMs_; }
@@ -66,6 +75,8 @@ public:
 private:
     Viewer();
     void updateFrameStatistics();
+    // The statistics line with `rate` ("12.34 fps" or "idle") in front.
+    void composeStatus(const std::string& rate);
     void updateScriptClock();
 
     std::unique_ptr<Navigator> navigator_;
@@ -84,6 +95,7 @@ private:
     platform::Tick lastFrameTick_ = 0;
     double rateSum_ = 0.0;
     int frameCount_ = 0;
+    bool idle_ = false;
     std::string statusText_;
     unsigned statusSerial_ = 0;
 

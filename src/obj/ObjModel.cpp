@@ -62,6 +62,7 @@ void reportUnopenedLibrary(const std::string& fileName)
 void setDefaultMaterialOnly(ObjModel* model)
 {
     model->materials.assign(1, ObjMaterial());
+    model->materialIndexMade = false;
     model->materials[0].name = "default";
     model->materialCount = 1;
 }
@@ -109,9 +110,15 @@ ObjGroup* glmNewGroup(ObjModel* model, const std::string& name)
 
 std::uint32_t glmFindMaterial(ObjModel* model, const std::string& name)
 {
-    for (std::size_t i = 0; i < model->materials.size(); ++i) {
-        if (model->materials[i].name == name) return static_cast<std::uint32_t>(i);
+    if (!model->materialIndexMade) {
+        model->materialIndex.clear();
+        model->materialIndex.reserve(model->materials.size());
+        for (std::size_t i = 0; i < model->materials.size(); ++i)
+            model->materialIndex.emplace(model->materials[i].name, static_cast<std::uint32_t>(i));  // the first holds
+        model->materialIndexMade = true;
     }
+    const auto found = model->materialIndex.find(name);
+    if (found != model->materialIndex.end() && found->second < model->materials.size()) return found->second;
     std::printf("glmFindMaterial():  can't find material \"%s\".\n", name.c_str());
     return 0;
 }
@@ -144,6 +151,7 @@ void parseLibrary(ObjModel* model, ObjSource& source, const std::string& fileNam
     source.rewind();
 
     model->materials.assign(count, ObjMaterial());
+    model->materialIndexMade = false;
     model->materialCount = static_cast<std::uint32_t>(count);
     model->materials[0].name = "default";
 

@@ -118,6 +118,10 @@ struct ObjModel {
 
     std::uint32_t materialCount = 0;
     std::vector<ObjMaterial> materials;  // entry 0 is always "default"
+    // Name to index of the first material of that name: made at the first
+    // lookup after the materials were read, once per library.
+    std::unordered_map<std::string, std::uint32_t> materialIndex;
+    bool materialIndexMade = false;
 
     std::uint32_t groupCount = 0;
     std::unique_ptr<ObjGroup> groups;  // singly linked, newest group first

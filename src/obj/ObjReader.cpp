@@ -1,9 +1,12 @@
 #include "obj/ObjReader.h"
 
+#include <new>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "obj/ObjNormals.h"
 #include "platform/Platform.h"
@@ -355,7 +358,11 @@ int glmDataPass(ObjModel* model, ObjSource& source)
     return 1;
 }
 
-ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName, ObjDataPassFn dataPass)
+namespace {
+
+thread_local ObjReadFailure lastFailure = ObjReadFailure::None;
+
+ObjModel* readObj(const std::string& path, const char* callerName, ObjDataPassFn dataPass)
 {
     ObjSource source;
     if (!source.loadFile(path)) {
@@ -366,6 +373,10 @@ ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName, ObjD
     auto model = std::make_unique<ObjModel>();
     model->path = path;
     if (!glmFirstPass(model.get(), source)) return nullptr;
+    if (source.changed()) {
+        lastFailure = ObjReadFailure::FileChanged;
+        return nullptr;
+    }
 
     // The file's own normals are not kept (the data pass computes the
     // model's), so they get no table.
@@ -377,7 +388,29 @@ ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName, ObjD
 
     source.rewind();
     if (!dataPass(model.get(), source)) return nullptr;
+    if (source.changed()) {
+        lastFailure = ObjReadFailure::FileChanged;
+        return nullptr;
+    }
     return model.release();
+}
+
+}  // namespace
+
+ObjReadFailure glmLastReadFailure()
+{
+    return lastFailure;
+}
+
+ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName, ObjDataPassFn dataPass)
+{
+    lastFailure = ObjReadFailure::None;
+    try {
+        return readObj(path, callerName, dataPass);
+    } catch (const std::bad_alloc&) {
+        lastFailure = ObjReadFailure::OutOfMemory;
+        return nullptr;
+    }
 }
 
 ObjModel* glmReadOBJNotOptimized(const std::string& path)

@@ -37,8 +37,15 @@ using ObjDataPassFn = int (*)(ObjModel* model, ObjSource& source);
 // Steps: model with `path`; glmFirstPass; vertices (count + 1 entries) and
 // triangles allocated, normals and texCoords only when the file has any;
 // source rewound; `dataPass`. The caller owns the model (glmFreeModel).
+// - the file shrank while it was read, or memory ran out: nothing is
+//   reported, glmLastReadFailure() tells which.
 ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName,
                            ObjDataPassFn dataPass);
+
+enum class ObjReadFailure { None, FileChanged, OutOfMemory };
+// Why the last glmReadOBJCommon of this thread returned null when it did so
+// without a report of its own; None otherwise.
+ObjReadFailure glmLastReadFailure();
 
 // glmReadOBJCommon with "glmReadOBJNotOptimized" and glmDataPass.
 ObjModel* glmReadOBJNotOptimized(const std::string& path);

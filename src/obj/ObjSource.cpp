@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <system_error>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/TextFile.h"
 
 namespace {
 
@@ -70,9 +72,7 @@ ObjSource::~ObjSource() { clear(); }
 
 void ObjSource::clear()
 {
-    if (mapping_) munmap(mapping_, mappedSize_);
-    mapping_ = nullptr;
-    mappedSize_ = 0;
+    mapping_.unmap();
     owned_.clear();
     text_ = std::string_view();
     pos_ = 0;
@@ -82,27 +82,26 @@ void ObjSource::clear()
 bool ObjSource::loadFile(const std::string& path)
 {
     clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    // Only regular files are read (a directory opens but does not read).
+    const int fd = openRegularFile(path);
+    if (fd < 0) return false;
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
+    if (fstat(fd, &info) != 0) {
+        close(fd);
         return false;
     }
     const std::size_t size = static_cast<std::size_t>(info.st_size);
-    if (size > 0) {
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
-        if (map != MAP_FAILED) {
-            madvise(map, size, MADV_SEQUENTIAL);
-            mapping_ = map;
-            mappedSize_ = size;
-            text_ = std::string_view(static_cast<const char*>(map), size);
-            std::fclose(file);
-            return true;
-        }
+    if (size > 0 && mapping_.map(fd, size, false)) {
+        mapping_.adviseSequential();
+        text_ = std::string_view(mapping_.data(), size);
+        close(fd);
+        return true;
     }
     // Not mappable: read it, the size being a hint only.
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        return false;
+    }
     owned_.reserve(size);
     char chunk[1 << 16];
     std::size_t got;
@@ -119,7 +118,7 @@ void ObjSource::releaseBehind()
     constexpr std::size_t kPage = 4096;
     const std::size_t end = pos_ / kPage * kPage;
     if (end > released_) {
-        madvise(static_cast<char*>(mapping_) + released_, end - released_, MADV_DONTNEED);
+        mapping_.release(released_, end - released_);
         released_ = end;
     }
 }
@@ -164,7 +163,7 @@ std::size_t objParseFloat(std::string_view text, float& value)
             const std::size_t e = number.find_first_of("eE");
             const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
             const bool negative = !number.empty() && number[0] == '-';
-            result = tiny ? 0.0f : (negative ? -HUGE_VALF : HUGE_VALF);
+            result = tiny ? (negative ? -0.0f : 0.0f) : (negative ? -HUGE_VALF : HUGE_VALF);
         }
     }
     value = result;

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/MappedFile.h"
 #include "platform/Platform.h"
 
 class ObjSource {
@@ -30,8 +31,11 @@ public:
     ObjSource& operator=(const ObjSource&) = delete;
 
     // Maps (or, where it cannot be mapped, reads) the whole file; false (and
-    // an empty text) when it cannot be opened or read.
+    // an empty text) when it is no regular file or cannot be opened or read.
     bool loadFile(const std::string& path);
+    // True when the mapped file shrank while it was read: the text read
+    // from the cut on was zero bytes, not the file's.
+    bool changed() const { return mapping_.changed(); }
     std::string_view text() const { return text_; }
 
     void rewind()
@@ -52,7 +56,7 @@ public:
     bool readToken(std::string_view& token)
     {
         // Every megabyte of a mapped text, the part behind the cursor goes back.
-        if (mapping_ && pos_ - released_ > (std::size_t{1} << 20)) releaseBehind();
+        if (mapping_.mapped() && pos_ - released_ > (std::size_t{1} << 20)) releaseBehind();
         progress_.update(pos_);
         skipSpace();
         const char* const data = text_.data();
@@ -110,8 +114,7 @@ private:
     void releaseBehind();
 
     std::string owned_;     // the text when it was given or read
-    void* mapping_ = nullptr;
-    std::size_t mappedSize_ = 0;
+    MappedFile mapping_;
     std::size_t released_ = 0;  // mapped bytes before this are handed back
     std::string_view text_;
     std::size_t pos_ = 0;

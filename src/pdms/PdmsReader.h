@@ -3,6 +3,7 @@
 // every primitive becomes a line, indented by dashes for the container depth.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -17,18 +18,29 @@ public:
 
     // 1 when the file was scanned and the log written; 0 (after a message box)
     // when the model file or the log cannot be opened. When the model file
-    // fails, the log is not touched.
+    // fails, the log is not touched. The file is read in chunks as it is
+    // scanned, with progress reported per chunk, so only a chunk of it is
+    // ever held.
     int run(const std::string& path);
 
 private:
     // Reads and handles one line; false when no further line can be read.
     bool scanLine();
+    // Reads chunks until a whole piece lies ahead of the cursor or the file
+    // ends.
+    void fill();
+    void closeFiles();
     // Depth 1: a line break; 2 to 10: a line break and 3 x (depth - 1)
     // dashes; any other depth: nothing.
     void writeIndent(int depth);
 
     std::FILE* logFile_ = nullptr;
-    std::string text_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t total_ = 0;  // the file's size, for progress
+    std::uint64_t done_ = 0;   // bytes read from it
+    std::string buffer_;       // read and not yet scanned (CR LF as LF)
+    bool pendingCr_ = false;   // a CR ended the last chunk
+    bool atEnd_ = false;
     std::size_t readPos_ = 0;
     std::string line_;
     int depth_ = 0;

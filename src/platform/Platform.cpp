@@ -113,18 +113,22 @@ void PassProgress::start(std::uint64_t size, unsigned passes)
     total_ = size * (passes == 0 ? 1 : passes);
     pass_ = 0;
     mark_ = 0;
+    passReported_ = false;
 }
 
 void PassProgress::nextPass()
 {
-    if (total_ == 0) return;
+    // A rewind before the first pass has read anything starts no new pass.
+    if (total_ == 0 || !passReported_) return;
     ++pass_;
     mark_ = 0;
+    passReported_ = false;
 }
 
 void PassProgress::report(std::uint64_t position)
 {
     constexpr std::uint64_t kStep = std::uint64_t{1} << 20;
+    passReported_ = true;
     mark_ = position + kStep;
     reportProgress(std::min(pass_ * size_ + position, total_), total_);
 }

@@ -66,7 +66,8 @@ void setProgressHandler(std::function<void(std::uint64_t, std::uint64_t)> handle
 class PassProgress {
 public:
     void start(std::uint64_t size, unsigned passes);
-    // The cursor went back to the start for another pass.
+    // The cursor went back to the start for another pass (none when the
+    // current pass has read nothing yet: a rewind before the first pass).
     void nextPass();
     void update(std::uint64_t position)
     {
@@ -80,6 +81,7 @@ private:
     std::uint64_t total_ = 0;
     std::uint64_t pass_ = 0;
     std::uint64_t mark_ = ~std::uint64_t{0};
+    bool passReported_ = false;
 };
 
 // Keeps the C library's allocator from handing blocks of up to 32 MB back to

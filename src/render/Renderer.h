@@ -153,6 +153,9 @@ private:
     void drawSolidSphere(double radius);
     // Frees whatever the OBJ slot holds (display lists and arrays with it).
     void freeModel(ObjModel*& slot);
+    // Prepares the drawing of the model just read into the slot; when
+    // memory runs out, says so for the file and empties the slot (false).
+    bool recordIn(ObjModel*& slot, const std::string& path);
 
     platform::GlSurface* deviceContext_ = nullptr;
     ObjModel* octreeModel_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "core/DataFolder.h"
 #include "core/ErrorLog.h"
+#include "core/LoadFailure.h"
 #include "core/TextFile.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
@@ -79,6 +80,8 @@ void drawModel(ObjModel* model, bool scaled)
 // its own details on the console.
 void reportRefusedModel(const std::string& path)
 {
+    if (glmLastReadFailure() == ObjReadFailure::FileChanged) return reportFileChanged(path);
+    if (glmLastReadFailure() == ObjReadFailure::OutOfMemory) return reportOutOfMemory(path);
     const char* reason = fileReadable(path) ? "it is not a model this viewer can read (details on the console)"
                                             : "the file cannot be opened";
     platform::showMessage("Unable to load the model file " + path + ":\n" + reason, "Error",
@@ -96,12 +99,19 @@ void Renderer::freeModel(ObjModel*& slot)
     slot = nullptr;
 }
 
+bool Renderer::recordIn(ObjModel*& slot, const std::string& path)
+{
+    if (loadWithinMemory(path, [&] { recordModel(slot); })) return true;
+    freeModel(slot);
+    return false;
+}
+
 ObjModel* Renderer::loadPlainModel(const std::string& path)
 {
     freeModel(plainModel_);
     plainModel_ = glmReadOBJNotOptimized(path);
     if (plainModel_)
-        recordModel(plainModel_);
+        recordIn(plainModel_, path);
     else
         reportRefusedModel(path);
     return plainModel_;
@@ -111,12 +121,11 @@ ObjModel* Renderer::loadActorModel(const std::string& path)
 {
     freeModel(actorModel_);
     actorModel_ = glmReadOBJNotOptimized(path);
-    if (actorModel_) {
-        recordModel(actorModel_);
-        ErrorLog::instance().writeLine(3, "Actor model successfully loaded");
-    } else {
+    if (!actorModel_) {
         ErrorLog::instance().writeLine(1, "Unable to load actor model = NULL");
         reportRefusedModel(path);
+    } else if (recordIn(actorModel_, path)) {
+        ErrorLog::instance().writeLine(3, "Actor model successfully loaded");
     }
     return actorModel_;
 }
@@ -125,12 +134,11 @@ ObjModel* Renderer::loadVehicleModel(const std::string& path)
 {
     freeModel(vehicleModel_);
     vehicleModel_ = glmReadOBJNotOptimized(path);
-    if (vehicleModel_) {
-        recordModel(vehicleModel_);
-        ErrorLog::instance().writeLine(3, "Vehicle model successfully loaded");
-    } else {
+    if (!vehicleModel_) {
         ErrorLog::instance().writeLine(1, "Unable to load vehicle model = NULL");
         reportRefusedModel(path);
+    } else if (recordIn(vehicleModel_, path)) {
+        ErrorLog::instance().writeLine(3, "Vehicle model successfully loaded");
     }
     return vehicleModel_;
 }

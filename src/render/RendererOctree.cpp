@@ -7,8 +7,10 @@
 #include <map>
 #include <vector>
 
+#include "core/LoadFailure.h"
 #include "core/Viewer.h"
 #include "obj/ObjModel.h"
+#include "obj/ObjReader.h"
 #include "obj/ObjReaderOptimized.h"
 #include "render/ObjModelTextures.h"
 #include "visibility/Frustum.h"
@@ -60,11 +62,20 @@ void Renderer::loadModel(const std::string& path)
     releaseOctreeModel();
     octreeModel_ = readOctreeModel(path);
     if (octreeModel_) {
-        if (!octreeModel_->cornerMaterials.empty()) loadModelTextures(octreeModel_);
-        triangleCount_ = static_cast<int>(octreeModel_->triangleCount);
+        const bool loaded = loadWithinMemory(path, [&] {
+            if (!octreeModel_->cornerMaterials.empty()) loadModelTextures(octreeModel_);
+        });
+        if (loaded) {
+            triangleCount_ = static_cast<int>(octreeModel_->triangleCount);
+            return;
+        }
+        releaseOctreeModel();
+        triangleCount_ = 0;
         return;
     }
     triangleCount_ = 0;
+    if (glmLastReadFailure() == ObjReadFailure::FileChanged) return reportFileChanged(path);
+    if (glmLastReadFailure() == ObjReadFailure::OutOfMemory) return reportOutOfMemory(path);
     platform::showMessage("Not a valid model file!", "Error", platform::MessageIcon::Error,
                           platform::MessageOwner::Focus);
 }

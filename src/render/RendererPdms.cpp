@@ -1,10 +1,15 @@
 #include "render/Renderer.h"
 
+#include "core/LoadFailure.h"
 #include "pdms/PdmsReader.h"
 
 int Renderer::loadPdmsFile(const std::string& path)
 {
     // A fresh reader for every file: its depth starts at 0.
-    PdmsReader reader;
-    return reader.run(path);
+    int result = 0;
+    loadWithinMemory(path, [&] {
+        PdmsReader reader;
+        result = reader.run(path);
+    });
+    return result;
 }

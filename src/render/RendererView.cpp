@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "navigation/Entity.h"
 #include "obj/ObjModel.h"
@@ -28,65 +30,133 @@ constexpr double kMinFramedRadius = 0.5;
 constexpr double kFramingPitch = -30.0;
 constexpr double kMaxFramedRadius = 4000.0;
 
-void addShape(BoundingBox& box, const SceneShape& shape, const SceneNode::Matrix& m)
+// The box of `box`'s eight corners under the transform.
+BoundingBox transformBox(const BoundingBox& box, const SceneNode::Matrix& m)
 {
-    for (int i = 0; i < shape.vertexCount(); ++i) {
-        const std::array<float, 3>& v = shape.vertex(i);
-        box.add(m[0] * v[0] + m[4] * v[1] + m[8] * v[2] + m[12],
-                m[1] * v[0] + m[5] * v[1] + m[9] * v[2] + m[13],
-                m[2] * v[0] + m[6] * v[1] + m[10] * v[2] + m[14]);
+    BoundingBox out;
+    if (box.empty) return out;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double x = (corner & 1) ? box.max[0] : box.min[0];
+        const double y = (corner & 2) ? box.max[1] : box.min[1];
+        const double z = (corner & 4) ? box.max[2] : box.min[2];
+        out.add(m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+                m[2] * x + m[6] * y + m[10] * z + m[14]);
     }
+    return out;
 }
 
-// The shapes of the node trees as they are drawn: the model's base
-// transform, then each node's transform, instance targets in place of their
-// placeholders, a node already on the path not entered again.
-BoundingBox documentBounds(const SceneModel& model)
+BoundingBox shapeBox(const SceneShape& shape)
 {
     BoundingBox box;
+    for (int i = 0; i < shape.vertexCount(); ++i) {
+        const std::array<float, 3>& v = shape.vertex(i);
+        box.add(v[0], v[1], v[2]);
+    }
+    return box;
+}
+
+// The bounds of the node trees as drawing walks them: the model's base
+// transform, then each node's transform, instance targets in place of their
+// placeholders, a node already on the path not entered again, and the same
+// work budget spent node by node, so that the bounds end where drawing ends.
+// Each shape's box is made from its vertices once and transformed as a box
+// for every instance; each node's box (with its cost) is kept once its
+// subtree has been walked whole, and a later instance of it that fits the
+// budget spends that cost and transforms the box instead of walking again.
+BoundingBox documentBounds(const SceneModel& model)
+{
+    struct Known {
+        BoundingBox box;  // in the parent's frame (the node's transform applied)
+        std::int64_t cost;
+    };
     struct Frame {
         const SceneNode* node;
         int next;
-        SceneNode::Matrix transform;
+        BoundingBox box;  // in the node's own frame
+        std::int64_t budgetAtEntry;
+        bool pathDependent;  // a node was skipped for being on the path
     };
-    for (int r = 0; r < model.rootNodeCount(); ++r) {
+    std::unordered_map<const SceneShape*, BoundingBox> shapeBoxes;
+    std::unordered_map<const SceneNode*, Known> known;
+    std::unordered_set<const SceneNode*> onPath;
+    std::vector<Frame> path;
+    std::int64_t budget = model.instanceBudget();
+    BoundingBox box;
+
+    auto addToParent = [&](const BoundingBox& nodeBox) {
+        if (path.empty())
+            box.add(transformBox(nodeBox, model.baseTransform()));
+        else
+            path.back().box.add(nodeBox);
+    };
+    // False when the node does not fit the budget whole: its entries that
+    // fit are counted, and every walk stops there.
+    auto enter = [&](const SceneNode* node) {
+        const auto found = known.find(node);
+        if (found != known.end() && found->second.cost <= budget) {
+            budget -= found->second.cost;
+            addToParent(found->second.box);
+            return true;
+        }
+        Frame frame{node, 0, BoundingBox{}, budget, false};
+        const std::size_t entries = node->entriesWithin(budget);
+        const bool whole = entries == static_cast<std::size_t>(node->shapeCount()) && budget >= 0;
+        for (int s = 0; s < static_cast<int>(entries); ++s) {
+            const SceneShape* shape = node->shapeAt(s);
+            if (!shape) continue;
+            auto cached = shapeBoxes.find(shape);
+            if (cached == shapeBoxes.end()) cached = shapeBoxes.emplace(shape, shapeBox(*shape)).first;
+            const ShapeInstance* instance = node->shapeInstanceAt(s);
+            frame.box.add(instance && instance->transformed ? transformBox(cached->second, instance->transform)
+                                                            : cached->second);
+        }
+        if (!whole) {
+            // Drawing ends inside this node, with the entries that fit.
+            addToParent(transformBox(frame.box, node->localTransform()));
+            return false;
+        }
+        onPath.insert(node);
+        path.push_back(frame);
+        return true;
+    };
+    auto leave = [&](bool whole) {
+        Frame frame = path.back();
+        path.pop_back();
+        onPath.erase(frame.node);
+        const BoundingBox nodeBox = transformBox(frame.box, frame.node->localTransform());
+        if (whole && !frame.pathDependent) known[frame.node] = {nodeBox, frame.budgetAtEntry - budget};
+        if (frame.pathDependent && !path.empty()) path.back().pathDependent = true;
+        addToParent(nodeBox);
+    };
+
+    for (int r = 0; r < model.rootNodeCount() && budget >= 0; ++r) {
         const SceneNode* root = model.rootNodeAt(r);
-        if (!root) continue;
-        std::vector<Frame> path;
-        std::unordered_set<const SceneNode*> onPath;
-        auto enter = [&](const SceneNode* node, const SceneNode::Matrix& parent) {
-            path.push_back({node, 0, multiplyMatrices(parent, node->localTransform())});
-            onPath.insert(node);
-            for (int s = 0; s < node->shapeCount(); ++s) {
-                const SceneShape* shape = node->shapeAt(s);
-                if (!shape) continue;
-                const ShapeInstance* instance = node->shapeInstanceAt(s);
-                if (instance && instance->transformed)
-                    addShape(box, *shape, multiplyMatrices(path.back().transform, instance->transform));
-                else
-                    addShape(box, *shape, path.back().transform);
-            }
-        };
-        enter(root, model.baseTransform());
+        if (!root || !enter(root)) continue;
         while (!path.empty()) {
             Frame& frame = path.back();
             if (frame.next == frame.node->childCount()) {
-                onPath.erase(frame.node);
-                path.pop_back();
+                leave(true);
                 continue;
             }
             const SceneNode* child = frame.node->childAt(frame.next++);
             if (!child) continue;
             const SceneNode* target = child->isInstance() ? child->instanceTarget() : child;
-            if (!target || onPath.count(target)) continue;
-            const SceneNode::Matrix transform = frame.transform;
-            enter(target, transform);
+            if (!target) continue;
+            if (onPath.count(target)) {
+                frame.pathDependent = true;
+                continue;
+            }
+            if (!enter(target)) {
+                // What was walked so far is drawn; nothing after it is.
+                while (!path.empty()) leave(false);
+            }
         }
     }
     // A document whose scene places nothing: its shapes as they stand.
     if (box.empty) {
         for (int s = 0; s < model.shapeCount(); ++s)
-            if (const SceneShape* shape = model.shapeAt(s)) addShape(box, *shape, model.baseTransform());
+            if (const SceneShape* shape = model.shapeAt(s))
+                box.add(transformBox(shapeBox(*shape), model.baseTransform()));
     }
     return box;
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/TextFile.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -147,7 +148,7 @@ SgiImage::~SgiImage()
 
 std::unique_ptr<SgiImage> openSgiImage(const std::string& path)
 {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int file = openRegularFile(path);
     if (file < 0) {
         showError("Failed to open image file " + path + ".\n");
         return nullptr;

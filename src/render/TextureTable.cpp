@@ -3,14 +3,18 @@
 #include <GL/gl.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 #include <wx/image.h>
 #include <wx/log.h>
 
 #include "core/TextFile.h"
+#include "render/ImageHeader.h"
 
 namespace {
 
@@ -50,16 +54,11 @@ std::string lowerCase(std::string text)
 // the ending of its name in any case; wxBITMAP_TYPE_INVALID when neither
 // tells. TGA has no signature and comes by name only; no TGA file can start
 // like the others anyway, its second byte (the colour map type) being 0 or 1.
-wxBitmapType chooseImageType(const std::string& path)
+wxBitmapType chooseImageType(const std::string& path, const std::vector<unsigned char>& head)
 {
-    unsigned char head[4] = {};
-    std::size_t got = 0;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        got = std::fread(head, 1, sizeof head, file);
-        std::fclose(file);
-    }
+    const std::size_t got = head.size();
     const auto startsWith = [&](std::initializer_list<unsigned char> bytes) {
-        return got >= bytes.size() && std::equal(bytes.begin(), bytes.end(), head);
+        return got >= bytes.size() && std::equal(bytes.begin(), bytes.end(), head.begin());
     };
     if (startsWith({0x89, 'P', 'N', 'G'})) return wxBITMAP_TYPE_PNG;
     if (startsWith({0xFF, 0xD8, 0xFF})) return wxBITMAP_TYPE_JPEG;
@@ -81,32 +80,99 @@ wxBitmapType chooseImageType(const std::string& path)
     return wxBITMAP_TYPE_INVALID;
 }
 
+// The first bytes of the file (enough for any header the sizes are read
+// from); empty when it is no regular file or cannot be read.
+std::vector<unsigned char> readHead(const std::string& path, std::uint64_t& fileSize)
+{
+    constexpr std::size_t kHeadSize = 256 * 1024;
+    std::vector<unsigned char> head;
+    fileSize = 0;
+    std::FILE* file = openRegularStream(path);
+    if (!file) return head;
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && info.st_size > 0) fileSize = static_cast<std::uint64_t>(info.st_size);
+    head.resize(kHeadSize);
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    std::fclose(file);
+    return head;
+}
+
+// True when the header of the picture gives a size that may be decoded: no
+// side beyond what GL can take (nor beyond kMaxTextureSide) and no more
+// pixels than the file's bytes can describe. Anything else is refused
+// before a byte of it is decoded, with one line on the standard error unless
+// `quiet` (the caller then reports).
+bool sizeAllowsDecoding(const std::string& path, wxBitmapType type, const std::vector<unsigned char>& head,
+                        std::uint64_t fileSize, int maxSide, bool quiet)
+{
+    ImageKind kind;
+    switch (type) {
+    case wxBITMAP_TYPE_PNG: kind = ImageKind::Png; break;
+    case wxBITMAP_TYPE_JPEG: kind = ImageKind::Jpeg; break;
+    case wxBITMAP_TYPE_BMP: kind = ImageKind::Bmp; break;
+    case wxBITMAP_TYPE_TGA: kind = ImageKind::Tga; break;
+    case wxBITMAP_TYPE_TIFF: kind = ImageKind::Tiff; break;
+    default: return false;
+    }
+    ImageHeader header;
+    if (!readImageHeader(head.data(), head.size(), kind, header)) {
+        if (!quiet) std::fprintf(stderr, "Texture %s: no picture size in its header, not read\n", path.c_str());
+        return false;
+    }
+    if (!imageFits(header, fileSize, maxSide)) {
+        if (!quiet) std::fprintf(stderr, "Texture %s: %lld x %lld pixels, not read (at most %d a side, and what %llu bytes hold)\n",
+                     path.c_str(), static_cast<long long>(header.width), static_cast<long long>(header.height),
+                     maxSide, static_cast<unsigned long long>(fileSize));
+        return false;
+    }
+    return true;
+}
+
+// The longest side a texture may have: GL's own limit, and no more than
+// TextureTable::kMaxTextureSide.
+int maxTextureSide()
+{
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side > 0 && side < TextureTable::kMaxTextureSide ? side : TextureTable::kMaxTextureSide;
+}
+
+// Decodes a picture of a known type whose header allows it; wx's own
+// messages and the refusal's line are kept quiet when `quiet`.
+bool decodeImage(const std::string& path, wxBitmapType type, const std::vector<unsigned char>& head,
+                 std::uint64_t fileSize, int maxSide, bool quiet, wxImage& image)
+{
+    if (!registerImageHandler(type) || !sizeAllowsDecoding(path, type, head, fileSize, maxSide, quiet)) return false;
+    std::unique_ptr<wxLogNull> silence;
+    if (quiet) silence = std::make_unique<wxLogNull>();
+    return image.LoadFile(wxString(path.c_str(), *wxConvFileName), type) && image.IsOk() && image.GetWidth() > 0 &&
+           image.GetHeight() > 0;
+}
+
 // Uploads the image to the bound texture, bottom row first and full width
-// (unpack alignment 1, so no row needs padding). An image that wx could not
-// read leaves the texture without an image, also when the name held one from
-// an earlier document. wxImage holds RGB whatever the file had (an alpha
-// channel is kept apart, a palette is expanded), so the texture is RGB.
-void uploadImage(const wxImage& image)
+// (unpack alignment 1, so no row needs padding); the rows are turned over in
+// the image's own memory. An image that wx could not read leaves the texture
+// without an image, also when the name held one from an earlier document.
+// wxImage holds RGB whatever the file had (an alpha channel is kept apart, a
+// palette is expanded), so the texture is RGB.
+void uploadImage(wxImage& image)
 {
     const int width = image.IsOk() ? image.GetWidth() : 0;
     const int height = image.IsOk() ? image.GetHeight() : 0;
-    const unsigned char* pixels = image.IsOk() ? image.GetData() : nullptr;
-    std::vector<unsigned char> flipped;
-    if (pixels && width > 0 && height > 0) {
+    unsigned char* pixels = image.IsOk() ? image.GetData() : nullptr;
+    const bool hasPixels = pixels && width > 0 && height > 0;
+    if (hasPixels) {
         const std::size_t rowBytes = std::size_t(width) * 3;
-        flipped.resize(rowBytes * height);
-        for (int row = 0; row < height; ++row)
-            std::copy_n(pixels + rowBytes * (height - 1 - row), rowBytes,
-                        flipped.data() + rowBytes * row);
+        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(pixels + rowBytes * top, pixels + rowBytes * (top + 1), pixels + rowBytes * bottom);
     }
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (flipped.empty())
+    if (!hasPixels)
         glTexImage2D(GL_TEXTURE_2D, 0, 3, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     else
-        glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                     flipped.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -141,9 +207,11 @@ void TextureTable::setDirectory(const std::string& directory)
 int TextureTable::load(const std::string& name, const std::string& file)
 {
     const std::string path = directory_ + file;
+    std::uint64_t fileSize = 0;
+    const std::vector<unsigned char> head = readHead(path, fileSize);
     if (!fileOpens(path)) return 0;
 
-    wxBitmapType type = chooseImageType(path);
+    wxBitmapType type = chooseImageType(path, head);
     if (type == wxBITMAP_TYPE_INVALID) {
         // Documents have always been able to name their pictures anything
         // with ".jpg" or ".png" in it; such a file makes a record even when
@@ -160,7 +228,7 @@ int TextureTable::load(const std::string& name, const std::string& file)
 
     // wx reports a file it cannot decode through its own log.
     wxImage image;
-    if (registerImageHandler(type)) image.LoadFile(wxString(path.c_str(), *wxConvFileName), type);
+    decodeImage(path, type, head, fileSize, maxTextureSide(), false, image);
 
     TextureRecord& record = records_[count_];
     record.name = name;
@@ -182,18 +250,31 @@ unsigned TextureTable::generateName()
 
 bool TextureTable::uploadFile(const std::string& path, unsigned glName)
 {
-    if (glName == 0 || !fileOpens(path)) return false;
-    const wxBitmapType type = chooseImageType(path);
-    if (type == wxBITMAP_TYPE_INVALID || !registerImageHandler(type)) return false;
+    if (glName == 0) return false;
+    std::uint64_t fileSize = 0;
+    const std::vector<unsigned char> head = readHead(path, fileSize);
+    if (!fileOpens(path)) return false;
+    const wxBitmapType type = chooseImageType(path, head);
     wxImage image;
-    {
-        wxLogNull quiet;
-        image.LoadFile(wxString(path.c_str(), *wxConvFileName), type);
-    }
-    if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return false;
+    if (type == wxBITMAP_TYPE_INVALID || !decodeImage(path, type, head, fileSize, maxTextureSide(), true, image))
+        return false;
     glBindTexture(GL_TEXTURE_2D, glName);
     uploadImage(image);
     image.Destroy();
+    return true;
+}
+
+bool TextureTable::decodeFile(const std::string& path, int maxSide, int& width, int& height)
+{
+    width = height = 0;
+    std::uint64_t fileSize = 0;
+    const std::vector<unsigned char> head = readHead(path, fileSize);
+    const wxBitmapType type = chooseImageType(path, head);
+    wxImage image;
+    if (head.empty() || type == wxBITMAP_TYPE_INVALID || !decodeImage(path, type, head, fileSize, maxSide, false, image))
+        return false;
+    width = image.GetWidth();
+    height = image.GetHeight();
     return true;
 }
 

@@ -36,7 +36,8 @@ public:
     // Reads directory + file, of the kind its content or name tells, and
     // uploads it, full width, into the next document entry under `name`.
     // Returns 1 when a record was made, also when wxImage could not decode
-    // the file (its texture then has no image; wx logs why); a file of no
+    // the file or its size was refused (its texture then has no image; wx or
+    // a line on the standard error says why); a file of no
     // known kind still makes such a record when its lower-case path contains
     // ".jpg" or ".png". Returns 0 when the file cannot be opened, is of no
     // known kind and has neither in its path, or the table is full.
@@ -59,6 +60,16 @@ public:
     // is of no known kind or cannot be decoded; wx's own messages are kept
     // quiet, the caller reports.
     static bool uploadFile(const std::string& path, unsigned glName);
+    // What uploadFile decodes, without GL: the picture's size when it was
+    // decoded, sides at most `maxSide`; false as for uploadFile, with the
+    // decoder's or the refusal's line on the standard error.
+    static bool decodeFile(const std::string& path, int maxSide, int& width, int& height);
+
+    // No picture with a longer side is decoded, whatever GL could take;
+    // nor one whose header claims more pixels than its file's bytes can
+    // describe (see ImageHeader.h). Such a picture is refused as one that
+    // cannot be decoded, with one line on the standard error.
+    static constexpr int kMaxTextureSide = 8192;
 
 private:
     struct TextureRecord {

@@ -221,19 +221,15 @@ SceneNode* SceneModel::findInstanceTarget(const std::string& name) const
 void SceneModel::resolveInstances()
 {
     nodeIdsMade_ = false;
-    std::int64_t written = 0;
-    for (auto& node : libraryNodes_) {
-        if (!node) continue;
-        node->clearResolved();
-        written += node->writtenSize();
-    }
-    for (auto& node : rootNodes_) {
-        if (!node) continue;
-        node->resolveInstances(*this);
-        written += node->writtenSize();
-    }
+    for (auto& node : libraryNodes_)
+        if (node) node->clearResolved();
+    for (auto& node : rootNodes_)
+        if (node) node->resolveInstances(*this);
 
-    instanceBudget_ = std::max(kMinInstanceBudget, kInstanceFactor * written);
+    // The document's own triangles, each counted once however often it is
+    // placed: a document that writes many instances of a large shape gets
+    // no more than one that writes it once.
+    instanceBudget_ = std::max(kMinInstanceBudget, kInstanceFactor * triangleTotal_);
     std::int64_t budget = instanceBudget_;
     for (auto& node : rootNodes_) {
         if (!node) continue;

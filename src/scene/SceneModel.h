@@ -87,19 +87,20 @@ public:
     int rootNodeCount() const { return static_cast<int>(rootNodes_.size()); }
     SceneNode* rootNodeAt(int i) const { return rootNodes_.at(i).get(); }
     // Binds the instance placeholders of the visual scenes, then sets the
-    // instancing budget: drawing enters at most that many nodes and shape
-    // entries, counted with instances expanded, which is kInstanceFactor
-    // times what the document wrote (at least kMinInstanceBudget). When the
-    // document asks for more, records "Instance limit reached" once, with
-    // the node at which drawing stops.
+    // work budget that drawing, the census (drawnTriangles) and the bounds
+    // share, in triangles: a walk of the scene with instances expanded
+    // spends each node's enterCost(). The budget is kInstanceFactor times
+    // the document's own triangles, at least kMinInstanceBudget.
+    // When the document asks for more, records "Instance limit reached"
+    // once, with the node at which every walk stops.
     void resolveInstances();
     // Records "Instance cycle found" for the node, once per node and load.
     void reportInstanceCycle(const SceneNode& node);
     std::int64_t instanceBudget() const { return instanceBudget_; }
 
     static constexpr const char* kInstanceCycleMessage = "Instance cycle found";
-    static constexpr std::int64_t kInstanceFactor = 64;
-    static constexpr std::int64_t kMinInstanceBudget = 16384;
+    static constexpr std::int64_t kInstanceFactor = 16;
+    static constexpr std::int64_t kMinInstanceBudget = 1000000;
 
     const SceneNode::Matrix& baseTransform() const { return base_; }
     // The base transform for a document whose up axis is y: the same scale,

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/ErrorLog.h"
@@ -152,22 +153,26 @@ template <typename Enter>
 void SceneNode::walk(std::int64_t& budget, const SceneNode** cut, Enter&& enter) const
 {
     std::vector<const SceneNode*> path;
+    // A node that does not fit whole is still entered with the shape
+    // entries that fit, in order; nothing after it is.
     auto tryEnter = [&](const SceneNode* node) {
-        std::int64_t cost = 1;
-        for (const ShapeEntry& entry : node->shapes_) cost += entry.shape ? 1 : 0;
-        if (cost > budget) {
-            budget = -1;
-            if (cut) *cut = node;
-            return false;
+        const std::size_t entries = node->entriesWithin(budget);
+        const bool whole = entries == node->shapes_.size() && budget >= 0;
+        if (!whole && cut) *cut = node;
+        if (entries > 0 || whole) {
+            node->onPath_ = true;
+            path.push_back(node);
+            enter(node, path.size() - 1, entries);
         }
-        budget -= cost;
-        node->onPath_ = true;
-        path.push_back(node);
-        enter(node, path.size() - 1);
-        return true;
+        if (!whole) budget = -1;
+        return whole;
     };
 
-    if (budget < 0 || !tryEnter(this)) return;
+    if (budget < 0) return;
+    if (!tryEnter(this)) {
+        for (const SceneNode* open : path) open->onPath_ = false;
+        return;
+    }
     std::vector<std::size_t> next{0};
     while (!path.empty()) {
         const SceneNode* node = path.back();
@@ -194,17 +199,18 @@ void SceneNode::draw(const SceneModel& model, const Matrix& parent, double zoom,
 {
     std::vector<Matrix> transforms;
     std::vector<char> scaled;  // a transform on the path changes lengths
-    walk(budget, nullptr, [&](const SceneNode* node, std::size_t depth) {
+    walk(budget, nullptr, [&](const SceneNode* node, std::size_t depth, std::size_t entries) {
         transforms.resize(depth + 1);
         scaled.resize(depth + 1);
         transforms[depth] = multiplyMatrices(depth == 0 ? parent : transforms[depth - 1], node->local_);
         scaled[depth] = (depth > 0 && scaled[depth - 1]) || matrixScales(node->local_);
         bool hasShape = false;
-        for (const ShapeEntry& entry : node->shapes_) hasShape = hasShape || entry.shape;
+        for (std::size_t i = 0; i < entries; ++i) hasShape = hasShape || node->shapes_[i].shape;
         if (!hasShape) return;
         glPushMatrix();
         glMultMatrixd(transforms[depth].data());
-        for (const ShapeEntry& entry : node->shapes_) {
+        for (std::size_t i = 0; i < entries; ++i) {
+            const ShapeEntry& entry = node->shapes_[i];
             if (!entry.shape) continue;
             const ShapeInstance* instance = entry.instance;
             const bool transformed = instance && instance->transformed;
@@ -228,9 +234,9 @@ void SceneNode::draw(const SceneModel& model, const Matrix& parent, double zoom,
 std::int64_t SceneNode::drawnTriangles(std::int64_t& budget) const
 {
     std::int64_t triangles = 0;
-    walk(budget, nullptr, [&](const SceneNode* node, std::size_t) {
-        for (const ShapeEntry& entry : node->shapes_)
-            if (entry.shape) triangles += entry.shape->cornerCount() / 3;
+    walk(budget, nullptr, [&](const SceneNode* node, std::size_t, std::size_t entries) {
+        for (std::size_t i = 0; i < entries; ++i)
+            if (node->shapes_[i].shape) triangles += node->shapes_[i].shape->cornerCount() / 3;
     });
     return triangles;
 }
@@ -238,20 +244,34 @@ std::int64_t SceneNode::drawnTriangles(std::int64_t& budget) const
 const SceneNode* SceneNode::expansionCut(std::int64_t& budget) const
 {
     const SceneNode* cut = nullptr;
-    walk(budget, &cut, [](const SceneNode*, std::size_t) {});
+    walk(budget, &cut, [](const SceneNode*, std::size_t, std::size_t) {});
     return cut;
 }
 
-std::int64_t SceneNode::writtenSize() const
+std::size_t SceneNode::entriesWithin(std::int64_t& budget) const
 {
-    std::int64_t size = 0;
-    std::vector<const SceneNode*> pending{this};
-    while (!pending.empty()) {
-        const SceneNode* node = pending.back();
-        pending.pop_back();
-        size += 1 + static_cast<std::int64_t>(node->shapes_.size());
-        for (const auto& child : node->children_)
-            if (child) pending.push_back(child.get());
+    if (budget < kNodeCost) {
+        budget = -1;
+        return 0;
     }
-    return size;
+    budget -= kNodeCost;
+    std::size_t entries = 0;
+    for (const ShapeEntry& entry : shapes_) {
+        const std::int64_t cost = entry.shape ? kShapeEntryCost + entry.shape->cornerCount() / 3 : 0;
+        if (cost > budget) {
+            budget = -1;
+            return entries;
+        }
+        budget -= cost;
+        ++entries;
+    }
+    return entries;
+}
+
+std::int64_t SceneNode::enterCost() const
+{
+    std::int64_t cost = kNodeCost;
+    for (const ShapeEntry& entry : shapes_)
+        if (entry.shape) cost += kShapeEntryCost + entry.shape->cornerCount() / 3;
+    return cost;
 }

@@ -76,8 +76,9 @@ public:
     // GL_NORMALIZE, so their normals stay unit length (`normalize` says
     // whether it is on already). Instance targets are drawn in place of their placeholders; a
     // node already on the drawing path is not entered again. Entering a node
-    // spends 1 + its shape entries of `budget`; the first node that does not
-    // fit ends the drawing, and `budget` is then negative.
+    // spends its enterCost() of `budget`; the first node that does not fit
+    // whole is drawn with the shape entries that fit (entriesWithin) and
+    // ends the drawing, and `budget` is then negative.
     void draw(const SceneModel& model, const Matrix& parent, double zoom, double normalScale,
               bool batched, std::int64_t& budget, bool normalize = false) const;
     // The triangles drawing would draw: every shape entry's complete
@@ -86,9 +87,17 @@ public:
     // The same walk without drawing: spends `budget` as draw would and
     // returns the node that does not fit, or null.
     const SceneNode* expansionCut(std::int64_t& budget) const;
-    // Nodes and shape entries of the subtree as the document wrote it,
-    // without following instances.
-    std::int64_t writtenSize() const;
+    // The work of entering this node once, in triangles: kNodeCost (the
+    // transform combined on the way), plus for each shape entry its triangle
+    // count and kShapeEntryCost (a drawn entry pushes a transform and sets
+    // its state, however few triangles it has).
+    std::int64_t enterCost() const;
+    static constexpr std::int64_t kNodeCost = 2;
+    static constexpr std::int64_t kShapeEntryCost = 32;
+    // Spends what entering this node costs from `budget`: kNodeCost, then
+    // each shape entry in order while it fits. Returns how many entries fit; when not
+    // all of them (or not even the node) did, `budget` is left negative.
+    std::size_t entriesWithin(std::int64_t& budget) const;
 
 private:
     std::string name_;

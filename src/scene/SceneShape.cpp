@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <type_traits>
 
 #include "scene/SceneModel.h"
@@ -332,7 +333,14 @@ void SceneShape::makeDrawArrays() const
 bool SceneShape::drawArrays(const SceneModel& model, double zoom, double normalScale,
                             const std::vector<int>* runMaterials) const
 {
-    if (!drawArrays_) makeDrawArrays();
+    if (!drawArrays_) {
+        try {
+            makeDrawArrays();
+        } catch (const std::bad_alloc&) {
+            // No room for the arrays: draw() shows the shape without them.
+            drawArrays_ = std::make_unique<DrawArrays>();
+        }
+    }
     DrawArrays& arrays = *drawArrays_;
     if (!arrays.usable) return false;
     if (arrays.indices.empty()) return true;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/LoadFailure.h"
 #include "core/TextFile.h"
 #include "core/Viewer.h"
 #include "render/Renderer.h"
@@ -132,6 +133,17 @@ ScriptRunner::ScriptRunner()
 ScriptRunner::~ScriptRunner() = default;
 
 int ScriptRunner::load(const char* path)
+{
+    int result = 0;
+    const bool enoughMemory = loadWithinMemory(path ? path : "", [&] { result = loadScript(path); });
+    if (!enoughMemory && logFile_) {
+        std::fclose(logFile_);
+        logFile_ = nullptr;
+    }
+    return enoughMemory ? result : 0;
+}
+
+int ScriptRunner::loadScript(const char* path)
 {
     ScriptedObject& object = *object_;
     timeIndex_ = -1;

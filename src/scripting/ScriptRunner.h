@@ -56,6 +56,7 @@ public:
     const TimeAction& timeAction(int index) const { return timeActions_.at(index); }
 
 private:
+    int loadScript(const char* path);
     // Parses every line, then writes the log.
     void readAndLog();
     // Reads and applies one line.

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 #include <wx/config.h>
 #include <wx/evtloop.h>
@@ -12,6 +13,8 @@
 #include "core/DataFolder.h"
 #include "core/TextFile.h"
 #include "core/Viewer.h"
+#include "navigation/Entity.h"
+#include "navigation/Navigator.h"
 #include "platform/Platform.h"
 #include "render/Renderer.h"
 #include "render/SkyBox.h"
@@ -129,7 +132,21 @@ namespace {
 // Bounds the messages handled between two frames, should the toolkit keep
 // some always pending.
 constexpr int kMaxMessagesPerTurn = 256;
+// Frames drawn after the last input before the loop sleeps.
+constexpr int kStillFramesBeforeSleep = 3;
 }  // namespace
+
+int ViewerApp::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    const bool input = type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP || type == wxEVT_CHAR_HOOK ||
+                       type == wxEVT_MENU || type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP ||
+                       type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_DOWN ||
+                       type == wxEVT_MIDDLE_UP || type == wxEVT_MOUSEWHEEL || type == wxEVT_SIZE ||
+                       (type == wxEVT_MOTION && static_cast<wxMouseEvent&>(event).ButtonIsDown(wxMOUSE_BTN_ANY));
+    if (input && frame_ && frame_->canvas()) frame_->canvas()->wake();
+    return Event_Skip;
+}
 
 int ViewerApp::MainLoop()
 {
@@ -148,14 +165,49 @@ int ViewerApp::MainLoop()
     // the first frame drawn is already the full picture.
     frame_->canvas()->setUpGl();
 
+    ViewerCanvas& canvas = *frame_->canvas();
+    Viewer& viewer = Viewer::instance();
+    // Nothing changes by itself when no script plays, the flight model is
+    // off, nothing moves on its own and no joystick is read: after a few
+    // frames without input the loop then sleeps in Dispatch until the next
+    // message, and draws again when one brings input.
+    const auto still = [&] {
+        const Renderer* renderer = viewer.renderer();
+        return canvas.glReady() && startupFiles_.empty() && !viewer.animating() && !canvas.readsJoystick() &&
+               !(renderer && renderer->loading());
+    };
+    // End-to-end tests follow the eye frame by frame on standard error.
+    const bool traceFrames = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
+    int stillFrames = 0;
+    unsigned seenActivity = canvas.activity();
+    bool idleShown = false;
     running_ = true;
     while (running_) {
         ProcessIdle();
+        const bool sleeping = stillFrames >= kStillFramesBeforeSleep;
+        canvas.setSleeping(sleeping);
+        if (sleeping && !idleShown) {
+            viewer.enterIdle();
+            frame_->updateStatus();
+            idleShown = true;
+        }
         loop->Dispatch();
         for (int i = 0; i < kMaxMessagesPerTurn && running_ && loop->Pending(); ++i) loop->Dispatch();
-        frame_->canvas()->Refresh(true);
-        Viewer::instance().frameStep();
+        if (canvas.activity() != seenActivity) {
+            seenActivity = canvas.activity();
+            stillFrames = 0;
+        }
+        if (stillFrames >= kStillFramesBeforeSleep && still()) continue;
+        canvas.setSleeping(false);
+        idleShown = false;
+        canvas.Refresh(true);
+        viewer.frameStep();
         frame_->updateStatus();
+        stillFrames = still() ? stillFrames + 1 : 0;
+        if (traceFrames) {
+            const Viewpoint& eye = *viewer.navigator()->getViewpoint();
+            std::fprintf(stderr, "frame eye %.3f %.3f %.3f\n", eye.getX(), eye.getY(), eye.getZ());
+        }
         // Loads need the GL state of the first paint (texture names).
         if (!startupFiles_.empty() && frame_->canvas()->glReady() &&
             Viewer::instance().renderer()->frameNumber() > 0) {

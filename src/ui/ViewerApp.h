@@ -16,6 +16,9 @@ class ViewerApp : public wxApp {
 public:
     bool OnInit() override;
     int MainLoop() override;
+    // Every key, menu command, button, wheel turn, drag and resize wakes the
+    // frame loop (keys that are shortcuts never reach the canvas).
+    int FilterEvent(wxEvent& event) override;
     ViewerFrame* frame() { return frame_; }
     // Files of the command line, opened once the first frame is drawn.
     void setStartupFiles(std::vector<OpenRequest> files) { startupFiles_ = std::move(files); }

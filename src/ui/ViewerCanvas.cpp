@@ -83,6 +83,7 @@ void ViewerCanvas::setProjection()
 
 void ViewerCanvas::onSize(wxSizeEvent& event)
 {
+    wake();
     event.Skip();
     const wxSize size = GetClientSize();
     if (!context_ || !IsShownOnScreen()) return;
@@ -122,8 +123,9 @@ void ViewerCanvas::onPaint(wxPaintEvent&)
         if (needsGlInit_ == 1) return;
     }
     if (joystickCaptured_) pollJoystick();
-    // No frame step runs while a modal window is up: keep the picture.
-    if (modalDepth > 0) drawNow();
+    // No frame step runs while a modal window is up or the loop sleeps:
+    // keep the picture.
+    if (modalDepth > 0 || sleeping_) drawNow();
 }
 
 void ViewerCanvas::setModal(bool modal)
@@ -194,6 +196,8 @@ void ViewerCanvas::pollJoystick()
 
 void ViewerCanvas::onMouse(wxMouseEvent& event)
 {
+    // Plain pointer motion changes nothing; buttons, drags and the wheel do.
+    if (event.GetEventType() != wxEVT_MOTION || event.ButtonIsDown(wxMOUSE_BTN_ANY)) wake();
     if (examine_) {
         onExamineMouse(event);
         // The flight view's drag keeps its position, so that leaving the
@@ -222,6 +226,7 @@ void ViewerCanvas::onMouse(wxMouseEvent& event)
 
 void ViewerCanvas::onKeyDown(wxKeyEvent& event)
 {
+    wake();
     const double step = keyStep(event.ShiftDown()) * stepScale_;
     switch (event.GetKeyCode()) {
     case WXK_PAGEUP: navigator_->moveUp(step); break;

@@ -48,6 +48,16 @@ public:
     // While a modal box or dialog is up, paints redraw the frame.
     static void setModal(bool modal);
 
+    // Counts the input that may change the view (keys, mouse, resizes, and
+    // wake() from commands and loads): the frame loop draws again when it
+    // grows, and sleeps once nothing has changed for a few frames.
+    unsigned activity() const { return activity_; }
+    void wake() { ++activity_; }
+    // While the loop sleeps, a paint (the window uncovered) draws the frame.
+    void setSleeping(bool sleeping) { sleeping_ = sleeping; }
+    // A joystick is read every frame: with one, the loop never sleeps.
+    bool readsJoystick() const { return joystickCaptured_; }
+
 private:
     void onSize(wxSizeEvent& event);
     void onPaint(wxPaintEvent& event);
@@ -74,6 +84,8 @@ private:
     int examineLastY_ = 0;
     std::unique_ptr<wxJoystick> joystick_;
     bool joystickCaptured_ = false;
+    unsigned activity_ = 0;
+    bool sleeping_ = false;
     Navigator* navigator_ = nullptr;
 
     wxDECLARE_EVENT_TABLE();

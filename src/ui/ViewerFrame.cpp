@@ -391,6 +391,9 @@ void ViewerFrame::onOpenRecent(wxCommandEvent& event)
     const OpenRequest request = recent_.entries()[index];
     if (!fileReadable(request.path)) {
         std::fprintf(stderr, "viewer: %s: no such file or not readable\n", request.path.c_str());
+        notice_ = wxString::FromUTF8((request.path + " no longer exists").c_str());
+        noticeUntil_ = platform::tick() + kNoticeMs;
+        SetStatusText(notice_, 1);
         recent_.remove(request.path);
         refreshRecentMenu();
         saveRecentFiles();
@@ -414,6 +417,7 @@ wxString ViewerFrame::chooseFile(const wxString& message, const wxString& wildca
 
 void ViewerFrame::repaint()
 {
+    canvas_->wake();
     canvas_->Refresh(false);
 }
 

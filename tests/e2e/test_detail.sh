@@ -38,6 +38,18 @@ keys l
 await_status 1 '^far detail hidden \(L\)' || fail "L again does not bring the rule back: $(status_field 1)"
 pass "L again restores the distance rule"
 
+# Ten presses at once on the heavy model: handled together before the next
+# frame, not one a frame, so the eye moves in a frame or two and then stops.
+xdotool mousemove 400 300
+sleep 1
+before=$(grep -c '^frame eye' "$WORK/stderr.txt")
+xdotool key --delay 0 Up Up Up Up Up Up Up Up Up Up
+sleep 4
+moving=$(tail -n +"$((before + 1))" "$WORK/stderr.txt" | grep '^frame eye' | uniq | awk 'NR > 1' | wc -l)
+[ "$moving" -ge 1 ] || fail "the keys did not move the eye"
+[ "$moving" -le 3 ] || fail "the eye moved over $moving frames for ten presses: input queued behind frames"
+pass "ten key presses move the eye within $moving frame(s), then it stops"
+
 keys ctrl+x
 expect_exit 1
 rm -f "$WORK/terrain.obj"

@@ -2,7 +2,8 @@
 # Finding the model: a model opened from a menu dialog out of view gets the
 # "Ctrl-F frames the model" hint; Ctrl-F frames it and the hint goes; the
 # status bar names the mouse mode; the wheel moves the eye in the default
-# mode; Open recent frames what it opens.
+# mode; Open recent frames what it opens; with nothing moving the viewer
+# stops drawing.
 source "$(dirname "$0")/lib.sh" "$@"
 
 
@@ -57,6 +58,15 @@ await_status 1 '^plain far.obj' || fail "recent entry not reopened: $(status_fie
 shot recent
 is_red "$(pixel recent 400 300)" || fail "Open recent did not frame the cube: $(pixel recent 400 300)"
 pass "Open recent frames the model it opens"
+
+# Nothing moving: the loop sleeps and says so; the flight model keeps it
+# drawing until it is switched off again.
+await_status 0 '^idle,  ' || fail "no idle statistics when nothing moves: $(status_field 0)"
+keys f
+await_status 0 '^[0-9.]+ fps,  ' || fail "the flight model does not keep frames coming: $(status_field 0)"
+keys f
+await_status 0 '^idle,  ' || fail "not idle again after the flight model: $(status_field 0)"
+pass "with nothing moving the viewer stops drawing and the statistics say idle"
 
 keys ctrl+x
 expect_exit 1

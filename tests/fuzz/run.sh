@@ -8,14 +8,14 @@
 # Needs clang with libFuzzer. On Debian 12:
 #   apt-get install -y --no-install-recommends clang libclang-rt-14-dev
 #
-# Usage: tests/fuzz/run.sh [SECONDS] [TARGET...]   (targets: collada mtl obj sgi script pdms)
+# Usage: tests/fuzz/run.sh [SECONDS] [TARGET...]   (targets: collada mtl obj sgi script pdms image)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
 SECONDS_EACH=${1:-60}
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(collada mtl obj sgi script pdms)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(collada mtl obj sgi script pdms image)
 
 command -v clang++ >/dev/null || { echo "clang++ not found; see the header of $0" >&2; exit 1; }
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIEWER_FUZZ=ON >/dev/null
@@ -30,6 +30,7 @@ samples() {
         sgi) ls data/sky/*.rgb ;;
         script) ls data/samples/*.scr ;;
         pdms) ls data/samples/*.pdms ;;
+        image) ls data/samples/*.jpg data/samples/*.png ;;
     esac
 }
 
@@ -46,7 +47,7 @@ for t in "${TARGETS[@]}"; do
     # -timeout hanging ones.
     LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp \
     "$ROOT/build-fuzz/tests/fuzz/fuzz_$t" "$corpus" \
-        -dict="tests/fuzz/dict/$t.dict" -max_total_time="$SECONDS_EACH" \
+        $( [ -f "tests/fuzz/dict/$t.dict" ] && echo -dict="tests/fuzz/dict/$t.dict" ) -max_total_time="$SECONDS_EACH" \
         -rss_limit_mb=1024 -timeout=10 -max_len=65536 -print_final_stats=1 \
         -artifact_prefix="$artifacts/$t-" 2>&1 | tee "$ROOT/build-fuzz/fuzz-$t.log" |
         grep -E '^#[0-9]+.*(INITED|DONE|pulse)|^stat::|SUMMARY|ERROR|Test unit written' || true

@@ -494,7 +494,7 @@ TEST(ColladaLoader, NestedInstancingIsBoundOnceAndItsExpansionCapped)
         const char* cutAt;  // null: no limit reached
     } cases[] = {
         {"ten levels, 1023 nodes drawn", 10, true, nullptr},
-        {"forty empty levels", 40, false, "n1"},
+        {"forty empty levels", 40, false, "n3"},
         {"eighteen levels over one triangle", 18, true, "n1"},
     };
     for (const auto& c : cases) {
@@ -502,11 +502,15 @@ TEST(ColladaLoader, NestedInstancingIsBoundOnceAndItsExpansionCapped)
         const std::string text =
             sceneWithRoot("        <instance_node url=\"#n" + std::to_string(c.levels) + "\"/>\n",
                           doublingLibrary(c.levels, c.withShape));
-        // Bounded in a child first: without the bound a fault here never ends.
+        // Bounded in a child first: without the bound a fault here never
+        // ends. Framing and the census walk the same expansion as drawing.
         const test::BoundedRun run = test::runBounded(
             [&] {
                 test::writeFile("nested.dae", text);
-                return test::engine().loadColladaDocument("nested.dae") ? 0 : 1;
+                Renderer& renderer = test::engine();
+                if (!renderer.loadColladaDocument("nested.dae")) return 1;
+                renderer.frameLoadedModels(1.0);
+                return renderer.sceneModel()->drawnTriangles() <= renderer.sceneModel()->instanceBudget() ? 0 : 2;
             },
             std::size_t(256) << 20, 60);
         ASSERT_TRUE(run.finished);
@@ -529,6 +533,68 @@ TEST(ColladaLoader, NestedInstancingIsBoundOnceAndItsExpansionCapped)
             }
         }
     }
+}
+
+TEST(ColladaLoader, InstancesSpendTheirTrianglesOnTheBudget)
+{
+    // One 5000-triangle shape, placed 200 times in a library node that the
+    // scene places 40 times in each of 40 nodes: 1.6 billion triangles asked
+    // for by a document of a few hundred lines. The library node alone is
+    // beyond the budget: drawing ends inside it, with the entries that fit.
+    constexpr int kTriangles = 5000;
+    std::string corners;
+    for (int i = 0; i < kTriangles; ++i) corners += "0 0 0 1 0 1 2 0 2 ";
+    const std::string wide = geometry(
+        "wide", floatArray("wide-pos", 9, "0 0 0 100 0 0 0 100 0") + floatArray("wide-nor", 3, "0 0 1") +
+                    floatArray("wide-uv", 6, "0 0 1 0 0 1") +
+                    triangles("material=\"Red\"", kTriangles, {{"VERTEX", 0}, {"NORMAL", 1}, {"TEXCOORD", 2}},
+                              corners));
+    std::string library = "    <node id=\"many\">\n";
+    for (int i = 0; i < 200; ++i) library += "      <instance_geometry url=\"#wide\"/>\n";
+    library += "    </node>\n    <node id=\"more\">\n";
+    for (int i = 0; i < 40; ++i) library += "      <instance_node url=\"#many\"/>\n";
+    library += "    </node>\n";
+    std::string root;
+    for (int i = 0; i < 40; ++i) root += "        <instance_node url=\"#more\"/>\n";
+    const std::string text =
+        document({kEffects, kMaterials, "  <library_geometries>\n" + wide + "  </library_geometries>\n",
+                  "  <library_nodes>\n" + library + "  </library_nodes>\n",
+                  "  <library_visual_scenes>\n    <visual_scene id=\"s\">\n      <node id=\"root\">\n" + root +
+                      "      </node>\n    </visual_scene>\n  </library_visual_scenes>\n"});
+    SceneModel& model = loadText(text, "wide.dae");
+    EXPECT_EQ(errorEntries(), (std::vector<std::string>{"2 Instance limit reached many"}));
+    EXPECT_EQ(model.instanceBudget(), SceneModel::kMinInstanceBudget);
+    const std::int64_t drawn = model.drawnTriangles();
+    EXPECT_LE(drawn, model.instanceBudget());
+    EXPECT_GE(drawn, model.instanceBudget() / 2);
+    EXPECT_EQ(drawn % kTriangles, 0);  // whole shapes only
+
+    // The bounds end where drawing ends; all instances share one place.
+    const BoundingBox box = test::engine().loadedBounds();
+    ASSERT_FALSE(box.empty);
+    EXPECT_NEAR(box.max[0] - box.min[0], 1.0, 1e-6);  // 100 units under the base scale
+}
+
+TEST(ColladaLoader, ProgressRunsOnceOverEveryPassFromTheFirst)
+{
+    // A few megabytes, so that each pass reports more than once.
+    std::string text = document({kEffects, kMaterials, kGeometries, kScenes});
+    text.insert(text.rfind("</COLLADA>"), "<!-- " + std::string(3 << 20, ' ') + " -->\n");
+    std::vector<std::uint64_t> done;
+    std::uint64_t total = 0;
+    platform::setProgressHandler([&](std::uint64_t d, std::uint64_t t) {
+        done.push_back(d);
+        total = t;
+    });
+    loadText(text, "progress.dae");
+    platform::setProgressHandler(nullptr);
+    ASSERT_GE(done.size(), 16u);
+    EXPECT_LT(done.front(), total / 16);  // within the first pass
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    // The last pass ends at the total, not one pass beyond it.
+    EXPECT_GT(done.back(), total / 8 * 7);
+    const auto lastPassStart = std::find_if(done.begin(), done.end(), [&](std::uint64_t d) { return d >= total / 8 * 7; });
+    EXPECT_LT(*lastPassStart, total);
 }
 
 TEST(ColladaLoader, AbsurdCountsCostOnlyWhatIsRead)

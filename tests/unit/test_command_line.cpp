@@ -142,6 +142,28 @@ TEST(RecentFiles, SavedLinesRestoreTheSameOrderAndKinds)
     EXPECT_EQ(restored.entries()[1].kind, FileKind::OctreeModel);
 }
 
+TEST(RecentFiles, AKindTheExtensionContradictsGivesWayToIt)
+{
+    const struct {
+        const char* line;
+        FileKind kind;
+    } cases[] = {
+        {"plain\t/m/a.dae", FileKind::Document},
+        {"document\t/m/b.obj", FileKind::PlainModel},
+        {"script\t/m/c.pdms", FileKind::PdmsScan},
+        {"vehicle\t/m/d.OBJ", FileKind::VehicleModel},  // any OBJ slot takes an .obj
+        {"octree\t/m/e.obj", FileKind::OctreeModel},
+        {"pdms\t/m/f.txt", FileKind::PdmsScan},  // no kind of its own: as stored
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        RecentFiles recent;
+        recent.fromLines({c.line});
+        ASSERT_EQ(recent.entries().size(), 1u);
+        EXPECT_EQ(recent.entries()[0].kind, c.kind);
+    }
+}
+
 TEST(DataFolder, FirstCandidateHoldingTheSkyWins)
 {
     std::set<std::string> files;

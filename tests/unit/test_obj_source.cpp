@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -104,7 +105,8 @@ TEST(ObjSource, EmptyFileIsAnEmptyText)
 TEST(ObjSource, NumbersMatchTheCLibraryForEveryPrefix)
 {
     const char* texts[] = {"  -12.5e+3x", "\t+0.000125/", "\n42//7", "-2147483649 ", "2147483647",
-                           "9999999999999", ".5", "-.25e-2", "1e40", "1e-50", "0x1A", "+-3", "inf", "-0"};
+                           "9999999999999", ".5", "-.25e-2", "1e40", "1e-50", "0x1A", "+-3", "inf", "-0",
+                           "-1e-50", "-1e-400", "1e-400", "-1e400"};
     for (const char* full : texts) {
         const std::string text = full;
         for (std::size_t n = 0; n <= text.size(); ++n) {
@@ -141,8 +143,12 @@ TEST(ObjSource, NumbersMatchTheCLibraryForEveryPrefix)
             float f = -7.0f;
             const std::size_t usedFloat = objParseFloat(prefix, f);
             EXPECT_EQ(usedFloat, expectedUsed);
-            if (expectedUsed > 0) EXPECT_EQ(f, expected);
-            else EXPECT_EQ(f, -7.0f);
+            if (expectedUsed > 0) {
+                EXPECT_EQ(f, expected);
+                EXPECT_EQ(std::signbit(f), std::signbit(expected));  // underflow keeps its sign: -0
+            } else {
+                EXPECT_EQ(f, -7.0f);
+            }
         }
     }
 }

@@ -2,7 +2,10 @@
 // open failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "pdms/PdmsReader.h"
@@ -116,6 +119,42 @@ TEST(PdmsReader, EveryPrefixScansSafely)
         EXPECT_EQ(s.result, 1);
         EXPECT_EQ(s.log, scan(full).log.substr(0, s.log.size()));
     }
+}
+
+// A file of many chunks is read as it is scanned, with progress up to its
+// size; CR LF pairs read as LF also where a chunk ends between the two, and a
+// line longer than a piece is cut as before.
+TEST(PdmsReader, ReadsInChunksWithProgress)
+{
+    std::string crlf;
+    for (int i = 0; crlf.size() < 400000; ++i) {
+        const std::string line = i % 97 == 0 ? std::string(300, 'P') + "RIM" : (i % 3 ? "  PRIM x" : "CNTB y");
+        crlf += line + "\r\n";
+        if (i % 3 == 2) crlf += "CNTE\r\n";
+    }
+    // Put a CR as the last byte of the first 64 KB chunk.
+    const std::size_t lineAt = crlf.rfind("\r\n", 65535);
+    crlf.insert(lineAt, 65535 - lineAt, ' ');
+    std::vector<std::uint64_t> done;
+    std::uint64_t total = 0;
+    platform::setProgressHandler([&](std::uint64_t d, std::uint64_t t) {
+        done.push_back(d);
+        total = t;
+    });
+    const Scan windows = scan(crlf);
+    platform::setProgressHandler(nullptr);
+    ASSERT_EQ(crlf[65535], '\r');
+    ASSERT_GE(done.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), crlf.size());
+    EXPECT_EQ(total, crlf.size());
+
+    std::string unix = crlf;
+    for (std::size_t at = unix.find("\r\n"); at != std::string::npos; at = unix.find("\r\n", at)) unix.erase(at, 1);
+    const Scan plain = scan(unix);
+    EXPECT_EQ(windows.result, 1);
+    EXPECT_EQ(windows.log, plain.log);
+    EXPECT_NE(plain.log.find("***PRIMITIVE***"), std::string::npos);
 }
 
 }  // namespace

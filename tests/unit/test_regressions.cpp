@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,21 +18,31 @@
 #include "pdms/PdmsReader.h"
 #include "render/Renderer.h"
 #include "render/SgiImage.h"
+#include "render/TextureTable.h"
+#include "scene/SceneModel.h"
 #include "scripting/ScriptRunner.h"
 
 namespace {
 
 constexpr std::size_t kMemoryBound = std::size_t(1) << 30;
 constexpr int kCpuSeconds = 60;
+// Generated inputs are larger; their readers still finish in a few seconds.
+constexpr int kGeneratedCpuSeconds = 20;
 
 // Reads the input (copied to a file named for its kind) through the reader
 // of the folder it was kept in. 0 when the reader returned.
 int replay(const std::string& reader, const std::string& input)
 {
+    const std::string extension = std::filesystem::path(input).extension().string();
     const std::string bytes = test::readFile(input);
     test::engine();
     if (reader == "collada") {
-        test::engine().loadColladaDocument(test::writeFile("replay.dae", bytes));
+        // Framing and the census walk the scene as drawing does.
+        Renderer& renderer = test::engine();
+        if (renderer.loadColladaDocument(test::writeFile("replay.dae", bytes))) {
+            renderer.frameLoadedModels(1.0);
+            renderer.sceneModel()->drawnTriangles();
+        }
     } else if (reader == "obj") {
         const std::string path = test::writeFile("replay.obj", bytes);
         glmFreeModel(glmReadOBJNotOptimized(path));
@@ -50,6 +61,11 @@ int replay(const std::string& reader, const std::string& input)
         pdms.run(test::writeFile("replay.pdms", bytes));
     } else if (reader == "sgi") {
         loadRgbImage(test::writeFile("replay.rgb", bytes));
+    } else if (reader == "image") {
+        // A picture as a texture would read it, named as it was kept.
+        int width = 0, height = 0;
+        TextureTable::decodeFile(test::writeFile("replay" + extension, bytes), TextureTable::kMaxTextureSide, width,
+                                 height);
     } else {
         return 2;  // a folder no reader is known for
     }
@@ -76,6 +92,53 @@ TEST(Regressions, EveryKeptInputReadsWithinBounds)
                 return code;
             },
             kMemoryBound, kCpuSeconds);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.code, 0);
+    }
+}
+
+// Inputs too big to keep, made here: each is written, then read through its
+// reader in a bounded child as the kept ones are.
+TEST(Regressions, GeneratedInputsReadWithinBounds)
+{
+    const struct {
+        const char* name;
+        const char* reader;
+        std::function<std::string()> make;  // writes the input, returns its path
+        std::size_t memory;                 // beyond what the child has at the start
+    } cases[] = {
+        {"200,000 materials, each named by a usemtl", "obj",
+         [] {
+             std::string library, model = "mtllib many.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n";
+             for (int i = 0; i < 200000; ++i) {
+                 const std::string name = "m" + std::to_string(i);
+                 library += "newmtl " + name + "\nKd 1 0 0\n";
+                 model += "usemtl " + name + "\nf 1 2 3\n";
+             }
+             test::writeFile("many.mtl", library);
+             return test::writeFile("many.obj", model);
+         },
+         kMemoryBound},
+        // The layout pass once kept a record for every line it laid out:
+        // 128 MB for these 40 MB, on top of the mapped file.
+        {"8 million unindented empty elements", "collada",
+         [] {
+             std::string text = "<COLLADA>\n";
+             for (int i = 0; i < 8000000; ++i) text += "<x/>\n";
+             return test::writeFile("flat.dae", text + "</COLLADA>\n");
+         },
+         std::size_t(112) << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make();
+        const test::BoundedRun run = test::runBounded(
+            [&] {
+                int code = 0;
+                test::captureOutput([&] { code = replay(c.reader, path); });
+                return code;
+            },
+            c.memory, kGeneratedCpuSeconds);
         EXPECT_TRUE(run.finished);
         EXPECT_EQ(run.code, 0);
     }
