@@ -78,6 +78,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
                 result.files.push_back({FileKind::OctreeModel, path});
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             result.errors.push_back("viewer: unknown option " + argument + " (see --help)");
+            result.usageError = true;
         } else {
             const FileKind kind = fileKindForPath(argument);
             if (kind == FileKind::Unknown)

@@ -28,11 +28,14 @@ struct CommandLine {
     bool version = false;
     std::vector<OpenRequest> files;    // in command-line order
     std::vector<std::string> errors;   // one line each, for the standard error
+    // An unknown option was given: the program prints the errors and ends
+    // with status 2 before any window opens.
+    bool usageError = false;
 };
 
 // Parses the arguments after the program name. An unknown option, an unknown
 // extension or a missing --octree argument gives one error line; the other
-// arguments are still taken.
+// arguments are still taken. An unknown option also sets `usageError`.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The --help text, ending with a newline.

@@ -1,5 +1,7 @@
 #include "core/DataFolder.h"
 
+#include <filesystem>
+
 std::string findDataFolder(const std::vector<std::string>& candidates,
                            const std::function<bool(const std::string&)>& fileExists)
 {
@@ -7,6 +9,13 @@ std::string findDataFolder(const std::vector<std::string>& candidates,
         if (!folder.empty() && fileExists(folder + "/sky/front.rgb")) return folder;
     }
     return candidates.empty() ? std::string("data") : candidates.front();
+}
+
+std::string installedDataFolder(const std::string& executablePath)
+{
+    if (executablePath.empty()) return "";
+    const std::filesystem::path bin = std::filesystem::path(executablePath).parent_path();
+    return (bin / ".." / "share" / "quorvant-viewer").lexically_normal().string();
 }
 
 std::string screenshotFileName(const std::tm& localTime)

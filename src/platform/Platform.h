@@ -91,6 +91,10 @@ private:
 // costs several times the drawing itself. Called once at start-up.
 void keepLargeBlocks();
 
+// The full path of the running program's executable (symbolic links
+// resolved), or empty when the system does not say.
+std::string executablePath();
+
 // Ends the process at once with the status, after flushing the C streams (the
 // log files). A test may install a handler that records the call instead.
 void exitProcess(int status);

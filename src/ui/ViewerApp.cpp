@@ -15,6 +15,7 @@
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
 #include "navigation/Navigator.h"
+#include "platform/Platform.h"
 #include "render/Renderer.h"
 #include "render/SkyBox.h"
 #include "ui/StartupTrace.h"
@@ -90,6 +91,7 @@ wxMenu* toolsMenu()
 wxMenu* helpMenu()
 {
     auto* menu = new wxMenu;
+    menu->Append(CommandId::KeysAndMouse, "&Keys and mouse...", "List every key, mouse action and mode");
     menu->Append(CommandId::About, "&About...\tF1", "Show about dialog");
     return menu;
 }
@@ -118,7 +120,8 @@ bool ViewerApp::OnInit()
     frame_->SetMenuBar(menuBar);
 
     frame_->attachRecentMenu(recent);
-    installWxMessageHandler(frame_, [frame = frame_] { frame->canvas()->drawNow(); });
+    installWxMessageHandler(frame_, [frame = frame_] { frame->canvas()->drawNow(); },
+                            [frame = frame_] { frame->canvas()->SetFocus(); });
     frame_->Show(true);
     startupMark("window shown");
     SetTopWindow(frame_);
@@ -230,11 +233,14 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const std::string& error : commandLine.errors) std::fprintf(stderr, "%s\n", error.c_str());
+    // A mistyped option is a mistake in the call, not in a file: no window.
+    if (commandLine.usageError) return 2;
 
     // The sky images are read while the toolkit and GL start; the GL set-up
     // only uploads them.
     const std::string dataFolder =
-        findDataFolder({"data", VIEWER_SOURCE_DATA_DIR, VIEWER_INSTALL_DATA_DIR}, fileReadable);
+        findDataFolder({"data", installedDataFolder(platform::executablePath()), VIEWER_SOURCE_DATA_DIR},
+                       fileReadable);
     SkyBox::prefetch(dataFolder);
 
     // GTK would take our file arguments for its own: hand it the program name.

@@ -30,6 +30,7 @@
 #include "platform/Platform.h"
 #include "render/Renderer.h"
 #include "scripting/ScriptRunner.h"
+#include "ui/HelpText.h"
 #include "ui/ViewerCanvas.h"
 
 wxBEGIN_EVENT_TABLE(ViewerFrame, wxFrame)
@@ -56,6 +57,7 @@ wxBEGIN_EVENT_TABLE(ViewerFrame, wxFrame)
     EVT_MENU(CommandId::Darken, ViewerFrame::onDarken)
     EVT_MENU(CommandId::PlayPauseScript, ViewerFrame::onPlayPauseScript)
     EVT_MENU(CommandId::About, ViewerFrame::onAbout)
+    EVT_MENU(CommandId::KeysAndMouse, ViewerFrame::onKeysAndMouse)
     EVT_MENU(CommandId::FrameModel, ViewerFrame::onFrameModel)
     EVT_MENU(CommandId::ToggleExamine, ViewerFrame::onToggleExamine)
     EVT_MENU(CommandId::SaveScreenshot, ViewerFrame::onSaveScreenshot)
@@ -67,9 +69,15 @@ namespace {
 // Each format's filter matches its extension in any case; "All files" follows.
 const char* const kAllFiles = "|All files (*)|*";
 const char* const kObjWildcard = "Wavefront Files(*.obj)|*.obj;*.OBJ;*.[oO][bB][jJ]";
-const char* const kDaeWildcard = "Collada Files(*.dae)|*.dae;*.DAE;*.[dD][aA][eE]";
 const char* const kScriptWildcard = "Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][rR]";
 const char* const kPdmsWildcard = "Pdms model file (*.*)|*.*";
+// File > Open model takes every kind the command line does.
+const char* const kAnyModelWildcard =
+    "Model files (*.dae, *.obj, *.scr, *.pdms)|*.[dD][aA][eE];*.[oO][bB][jJ];*.[sS][cC][rR];*.[pP][dD][mM][sS]"
+    "|Collada Files(*.dae)|*.dae;*.DAE;*.[dD][aA][eE]"
+    "|Wavefront Files(*.obj)|*.obj;*.OBJ;*.[oO][bB][jJ]"
+    "|Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][rR]"
+    "|Pdms model file (*.pdms)|*.pdms;*.PDMS;*.[pP][dD][mM][sS]";
 constexpr int kNoticeMs = 6000;
 // Shown before the summary while the octree leaves far triangles out.
 constexpr const char* kFarDetailHint = "far detail hidden (L)";
@@ -243,6 +251,9 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     const OpenOutcome outcome = openFile(request, requireReadable);
     platform::setProgressHandler(nullptr);
     progress.reset();
+    // The progress dialog took the focus with it: arrow and Page keys go
+    // to the view again.
+    canvas_->SetFocus();
     if (!outcome.attempted) {
         std::fprintf(stderr, "%s\n", outcome.error.c_str());
         return false;
@@ -400,6 +411,7 @@ wxString ViewerFrame::chooseFile(const wxString& message, const wxString& wildca
     if (dialog->ShowModal() == wxID_OK) path = dialog->GetPath();
     ViewerCanvas::setModal(false);
     dialog->Destroy();
+    canvas_->SetFocus();
     return path;
 }
 
@@ -500,9 +512,12 @@ void ViewerFrame::onOpenVehicle(wxCommandEvent&)
 
 void ViewerFrame::onOpenColladaModel(wxCommandEvent&)
 {
-    // The texture folder is the chosen file's own folder (FileOpener),
-    // also when a path was typed into the dialog.
-    openChosen(chooseFile("Open a collada model file", kDaeWildcard), FileKind::Document);
+    // Opened by its extension, as from the command line; a document (or a
+    // file of no known extension) gets the texture folder of its own folder
+    // (FileOpener), also when a path was typed into the dialog.
+    const wxString path = chooseFile("Open a collada model file", kAnyModelWildcard);
+    const FileKind kind = fileKindForPath(toPath(path));
+    openChosen(path, kind == FileKind::Unknown ? FileKind::Document : kind);
 }
 
 void ViewerFrame::onZoomIn(wxCommandEvent&)
@@ -536,6 +551,15 @@ void ViewerFrame::onPlayPauseScript(wxCommandEvent&)
     Viewer::instance().toggleScriptClock();
     syncCheckItems();
     repaint();
+}
+
+void ViewerFrame::onKeysAndMouse(wxCommandEvent&)
+{
+    canvas_->drawNow();
+    ViewerCanvas::setModal(true);
+    showKeysAndMouse(this, *GetMenuBar());
+    ViewerCanvas::setModal(false);
+    canvas_->SetFocus();
 }
 
 void ViewerFrame::onAbout(wxCommandEvent&)

@@ -42,6 +42,7 @@ enum : int {
     ToggleExamine = 24,
     SaveScreenshot = 25,
     ToggleFullDetail = 26,
+    KeysAndMouse = 30,
     About = 5013,
 };
 }  // namespace CommandId
@@ -98,6 +99,7 @@ private:
     void onDarken(wxCommandEvent& event);
     void onPlayPauseScript(wxCommandEvent& event);
     void onAbout(wxCommandEvent& event);
+    void onKeysAndMouse(wxCommandEvent& event);
     void onFrameModel(wxCommandEvent& event);
     void onToggleExamine(wxCommandEvent& event);
     void onToggleFullDetail(wxCommandEvent& event);

@@ -10,12 +10,13 @@
 #include "ui/StartupTrace.h"
 #include "ui/ViewerCanvas.h"
 
-void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint)
+void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint,
+                             std::function<void()> closed)
 {
     // End-to-end tests cannot read a dialog's text off the screen: with this
     // variable set, every box's caption and text also go to standard error.
     const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
-    platform::setMessageHandler([mainFrame, trace, repaint](const platform::Message& message) {
+    platform::setMessageHandler([mainFrame, trace, repaint, closed](const platform::Message& message) {
         if (trace)
             std::fprintf(stderr, "message box [%s] %s\n", message.caption.c_str(), message.text.c_str());
         wxWindow* owner = nullptr;
@@ -32,6 +33,7 @@ void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint)
         wxMessageBox(wxString::FromUTF8(message.text.c_str()),
                      wxString::FromUTF8(message.caption.c_str()), wxOK | icon, owner);
         ViewerCanvas::setModal(false);
+        if (closed) closed();
     });
 }
 

@@ -14,8 +14,10 @@ class ViewerCanvas;
 // Routes platform::showMessage to wxMessageBox, owned as the message asks:
 // the window with the keyboard focus, the main frame, or none.
 // `repaint` draws the canvas before each box; while a box is up the canvas
-// redraws on every paint.
-void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint);
+// redraws on every paint; `closed` runs after each box (the view takes the
+// keyboard focus back).
+void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint,
+                             std::function<void()> closed);
 
 class WxGlSurface : public platform::GlSurface {
 public:

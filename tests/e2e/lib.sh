@@ -15,6 +15,10 @@ WIN=
 rm -rf "$WORK" && mkdir -p "$WORK"
 ln -s "$SOURCE_DIR/data" "$WORK/data"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+# A home and config folder of the test's own: the recent-files list and the
+# toolkit's settings never go into the user's.
+mkdir -p "$WORK/home" "$WORK/config"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -77,6 +81,19 @@ keys() {
     xdotool mousemove 400 300; sleep 0.1
     xdotool key --clearmodifiers "$@"
     sleep 0.4
+}
+
+# Presses the keys and fails unless the picture changed: arrow and Page keys
+# reach the view only while it has the keyboard focus. $1 names the moment
+# (the screenshots are $1-before.png and $1-after.png).
+keys_move_eye() {
+    local moment=$1
+    shift
+    shot "$moment-before"
+    keys "$@"
+    wait_frames 0.5
+    shot "$moment-after"
+    [ "$(differing "$moment-before" "$moment-after")" -gt 2000 ] || fail "keys $* did not move the eye $moment"
 }
 
 drag() {

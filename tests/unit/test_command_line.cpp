@@ -39,6 +39,7 @@ TEST(CommandLine, ParsesFilesOptionsAndErrorsInOrder)
         bool version;
         std::vector<OpenRequest> files;
         std::vector<std::string> errorsContaining;
+        bool usageError = false;
     };
     const Expected cases[] = {
         {{}, false, false, {}, {}},
@@ -60,7 +61,12 @@ TEST(CommandLine, ParsesFilesOptionsAndErrorsInOrder)
          false,
          false,
          {{FileKind::Document, "a.dae"}, {FileKind::PlainModel, "b.obj"}},
-         {"x.txt: unknown file type", "unknown option --bogus"}},
+         {"x.txt: unknown file type", "unknown option --bogus"},
+         true},
+        // Bad files and a bad --octree are no reason to stop; an unknown option is.
+        {{"x.txt", "--octree"}, false, false, {}, {"x.txt: unknown", "--octree needs"}, false},
+        {{"-x"}, false, false, {}, {"unknown option -x"}, true},
+        {{"-"}, false, false, {}, {"-: unknown file type"}, false},
         {{"--octree", "scene.dae"}, false, false, {}, {"--octree takes an .obj file"}},
         {{"a.obj", "--octree"}, false, false, {{FileKind::PlainModel, "a.obj"}}, {"--octree needs"}},
         // After "--" a name that looks like an option is a file.
@@ -73,6 +79,7 @@ TEST(CommandLine, ParsesFilesOptionsAndErrorsInOrder)
         const CommandLine parsed = parseCommandLine(c.arguments);
         EXPECT_EQ(parsed.help, c.help);
         EXPECT_EQ(parsed.version, c.version);
+        EXPECT_EQ(parsed.usageError, c.usageError);
         ASSERT_EQ(parsed.files.size(), c.files.size());
         for (std::size_t i = 0; i < c.files.size(); ++i) {
             EXPECT_EQ(parsed.files[i].kind, c.files[i].kind);
@@ -170,6 +177,26 @@ TEST(DataFolder, FirstCandidateHoldingTheSkyWins)
     EXPECT_EQ(findDataFolder(candidates, exists), "/src/data");
     files.insert("data/sky/front.rgb");
     EXPECT_EQ(findDataFolder(candidates, exists), "data");
+}
+
+TEST(DataFolder, InstalledCopyBesideTheExecutablesFolder)
+{
+    const struct {
+        const char* executable;
+        const char* folder;
+    } cases[] = {
+        {"/opt/q/bin/viewer", "/opt/q/share/quorvant-viewer"},
+        {"/usr/bin/viewer", "/usr/share/quorvant-viewer"},
+        {"/tmp/a b/bin/viewer", "/tmp/a b/share/quorvant-viewer"},
+        {"/viewer", "/share/quorvant-viewer"},
+        {"bin/viewer", "share/quorvant-viewer"},
+        {"./viewer", "../share/quorvant-viewer"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable);
+        EXPECT_EQ(installedDataFolder(c.executable), c.folder);
+    }
 }
 
 TEST(DataFolder, FolderOfPathAndScreenshotName)
