@@ -53,6 +53,22 @@ void truncateAtFirstProgress(const std::string& path)
     });
 }
 
+// Loads the file into the slot of `kind` (0 plain OBJ, 1 octree OBJ,
+// 2 COLLADA) with the console output swallowed; true when it loaded.
+bool loadQuietly(Renderer& renderer, int kind, const std::string& path)
+{
+    bool loaded = false;
+    test::captureOutput([&] {
+        if (kind == 0) loaded = renderer.loadPlainModel(path) != nullptr;
+        if (kind == 1) {
+            renderer.loadModel(path);
+            loaded = renderer.octreeModel() != nullptr;
+        }
+        if (kind == 2) loaded = renderer.loadColladaDocument(path);
+    });
+    return loaded;
+}
+
 }  // namespace
 
 TEST(FileRobustness, AFifoIsNotFoundByEveryReaderAndNeverBlocks)
@@ -140,15 +156,7 @@ TEST(FileRobustness, ModelsThatShrinkWhileReadEndTheLoadWithOneBox)
                 test::MessageRecorder messages;
                 Renderer& renderer = test::engine();
                 truncateAtFirstProgress(path);
-                bool loaded = false;
-                test::captureOutput([&] {
-                    if (c.kind == 0) loaded = renderer.loadPlainModel(path) != nullptr;
-                    if (c.kind == 1) {
-                        renderer.loadModel(path);
-                        loaded = renderer.octreeModel() != nullptr;
-                    }
-                    if (c.kind == 2) loaded = renderer.loadColladaDocument(path);
-                });
+                bool loaded = loadQuietly(renderer, c.kind, path);
                 if (loaded) return 1;
                 if (messages.messages().size() != 1) return 2;
                 return messages.messages()[0].text == path + " changed while it was read" ? 0 : 3;
@@ -197,15 +205,7 @@ TEST(FileRobustness, RunningOutOfMemoryEndsTheLoadWithOneBox)
             [&] {
                 test::MessageRecorder messages;
                 Renderer& renderer = test::engine();
-                bool loaded = false;
-                test::captureOutput([&] {
-                    if (c.kind == 0) loaded = renderer.loadPlainModel(path) != nullptr;
-                    if (c.kind == 1) {
-                        renderer.loadModel(path);
-                        loaded = renderer.octreeModel() != nullptr;
-                    }
-                    if (c.kind == 2) loaded = renderer.loadColladaDocument(path);
-                });
+                bool loaded = loadQuietly(renderer, c.kind, path);
                 if (loaded) return 1;
                 if (messages.messages().size() != 1) return 2;
                 if (messages.messages()[0].text != "Not enough memory to read " + path) return 3;
