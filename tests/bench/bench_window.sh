@@ -36,6 +36,9 @@ for tool in Xvfb xdotool /usr/bin/time; do
 done
 ln -s "$source_dir/data" "$work/data"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+# A private home: no program's recent files or settings are touched.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$XDG_CONFIG_HOME"
 
 "$build/make_obj" "$triangles" "$work/model.obj" >/dev/null
 "$build/make_dae" "$work/model.dae" "$triangles" >/dev/null
