@@ -174,7 +174,7 @@ int ViewerApp::MainLoop()
     const auto still = [&] {
         const Renderer* renderer = viewer.renderer();
         return canvas.glReady() && startupFiles_.empty() && !viewer.animating() && !canvas.readsJoystick() &&
-               !(renderer && renderer->loading());
+               !(renderer && renderer->loading()) && !frame_->showsNotice();
     };
     // End-to-end tests follow the eye frame by frame on standard error.
     const bool traceFrames = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;

@@ -57,6 +57,9 @@ public:
     // Shows the latest frame statistics line when it changed, and what is
     // loaded in the second field.
     void updateStatus();
+    // A timed notice (a saved screenshot, a gone recent file) is in the
+    // status bar: the frame loop keeps turning until it has been taken down.
+    bool showsNotice() const { return !notice_.empty(); }
     // Opens each file by its kind: canvas repainted first, busy cursor,
     // failures one line each on the standard error; then, when `frame` is
     // set and something was opened, the view is framed on what is loaded.
