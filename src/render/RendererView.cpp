@@ -178,7 +178,9 @@ void appendSlot(std::string& text, const char* label, const ObjModel* model)
 {
     if (!model) return;
     char count[32];
-    std::snprintf(count, sizeof count, ": %u tri", model->triangleCount);
+    // A file that gave no triangle (empty, or not a model at all) says so.
+    if (model->triangleCount == 0) std::snprintf(count, sizeof count, ": no triangles read");
+    else std::snprintf(count, sizeof count, ": %u tri", model->triangleCount);
     if (!text.empty()) text += "   ";
     text += std::string(label) + baseName(model->path) + count;
 }

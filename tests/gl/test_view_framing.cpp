@@ -215,6 +215,9 @@ TEST(ViewFraming, DocumentBoundsFollowBaseTransformNodesAndZoom)
     test::writeFile("red.mtl", "newmtl red\nKd 1 0 0\n");
     r.loadPlainModel(test::writeFile("wall.obj", cube(0, 0, 0, 1)));
     EXPECT_EQ(r.loadedSummary(), "bounds.dae: 1 tri   plain wall.obj: 12 tri");
+    // Text that is no model loads as an empty one, and the summary says so.
+    r.loadPlainModel(test::writeFile("random.obj", "#!/bin/sh\necho not a model\n"));
+    EXPECT_EQ(r.loadedSummary(), "bounds.dae: 1 tri   plain random.obj: no triangles read");
     r.loadColladaDocument(test::writeFile("empty.dae", "<?xml version=\"1.0\"?>\n<COLLADA>\n</COLLADA>\n"));
     clearAll();
 }
