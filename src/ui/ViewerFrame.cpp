@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <ctime>
 #include <filesystem>
@@ -255,7 +256,12 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     // to the view again.
     canvas_->SetFocus();
     if (!outcome.attempted) {
+        // Said in the window too: a viewer started from the desktop has no
+        // terminal to read.
         std::fprintf(stderr, "%s\n", outcome.error.c_str());
+        const std::string prefix = "viewer: ";
+        showNotice(outcome.error.compare(0, prefix.size(), prefix) == 0 ? outcome.error.substr(prefix.size())
+                                                                       : outcome.error);
         return false;
     }
     // Kept by full path: the list is reopened from any working folder.
@@ -377,11 +383,18 @@ void ViewerFrame::onSaveScreenshot(wxCommandEvent&)
     localtime_r(&now, &local);
     const std::string name = screenshotFileName(local);
     if (image.SaveFile(wxString::FromUTF8(name.c_str()), wxBITMAP_TYPE_PNG))
-        notice_ = "Saved " + wxString::FromUTF8(name.c_str());
+        showNotice("Saved " + name);
     else
-        notice_ = "Could not save " + wxString::FromUTF8(name.c_str());
+        showNotice("Could not save " + name);
+}
+
+void ViewerFrame::showNotice(const std::string& text)
+{
+    notice_ = wxString::FromUTF8(text.c_str());
     noticeUntil_ = platform::tick() + kNoticeMs;
     SetStatusText(notice_, 1);
+    static const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
+    if (trace) std::fprintf(stderr, "status 1: %s\n", text.c_str());
 }
 
 void ViewerFrame::onOpenRecent(wxCommandEvent& event)
@@ -391,9 +404,7 @@ void ViewerFrame::onOpenRecent(wxCommandEvent& event)
     const OpenRequest request = recent_.entries()[index];
     if (!fileReadable(request.path)) {
         std::fprintf(stderr, "viewer: %s: no such file or not readable\n", request.path.c_str());
-        notice_ = wxString::FromUTF8((request.path + " no longer exists").c_str());
-        noticeUntil_ = platform::tick() + kNoticeMs;
-        SetStatusText(notice_, 1);
+        showNotice(request.path + " no longer exists");
         recent_.remove(request.path);
         refreshRecentMenu();
         saveRecentFiles();

@@ -60,6 +60,8 @@ public:
     // A timed notice (a saved screenshot, a gone recent file) is in the
     // status bar: the frame loop keeps turning until it has been taken down.
     bool showsNotice() const { return !notice_.empty(); }
+    // Shows the text in the second field for a few seconds.
+    void showNotice(const std::string& text);
     // Opens each file by its kind: canvas repainted first, busy cursor,
     // failures one line each on the standard error; then, when `frame` is
     // set and something was opened, the view is framed on what is loaded.

@@ -16,7 +16,9 @@ printf 'newmtl red\nKd 1.0 0.0 0.0\n' >"$WORK/far.mtl"
     printf 'usemtl red\nf 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n'
 } >"$WORK/far.obj"
 
-start_viewer
+start_viewer missing.obj
+await_status 1 '^missing.obj: no such file or not readable$' || fail "a missing file is not said in the window: $(status_field 1)"
+pass "a command-line file that cannot be opened is named in the status bar"
 await_status 2 '^fly \(E: examine\)$' || fail "the mode is not named: $(status_field 2)"
 keys ctrl+l
 open_file "Open a model file (non optimized)" far.obj
