@@ -157,7 +157,7 @@ void loadImage(Renderer& renderer, const std::string& id, const std::string& ini
         return;
     }
     if (fileOpens(directory + file)) renderer.loadTexture(id, file);
-    else ErrorLog::instance().addError(3, "Texture file not found", id);
+    else ErrorLog::instance().addError(3, "Texture file not found", id + " (tried " + directory + file + ")");
 }
 
 }  // namespace collada

@@ -9,6 +9,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "ui/TextDialog.h"
+
 namespace {
 
 struct Row {
@@ -94,24 +96,5 @@ std::string keysAndMouseText(const wxMenuBar& menus)
 
 void showKeysAndMouse(wxWindow* parent, const wxMenuBar& menus)
 {
-    const std::string text = keysAndMouseText(menus);
-    if (std::getenv("VIEWER_TRACE_MESSAGES")) std::fprintf(stderr, "dialog [Keys and mouse] %s\n", text.c_str());
-
-    wxDialog dialog(parent, wxID_ANY, "Keys and mouse", wxDefaultPosition, wxDefaultSize,
-                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-    // A list longer than a small screen scrolls inside a text field of its
-    // own; a fixed-width font keeps the two columns aligned.
-    auto* list = new wxTextCtrl(&dialog, wxID_ANY, wxString::FromUTF8(text.c_str()), wxDefaultPosition,
-                                wxSize(560, 420), wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
-    list->SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
-    // The list opens at its top, not where setting the text left the cursor.
-    list->SetInsertionPoint(0);
-    list->ShowPosition(0);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(list, 1, wxEXPAND | wxALL, 8);
-    sizer->Add(dialog.CreateSeparatedButtonSizer(wxOK), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
-    dialog.SetSizerAndFit(sizer);
-    // Return closes the dialog: the OK button has the focus, not the text.
-    if (wxWindow* ok = dialog.FindWindow(wxID_OK)) ok->SetFocus();
-    dialog.ShowModal();
+    showTextDialog(parent, "Keys and mouse", keysAndMouseText(menus));
 }

@@ -59,6 +59,8 @@ wxMenu* viewMenu()
                           "Drag to orbit, right-drag to pan, wheel to move closer");
     menu->AppendCheckItem(CommandId::ToggleFullDetail, "Full &detail\tL",
                           "Draw every triangle of an octree model, however far away");
+    menu->Append(CommandId::LoadReport, "Load &report...\tCtrl-R",
+                 "What the last load reported, with the file's and the log's full paths");
     return menu;
 }
 

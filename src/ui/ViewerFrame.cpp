@@ -22,6 +22,7 @@
 #include <wx/utils.h>
 
 #include "core/DataFolder.h"
+#include "core/ErrorLog.h"
 #include "core/FileOpener.h"
 #include "core/TextFile.h"
 #include "core/InputMapping.h"
@@ -32,6 +33,8 @@
 #include "render/Renderer.h"
 #include "scripting/ScriptRunner.h"
 #include "ui/HelpText.h"
+#include "ui/LoadReport.h"
+#include "ui/TextDialog.h"
 #include "ui/ViewerCanvas.h"
 
 wxBEGIN_EVENT_TABLE(ViewerFrame, wxFrame)
@@ -42,6 +45,7 @@ wxBEGIN_EVENT_TABLE(ViewerFrame, wxFrame)
     EVT_MENU(CommandId::ToggleWireframe, ViewerFrame::onToggleWireframe)
     EVT_MENU(CommandId::ToggleOctreeBoxes, ViewerFrame::onToggleOctreeBoxes)
     EVT_MENU(CommandId::ToggleFullDetail, ViewerFrame::onToggleFullDetail)
+    EVT_MENU(CommandId::LoadReport, ViewerFrame::onLoadReport)
     EVT_MENU(CommandId::OpenPdmsFile, ViewerFrame::onOpenPdmsFile)
     EVT_MENU(CommandId::ToggleGroundMode, ViewerFrame::onToggleGroundMode)
     EVT_MENU(CommandId::OpenScript, ViewerFrame::onOpenScript)
@@ -177,6 +181,7 @@ ViewerFrame::ViewerFrame(const wxString& title, const wxPoint& pos, const wxSize
         {wxACCEL_CTRL, 'F', CommandId::FrameModel},
         {wxACCEL_NORMAL, 'E', CommandId::ToggleExamine},
         {wxACCEL_NORMAL, 'L', CommandId::ToggleFullDetail},
+        {wxACCEL_CTRL, 'R', CommandId::LoadReport},
         {wxACCEL_NORMAL, WXK_F12, CommandId::SaveScreenshot},
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
@@ -269,6 +274,15 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     const std::filesystem::path full = std::filesystem::absolute(request.path, error).lexically_normal();
     const OpenRequest remembered{request.kind, error ? request.path : full.string()};
     lastFolder_ = wxString::FromUTF8(folderOfPath(remembered.path).c_str());
+    lastLoad_ = remembered;
+    if (request.kind == FileKind::Document) {
+        // The document's errors report, counted where the eye is.
+        const int errors = ErrorLog::instance().entryCount();
+        const std::string name = std::filesystem::path(remembered.path).filename().string();
+        showNotice(errors == 0 ? name + ": no errors"
+                               : name + ": " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
+                                     " (Ctrl-R: Load report)");
+    }
     recent_.add(remembered);
     refreshRecentMenu();
     saveRecentFiles();
@@ -460,6 +474,14 @@ void ViewerFrame::onToggleWireframe(wxCommandEvent&)
     renderer().toggleWireframe();
     syncCheckItems();
     repaint();
+}
+
+void ViewerFrame::onLoadReport(wxCommandEvent&)
+{
+    std::error_code error;
+    const std::filesystem::path log = std::filesystem::absolute("viewer_log.txt", error);
+    showTextDialog(this, "Load report", loadReportText(lastLoad_, error ? "viewer_log.txt" : log.string()));
+    canvas_->SetFocus();
 }
 
 void ViewerFrame::onToggleFullDetail(wxCommandEvent&)

@@ -42,6 +42,7 @@ enum : int {
     ToggleExamine = 24,
     SaveScreenshot = 25,
     ToggleFullDetail = 26,
+    LoadReport = 27,
     KeysAndMouse = 30,
     About = 5013,
 };
@@ -108,6 +109,7 @@ private:
     void onFrameModel(wxCommandEvent& event);
     void onToggleExamine(wxCommandEvent& event);
     void onToggleFullDetail(wxCommandEvent& event);
+    void onLoadReport(wxCommandEvent& event);
     void onSaveScreenshot(wxCommandEvent& event);
     void onOpenRecent(wxCommandEvent& event);
 
@@ -115,6 +117,7 @@ private:
     unsigned shownStatusSerial_ = 0;
     std::string shownSummary_;
     std::string shownMode_;
+    OpenRequest lastLoad_;  // by full path; empty before the first load
     wxString notice_;
     unsigned noticeUntil_ = 0;
     wxString lastFolder_;

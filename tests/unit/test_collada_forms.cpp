@@ -365,13 +365,15 @@ TEST(ColladaForms, FindsImagesByTheirLastPathComponent)
     };
     for (const Case& c : cases) EXPECT_EQ(collada::lastPathComponent(c.initFrom), c.component) << c.initFrom;
 
-    // Neither the path nor its last component opens: one notice per image;
-    // a plain file name that is not there stays unreported, as before.
+    // Neither the path nor its last component opens: one notice per image,
+    // naming the file last tried; a plain file name that is not there stays
+    // unreported, as before.
     loadText(document(colladaLibrary("images",
                               "    <image id=\"abs\">\n      <init_from>file:///C:/maps/nowhere.png</init_from>\n    </image>\n"
                               "    <image id=\"plain\">\n      <init_from>nowhere.png</init_from>\n    </image>\n"
                               "    <image id=\"win\">\n      <init_from>D:\\maps\\nowhere.jpg</init_from>\n    </image>\n")));
-    EXPECT_EQ(errorEntries(), (std::vector<std::string>{"3 Texture file not found abs", "3 Texture file not found win",
+    EXPECT_EQ(errorEntries(), (std::vector<std::string>{"3 Texture file not found abs (tried ./nowhere.png)",
+                                                        "3 Texture file not found win (tried ./nowhere.jpg)",
                                                         "2 No triangles found forms.dae"}));
 }
 

@@ -1,0 +1,24 @@
+#include "ui/LoadReport.h"
+
+#include "core/ErrorLog.h"
+
+std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPath)
+{
+    if (lastLoad.path.empty()) return "Nothing has been loaded yet.\nLog: " + logPath + "\n";
+    std::string text = "File: " + lastLoad.path + "\nLog:  " + logPath + "\n\n";
+    if (lastLoad.kind != FileKind::Document) {
+        return text + "This kind of file keeps no errors report: what its reader refused is said in a box\n"
+                      "and on the standard error.\n";
+    }
+    const ErrorLog& log = ErrorLog::instance();
+    if (log.entryCount() == 0) return text + "No errors were reported.\n";
+    text += std::to_string(log.entryCount()) + (log.entryCount() == 1 ? " error" : " errors") +
+            " reported (the log's errors report holds the same):\n";
+    for (int i = 0; i < log.entryCount(); ++i) {
+        const ErrorEntry& entry = log.entry(i);
+        text += "level " + std::to_string(entry.level) + "  " + entry.message;
+        if (!entry.name.empty()) text += "  " + entry.name;
+        text += "\n";
+    }
+    return text;
+}

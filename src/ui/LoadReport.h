@@ -1,0 +1,13 @@
+// View > "Load report": what the last load left in the log, beside the
+// full paths of the file and of the log.
+#pragma once
+
+#include <string>
+
+#include "core/CommandLine.h"
+
+// The report's text (UTF-8): the file's full path, the log file's full path,
+// then for a document the entries of its errors report, one a line
+// ("level N  MESSAGE  NAME"), or that there were none; for any other kind
+// where its complaints went. Nothing loaded yet: says so.
+std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPath);
