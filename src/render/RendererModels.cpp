@@ -77,9 +77,11 @@ void drawModel(ObjModel* model, bool scaled)
 }
 
 // A refused model is named in a box with the reason; the reader has printed
-// its own details on the console.
-void reportRefusedModel(const std::string& path)
+// its own details on the console. A reader that showed a box of its own
+// (since `shownBefore` boxes) has said why already: one refusal, one box.
+void reportRefusedModel(const std::string& path, unsigned shownBefore)
 {
+    if (platform::shownMessageCount() != shownBefore) return;
     if (glmLastReadFailure() == ObjReadFailure::FileChanged) return reportFileChanged(path);
     if (glmLastReadFailure() == ObjReadFailure::OutOfMemory) return reportOutOfMemory(path);
     const char* reason = fileReadable(path) ? "it is not a model this viewer can read (details on the console)"
@@ -109,21 +111,23 @@ bool Renderer::recordIn(ObjModel*& slot, const std::string& path)
 ObjModel* Renderer::loadPlainModel(const std::string& path)
 {
     freeModel(plainModel_);
+    const unsigned shown = platform::shownMessageCount();
     plainModel_ = glmReadOBJNotOptimized(path);
     if (plainModel_)
         recordIn(plainModel_, path);
     else
-        reportRefusedModel(path);
+        reportRefusedModel(path, shown);
     return plainModel_;
 }
 
 ObjModel* Renderer::loadActorModel(const std::string& path)
 {
     freeModel(actorModel_);
+    const unsigned shown = platform::shownMessageCount();
     actorModel_ = glmReadOBJNotOptimized(path);
     if (!actorModel_) {
         ErrorLog::instance().writeLine(1, "Unable to load actor model = NULL");
-        reportRefusedModel(path);
+        reportRefusedModel(path, shown);
     } else if (recordIn(actorModel_, path)) {
         ErrorLog::instance().writeLine(3, "Actor model successfully loaded");
     }
@@ -133,10 +137,11 @@ ObjModel* Renderer::loadActorModel(const std::string& path)
 ObjModel* Renderer::loadVehicleModel(const std::string& path)
 {
     freeModel(vehicleModel_);
+    const unsigned shown = platform::shownMessageCount();
     vehicleModel_ = glmReadOBJNotOptimized(path);
     if (!vehicleModel_) {
         ErrorLog::instance().writeLine(1, "Unable to load vehicle model = NULL");
-        reportRefusedModel(path);
+        reportRefusedModel(path, shown);
     } else if (recordIn(vehicleModel_, path)) {
         ErrorLog::instance().writeLine(3, "Vehicle model successfully loaded");
     }

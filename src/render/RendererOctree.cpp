@@ -60,6 +60,7 @@ void drawMapped(const ObjModel* model, const int* indices, int count)
 void Renderer::loadModel(const std::string& path)
 {
     releaseOctreeModel();
+    const unsigned shown = platform::shownMessageCount();
     octreeModel_ = readOctreeModel(path);
     if (octreeModel_) {
         const bool loaded = loadWithinMemory(path, [&] {
@@ -76,6 +77,8 @@ void Renderer::loadModel(const std::string& path)
     triangleCount_ = 0;
     if (glmLastReadFailure() == ObjReadFailure::FileChanged) return reportFileChanged(path);
     if (glmLastReadFailure() == ObjReadFailure::OutOfMemory) return reportOutOfMemory(path);
+    // The reader's own box (over the triangle limit, say) is the one refusal.
+    if (platform::shownMessageCount() != shown) return;
     platform::showMessage("Not a valid model file!", "Error", platform::MessageIcon::Error,
                           platform::MessageOwner::Focus);
 }

@@ -269,6 +269,22 @@ TEST(ViewFraming, RefusedObjInPlainActorOrVehicleSlotShowsAnErrorBox)
         EXPECT_NE(recorder.messages()[0].text.find(c.path), std::string::npos) << recorder.messages()[0].text;
         EXPECT_NE(recorder.messages()[0].text.find(c.reason), std::string::npos) << recorder.messages()[0].text;
     }
+
+    // Over the triangle limit: the reader's box is the only one, in every slot.
+    std::string over = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (int i = 0; i < 500001; ++i) over += "f 1 2 3\n";
+    const std::string overPath = test::writeFile("over.obj", over);
+    const std::function<void()> loads[] = {[&] { r.loadPlainModel(overPath); }, [&] { r.loadModel(overPath); },
+                                           [&] { r.loadActorModel(overPath); }};
+    for (const auto& load : loads) {
+        test::MessageRecorder recorder;
+        testing::internal::CaptureStdout();
+        load();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(recorder.messages().size(), 1u);
+        EXPECT_NE(recorder.messages()[0].text.find("Max number of triangles exceeded"), std::string::npos)
+            << recorder.messages()[0].text;
+    }
     clearAll();
 }
 
