@@ -83,7 +83,6 @@ void ViewerCanvas::setProjection()
 
 void ViewerCanvas::onSize(wxSizeEvent& event)
 {
-    wake();
     event.Skip();
     const wxSize size = GetClientSize();
     if (!context_ || !IsShownOnScreen()) return;
@@ -196,8 +195,6 @@ void ViewerCanvas::pollJoystick()
 
 void ViewerCanvas::onMouse(wxMouseEvent& event)
 {
-    // Plain pointer motion changes nothing; buttons, drags and the wheel do.
-    if (event.GetEventType() != wxEVT_MOTION || event.ButtonIsDown(wxMOUSE_BTN_ANY)) wake();
     if (examine_) {
         onExamineMouse(event);
         // The flight view's drag keeps its position, so that leaving the
@@ -226,7 +223,6 @@ void ViewerCanvas::onMouse(wxMouseEvent& event)
 
 void ViewerCanvas::onKeyDown(wxKeyEvent& event)
 {
-    wake();
     const double step = keyStep(event.ShiftDown()) * stepScale_;
     switch (event.GetKeyCode()) {
     case WXK_PAGEUP: navigator_->moveUp(step); break;

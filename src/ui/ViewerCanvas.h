@@ -48,9 +48,10 @@ public:
     // While a modal box or dialog is up, paints redraw the frame.
     static void setModal(bool modal);
 
-    // Counts the input that may change the view (keys, mouse, resizes, and
-    // wake() from commands and loads): the frame loop draws again when it
-    // grows, and sleeps once nothing has changed for a few frames.
+    // Counts what may change the view: wake() is called for every input
+    // event (the application's event filter) and by repaints after commands
+    // and loads. The frame loop draws again when it grows, and sleeps once
+    // nothing has changed for a few frames.
     unsigned activity() const { return activity_; }
     void wake() { ++activity_; }
     // While the loop sleeps, a paint (the window uncovered) draws the frame.

@@ -195,18 +195,21 @@ void ViewerFrame::updateStatus()
     // read the message boxes.
     static const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
     Viewer& viewer = Viewer::instance();
+    const Renderer* renderer = viewer.renderer();
     if (viewer.statusSerial() != shownStatusSerial_) {
         shownStatusSerial_ = viewer.statusSerial();
         SetStatusText(wxString::FromUTF8(viewer.statusText().c_str()), 0);
         if (trace) std::fprintf(stderr, "status 0: %s\n", viewer.statusText().c_str());
+        // Looked at with the statistics (every 30 frames, and when the loop
+        // goes idle), not every frame: it walks everything loaded.
+        outOfSight_ = renderer && !renderer->loading() &&
+                      !renderer->loadedModelsVisible(canvas_->aspect(), canvas_->GetClientSize().GetHeight(),
+                                                     kSpeckPixels);
     }
-    const Renderer* renderer = viewer.renderer();
     std::string summary = renderer ? renderer->loadedSummary() : std::string();
     // Said first, where a narrow window still shows it.
     if (renderer && renderer->farDetailHidden()) summary = std::string(kFarDetailHint) + "  |  " + summary;
-    if (renderer && !renderer->loading() &&
-        !renderer->loadedModelsVisible(canvas_->aspect(), canvas_->GetClientSize().GetHeight(), kSpeckPixels))
-        summary = std::string(kFrameHint) + "  |  " + summary;
+    if (outOfSight_) summary = std::string(kFrameHint) + "  |  " + summary;
     const std::string mode = canvas_->examineMode() ? "examine (E: fly)" : "fly (E: examine)";
     if (mode != shownMode_) {
         shownMode_ = mode;

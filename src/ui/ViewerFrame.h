@@ -117,6 +117,7 @@ private:
     unsigned shownStatusSerial_ = 0;
     std::string shownSummary_;
     std::string shownMode_;
+    bool outOfSight_ = false;  // what is loaded is out of view or a speck
     OpenRequest lastLoad_;  // by full path; empty before the first load
     wxString notice_;
     unsigned noticeUntil_ = 0;
