@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "collada/NumberText.h"
+#include "base/ErrorLog.h"
+#include "base/LoadFailure.h"
+#include "base/NumberText.h"
 #include "collada/PrimitiveReader.h"
 #include "collada/TransformStack.h"
 #include "collada/XmlReader.h"
-#include "core/ErrorLog.h"
-#include "core/LoadFailure.h"
 #include "core/Viewer.h"
 #include "platform/Platform.h"
 #include "render/Renderer.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/ErrorLog.h"
-#include "core/TextFile.h"
+#include "base/ErrorLog.h"
+#include "base/TextFile.h"
 #include "render/Renderer.h"
 #include "scene/SceneModel.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/NumberText.h"
 #include "collada/ColladaLoader.h"
-#include "collada/NumberText.h"
 #include "collada/XmlReader.h"
 
 namespace collada {

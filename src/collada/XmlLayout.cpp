@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <utility>
 
-#include "core/TextFile.h"
+#include "base/TextFile.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/MappedFile.h"
+#include "base/MappedFile.h"
 
 class XmlLayout {
 public:

@@ -1,8 +1,8 @@
 #include "core/FileOpener.h"
 
+#include "base/ErrorLog.h"
+#include "base/TextFile.h"
 #include "core/DataFolder.h"
-#include "core/ErrorLog.h"
-#include "core/TextFile.h"
 #include "core/Viewer.h"
 #include "render/Renderer.h"
 #include "scripting/ScriptRunner.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/ErrorLog.h"
+#include "base/ErrorLog.h"
 #include "navigation/Navigator.h"
 #include "render/Renderer.h"
 #include "scripting/ScriptRunner.h"

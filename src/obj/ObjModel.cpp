@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "core/TextFile.h"
+#include "base/TextFile.h"
 #include "obj/ObjSource.h"
 
 namespace {

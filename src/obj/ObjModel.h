@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/ZeroedArray.h"
+#include "base/ZeroedArray.h"
 #include "visibility/Octree.h"
 
 using ZeroedFloats = ZeroedVector<float>;

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/TextFile.h"
+#include "base/TextFile.h"
 
 namespace {
 

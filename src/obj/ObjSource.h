@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/MappedFile.h"
+#include "base/MappedFile.h"
 #include "platform/Platform.h"
 
 class ObjSource {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "core/TextFile.h"
+#include "base/TextFile.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ZeroedArray.h"
+#include "base/ZeroedArray.h"
 #include "platform/Platform.h"
 
 #include "navigation/Framing.h"

@@ -1,7 +1,7 @@
 #include "render/Renderer.h"
 
+#include "base/ErrorLog.h"
 #include "collada/ColladaLoader.h"
-#include "core/ErrorLog.h"
 #include "scene/SceneModel.h"
 
 bool Renderer::loadColladaDocument(const std::string& path)

@@ -6,10 +6,9 @@
 
 #include <GL/gl.h>
 
-#include "core/DataFolder.h"
-#include "core/ErrorLog.h"
-#include "core/LoadFailure.h"
-#include "core/TextFile.h"
+#include "base/ErrorLog.h"
+#include "base/LoadFailure.h"
+#include "base/TextFile.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
 #include "obj/ObjDraw.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "core/LoadFailure.h"
+#include "base/LoadFailure.h"
 #include "core/Viewer.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"

@@ -1,6 +1,6 @@
 #include "render/Renderer.h"
 
-#include "core/LoadFailure.h"
+#include "base/LoadFailure.h"
 #include "pdms/PdmsReader.h"
 
 int Renderer::loadPdmsFile(const std::string& path)

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/TextFile.h"
+#include "base/TextFile.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include "core/TextFile.h"
+#include "base/TextFile.h"
 #include "render/ImageHeader.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "core/ErrorLog.h"
+#include "base/ErrorLog.h"
 
 SceneModel::SceneModel()
 {

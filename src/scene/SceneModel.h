@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/BlockArena.h"
+#include "base/BlockArena.h"
 #include "scene/SceneMaterial.h"
 #include "scene/SceneNode.h"
 #include "scene/SceneShape.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ErrorLog.h"
+#include "base/ErrorLog.h"
 #include "scene/SceneModel.h"
 #include "scene/SceneShape.h"
 

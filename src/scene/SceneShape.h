@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/BlockArena.h"
+#include "base/BlockArena.h"
 
 class SceneModel;
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/LoadFailure.h"
-#include "core/TextFile.h"
+#include "base/LoadFailure.h"
+#include "base/TextFile.h"
 #include "core/Viewer.h"
 #include "render/Renderer.h"
 

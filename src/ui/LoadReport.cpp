@@ -1,6 +1,6 @@
 #include "ui/LoadReport.h"
 
-#include "core/ErrorLog.h"
+#include "base/ErrorLog.h"
 
 std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPath)
 {

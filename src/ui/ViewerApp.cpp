@@ -9,9 +9,9 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 
+#include "base/TextFile.h"
 #include "core/CommandLine.h"
 #include "core/DataFolder.h"
-#include "core/TextFile.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
 #include "navigation/Navigator.h"

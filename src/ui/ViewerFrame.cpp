@@ -21,10 +21,10 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include "base/ErrorLog.h"
+#include "base/TextFile.h"
 #include "core/DataFolder.h"
-#include "core/ErrorLog.h"
 #include "core/FileOpener.h"
-#include "core/TextFile.h"
 #include "core/InputMapping.h"
 #include "core/Viewer.h"
 #include "navigation/Framing.h"

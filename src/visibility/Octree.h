@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/ZeroedArray.h"
+#include "base/ZeroedArray.h"
 
 class Frustum;
 

@@ -21,7 +21,7 @@
 #include "Bench.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
-#include "core/ErrorLog.h"
+#include "base/ErrorLog.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
 #include "navigation/Navigator.h"

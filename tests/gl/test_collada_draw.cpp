@@ -12,7 +12,7 @@
 #include "DrawingEngine.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
-#include "core/ErrorLog.h"
+#include "base/ErrorLog.h"
 #include "render/Renderer.h"
 #include "scene/SceneModel.h"
 

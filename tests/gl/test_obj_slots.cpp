@@ -12,7 +12,7 @@
 #include "DrawingEngine.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
-#include "core/ErrorLog.h"
+#include "base/ErrorLog.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
 #include "navigation/Navigator.h"

@@ -15,7 +15,7 @@
 #include "DrawingEngine.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
-#include "core/ErrorLog.h"
+#include "base/ErrorLog.h"
 #include "core/FileOpener.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"

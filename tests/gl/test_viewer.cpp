@@ -5,7 +5,7 @@
 
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
-#include "core/ErrorLog.h"
+#include "base/ErrorLog.h"
 #include "core/Viewer.h"
 #include "navigation/Navigator.h"
 #include "render/Renderer.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/ErrorLog.h"
+#include "base/ErrorLog.h"
 #include "core/Viewer.h"
 #include "render/Renderer.h"
 

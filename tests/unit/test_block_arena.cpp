@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/BlockArena.h"
+#include "base/BlockArena.h"
 #include "scene/SceneModel.h"
 
 TEST(BlockArena, VectorsTakeTheBlockUntilItIsFull)

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "base/ErrorLog.h"
 #include "collada/MaterialBinding.h"
 #include "collada/TransformStack.h"
-#include "core/ErrorLog.h"
 #include "render/Renderer.h"
 #include "scene/SceneModel.h"
 

@@ -11,10 +11,10 @@
 
 #include "Bounded.h"
 #include "TestSupport.h"
+#include "base/ErrorLog.h"
+#include "base/NumberText.h"
 #include "collada/ColladaLoader.h"
-#include "collada/NumberText.h"
 #include "collada/XmlReader.h"
-#include "core/ErrorLog.h"
 #include "render/Renderer.h"
 #include "scene/SceneModel.h"
 

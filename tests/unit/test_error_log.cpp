@@ -3,7 +3,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "core/ErrorLog.h"
+#include "base/ErrorLog.h"
 
 namespace {
 

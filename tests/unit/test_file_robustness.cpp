@@ -8,8 +8,9 @@
 
 #include "Bounded.h"
 #include "TestSupport.h"
-#include "core/MappedFile.h"
-#include "core/TextFile.h"
+#include "base/MappedFile.h"
+#include "base/TextFile.h"
+#include "core/Viewer.h"
 #include "obj/ObjReader.h"
 #include "obj/ObjReaderOptimized.h"
 #include "pdms/PdmsReader.h"
@@ -17,7 +18,6 @@
 #include "render/SgiImage.h"
 #include "render/TextureTable.h"
 #include "scripting/ScriptRunner.h"
-#include "core/Viewer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "base/NumberText.h"
 #include "collada/ColladaLoader.h"
-#include "collada/NumberText.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/TextFile.h"
+#include "base/TextFile.h"
 #include "platform/Platform.h"
 
 namespace {

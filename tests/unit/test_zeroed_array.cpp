@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/ZeroedArray.h"
+#include "base/ZeroedArray.h"
 #include "visibility/Octree.h"
 
 namespace {

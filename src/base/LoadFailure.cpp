@@ -1,4 +1,4 @@
-#include "core/LoadFailure.h"
+#include "base/LoadFailure.h"
 
 #include "platform/Platform.h"
 

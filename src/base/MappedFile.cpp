@@ -1,4 +1,4 @@
-#include "core/MappedFile.h"
+#include "base/MappedFile.h"
 
 #include <atomic>
 #include <csignal>

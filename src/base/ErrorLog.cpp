@@ -1,4 +1,4 @@
-#include "core/ErrorLog.h"
+#include "base/ErrorLog.h"
 
 #include "platform/Platform.h"
 

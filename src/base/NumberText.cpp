@@ -1,4 +1,4 @@
-#include "collada/NumberText.h"
+#include "base/NumberText.h"
 
 #include <array>
 #include <charconv>

@@ -1,8 +1,8 @@
-#include "core/BlockArena.h"
+#include "base/BlockArena.h"
 
 #include <cstdint>
 
-#include "core/ZeroedArray.h"
+#include "base/ZeroedArray.h"
 
 BlockArena::~BlockArena()
 {
