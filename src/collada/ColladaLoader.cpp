@@ -9,12 +9,11 @@
 #include "base/ErrorLog.h"
 #include "base/LoadFailure.h"
 #include "base/NumberText.h"
+#include "collada/DocumentImages.h"
 #include "collada/PrimitiveReader.h"
 #include "collada/TransformStack.h"
 #include "collada/XmlReader.h"
-#include "core/Viewer.h"
 #include "platform/Platform.h"
-#include "render/Renderer.h"
 
 namespace {
 
@@ -119,8 +118,9 @@ void ColladaLoader::scanLibrary(std::string_view library, Handler handle)
 
 // --- Loading ---
 
-SceneModel* ColladaLoader::load(const std::string& path)
+SceneModel* ColladaLoader::load(const std::string& path, DocumentImages* images)
 {
+    images_ = images;
     try {
         return loadDocument(path);
     } catch (const std::bad_alloc&) {
@@ -138,12 +138,6 @@ SceneModel* ColladaLoader::load(const std::string& path)
 SceneModel* ColladaLoader::loadDocument(const std::string& path)
 {
     model_->reset();
-    Renderer* renderer = Viewer::instance().renderer();
-    if (renderer) {
-        renderer->releaseTextures();
-        renderer->resetZoom();
-        renderer->resetNormalScale();
-    }
     if (path.size() > kMaxPath) {
         platform::showMessage("File name max length exceeded !", "Error", platform::MessageIcon::Error,
                               platform::MessageOwner::Focus);
@@ -174,8 +168,8 @@ SceneModel* ColladaLoader::loadDocument(const std::string& path)
     readImages();
     readEffects();
     readMaterials();
-    model_->resolveTextures([renderer](const std::string& name) {
-        return renderer ? renderer->findTexture(name) : SceneMaterial::kNoTexture;
+    model_->resolveTextures([this](const std::string& name) {
+        return images_ ? images_->find(name) : SceneMaterial::kNoTexture;
     });
     countGeometries();
     readGeometries();
@@ -236,13 +230,12 @@ void ColladaLoader::readDocumentSettings()
 
 void ColladaLoader::readImages()
 {
-    Renderer* renderer = Viewer::instance().renderer();
     scanLibrary("library_images", [&] {
         if (!isElement("image", true)) return;
         elementId_ = attributeText("id");
         binding_.addImage(elementId_);
         if (!reader_->nextElement()) return;
-        if (isElement("init_from", true) && renderer) collada::loadImage(*renderer, elementId_, reader_->text());
+        if (isElement("init_from", true) && images_) collada::loadImage(*images_, elementId_, reader_->text());
     });
 }
 

@@ -19,6 +19,7 @@
 #include "collada/MeshSources.h"
 #include "scene/SceneModel.h"
 
+class DocumentImages;
 class XmlReader;
 namespace collada {
 class TransformStack;
@@ -36,13 +37,14 @@ public:
     ColladaLoader(const ColladaLoader&) = delete;
     ColladaLoader& operator=(const ColladaLoader&) = delete;
 
-    // Empties the model, releases the Renderer's textures and resets its
-    // zoom and normal scale, then reads the document. Returns the model, or
+    // Empties the model, then reads the document; its images go to `images`
+    // (none are read without it), where its materials find them again. The
+    // caller releases the images of the previous document first. Returns the model, or
     // null when the path is longer than 255 characters, the file cannot be
     // opened, it shrank while it was read ("FILE changed while it was
     // read") or memory ran out ("Not enough memory to read FILE"); a message
     // box says which, and the model stays empty.
-    SceneModel* load(const std::string& path);
+    SceneModel* load(const std::string& path, DocumentImages* images = nullptr);
     SceneModel& model() { return *model_; }
     XmlReader& reader() { return *reader_; }
 
@@ -106,6 +108,7 @@ private:
     std::unique_ptr<SceneModel> model_;
     SceneShape* currentShape_ = nullptr;
     std::string path_;
+    DocumentImages* images_ = nullptr;  // the current load's
     std::string materialName_;
     std::string elementId_;
     std::string nodeId_;

@@ -4,7 +4,7 @@
 
 #include "base/ErrorLog.h"
 #include "base/TextFile.h"
-#include "render/Renderer.h"
+#include "collada/DocumentImages.h"
 #include "scene/SceneModel.h"
 
 namespace collada {
@@ -142,21 +142,21 @@ int MaterialBinding::bind(SceneModel& model, const std::string& name) const
     return model.findMaterial(name);
 }
 
-void loadImage(Renderer& renderer, const std::string& id, const std::string& initFrom)
+void loadImage(DocumentImages& images, const std::string& id, const std::string& initFrom)
 {
-    const std::string& directory = renderer.textureDirectory();
+    const std::string& directory = images.directory();
     if (fileOpens(directory + initFrom)) {
-        renderer.loadTexture(id, initFrom);
+        images.load(id, initFrom);
         return;
     }
     const std::string file = lastPathComponent(initFrom);
     if (file == initFrom || file.empty()) {
         // A plain file name that is not there: refused without a word, as
         // the texture table does.
-        renderer.loadTexture(id, initFrom);
+        images.load(id, initFrom);
         return;
     }
-    if (fileOpens(directory + file)) renderer.loadTexture(id, file);
+    if (fileOpens(directory + file)) images.load(id, file);
     else ErrorLog::instance().addError(3, "Texture file not found", id + " (tried " + directory + file + ")");
 }
 

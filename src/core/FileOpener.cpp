@@ -33,7 +33,11 @@ OpenOutcome openFile(const OpenRequest& request, bool requireReadable)
     case FileKind::OctreeModel: renderer->loadModel(request.path); break;
     case FileKind::ActorModel: renderer->loadActorModel(request.path); break;
     case FileKind::VehicleModel: renderer->loadVehicleModel(request.path); break;
-    case FileKind::Script: Viewer::instance().scriptRunner()->load(request.path.c_str()); break;
+    case FileKind::Script: {
+        ScriptRunner& runner = *Viewer::instance().scriptRunner();
+        if (runner.load(request.path.c_str()) == 1) renderer->loadActorModel(runner.actorModelPath());
+        break;
+    }
     case FileKind::PdmsScan: renderer->loadPdmsFile(request.path); break;
     case FileKind::Unknown: break;
     }

@@ -26,6 +26,7 @@ Viewer::Viewer()
       frustum_(std::make_unique<Frustum>()),
       scriptRunner_(std::make_unique<ScriptRunner>())
 {
+    scriptRunner_->setClock({[this] { startScript(); }, [this] { return scriptClockRunning_ == 1; }});
 }
 
 Viewer::~Viewer() = default;
@@ -41,7 +42,8 @@ int Viewer::start()
 {
     ErrorLog::instance().writeLine(1, "Initializing application");
     if (showTopWindow_) showTopWindow_();
-    renderer_ = std::make_unique<Renderer>();
+    renderer_ = std::make_unique<Renderer>(
+        RendererSources{navigator_->getViewpoint(), octree_.get(), frustum_.get(), scriptRunner_.get()});
     if (runMainLoop_) runMainLoop_();
     return 1;
 }
@@ -53,6 +55,7 @@ int Viewer::frameStep()
         rendererInitialised_ = true;
         return 0;
     }
+    scriptRunner_->playStep();
     navigator_->step();
     updateFrameStatistics();
     updateScriptClock();

@@ -28,7 +28,7 @@ public:
     int start();
 
     // 0 for the first step, which only creates the GL context; 1 for a
-    // drawing step (navigation, frame statistics, drawFrame).
+    // drawing step (script playback, navigation, frame statistics, drawFrame).
     int frameStep();
 
     void setDeviceContext(platform::GlSurface* surface) { deviceContext_ = surface; }

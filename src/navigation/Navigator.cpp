@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "core/Viewer.h"
 #include "platform/Platform.h"
-#include "scripting/ScriptRunner.h"
 
 namespace {
 
@@ -96,8 +94,6 @@ void Navigator::moveBackward(float d)
 
 void Navigator::step()
 {
-    if (ScriptRunner* runner = Viewer::instance().scriptRunner()) runner->playStep();
-
     switch (movementMode_) {
     case 1: moveForward(kContinuousStep); break;
     case 2: moveBackward(kContinuousStep); break;

@@ -30,8 +30,8 @@ public:
     void setThrust(float t) { thrust_ = t; }
     double thrust() const { return thrust_; }
 
-    // Once per frame: script playback, movement mode, then (unless frozen)
-    // the flight model.
+    // Once per frame, after the script's playback step: the movement mode,
+    // then (unless frozen) the flight model.
     void step();
 
     double getSpeed() const { return speed_; }

@@ -40,6 +40,3 @@ bool glmMakeSmoothColourArrays(const ObjModel* model, ObjDrawArrays& arrays);
 // afterwards is GL's choice) and the client array states as it found them.
 void glmDrawSmoothColourArrays(const ObjModel* model, const ObjDrawArrays& arrays);
 
-// Outline of the box from (x0, y0, z0) to (x1, y1, z1) in blue; leaves
-// lighting on and the current colour blue.
-void drawBoxOutline(float x0, float y0, float z0, float x1, float y1, float z1);

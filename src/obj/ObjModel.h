@@ -115,6 +115,8 @@ struct ObjModel {
 
     // Optimized path only: one record per triangle until the octree is built.
     ZeroedVector<OctreeTriangle> octreeTriangles;
+    // Optimized path only: the leaf size its octree was built with.
+    double octreeLeafSize = Octree::kDefaultLeafSize;
 
     std::uint32_t materialCount = 0;
     std::vector<ObjMaterial> materials;  // entry 0 is always "default"

@@ -362,7 +362,7 @@ namespace {
 
 thread_local ObjReadFailure lastFailure = ObjReadFailure::None;
 
-ObjModel* readObj(const std::string& path, const char* callerName, ObjDataPassFn dataPass)
+ObjModel* readObj(const std::string& path, const char* callerName, const ObjDataPassFn& dataPass)
 {
     ObjSource source;
     if (!source.loadFile(path)) {
@@ -402,7 +402,7 @@ ObjReadFailure glmLastReadFailure()
     return lastFailure;
 }
 
-ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName, ObjDataPassFn dataPass)
+ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName, const ObjDataPassFn& dataPass)
 {
     lastFailure = ObjReadFailure::None;
     try {

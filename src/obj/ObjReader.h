@@ -17,6 +17,7 @@
 // with a pass that calls glmDataPassTriangles and then does its own walk.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "obj/ObjModel.h"
@@ -27,7 +28,7 @@ constexpr unsigned kObjMaxTriangles = 500000;
 
 // A data pass: fills the arrays the first pass sized. Returns 1, or 0 to
 // refuse the file (it has then printed why on stderr).
-using ObjDataPassFn = int (*)(ObjModel* model, ObjSource& source);
+using ObjDataPassFn = std::function<int(ObjModel* model, ObjSource& source)>;
 
 // Reads the OBJ file into a new model, or returns null:
 // - the file cannot be opened: "<caller>() failed: can't open data file
@@ -40,7 +41,7 @@ using ObjDataPassFn = int (*)(ObjModel* model, ObjSource& source);
 // - the file shrank while it was read, or memory ran out: nothing is
 //   reported, glmLastReadFailure() tells which.
 ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName,
-                           ObjDataPassFn dataPass);
+                           const ObjDataPassFn& dataPass);
 
 enum class ObjReadFailure { None, FileChanged, OutOfMemory };
 // Why the last glmReadOBJCommon of this thread returned null when it did so

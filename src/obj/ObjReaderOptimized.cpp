@@ -9,9 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/Viewer.h"
 #include "obj/ObjReader.h"
-#include "render/Renderer.h"
 #include "visibility/Octree.h"
 
 namespace {
@@ -123,12 +121,14 @@ float leafSizeFor(float dx, float dy, float dz)
 
 }  // namespace
 
-ObjModel* glmReadOBJOptimized(const std::string& path)
+ObjModel* glmReadOBJOptimized(const std::string& path, Octree& tree)
 {
-    return glmReadOBJCommon(path, "glmReadOBJOptimized", glmDataPassOptimized);
+    return glmReadOBJCommon(path, "glmReadOBJOptimized", [&tree](ObjModel* model, ObjSource& source) {
+        return glmDataPassOptimized(model, source, tree);
+    });
 }
 
-int glmDataPassOptimized(ObjModel* model, ObjSource& source)
+int glmDataPassOptimized(ObjModel* model, ObjSource& source, Octree& tree)
 {
     if (!glmDataPassTriangles(model, source)) return 0;
     if (!separateColours(model)) {
@@ -191,10 +191,9 @@ int glmDataPassOptimized(ObjModel* model, ObjSource& source)
         b[5] += (size - dz) / 2;
     }
 
-    Viewer& viewer = Viewer::instance();
-    if (Renderer* renderer = viewer.renderer()) renderer->setOctreeLeafSize(leafSizeFor(dx, dy, dz));
-    viewer.octree()->build(static_cast<int>(triangleCount), model->octreeTriangles.data(), b[0],
-                           b[1], b[2], b[3], b[4], b[5]);
+    model->octreeLeafSize = leafSizeFor(dx, dy, dz);
+    tree.build(static_cast<int>(triangleCount), model->octreeTriangles.data(), b[0], b[1], b[2],
+               b[3], b[4], b[5], model->octreeLeafSize);
 
     model->octreeTriangles.clear();
     model->octreeTriangles.shrink_to_fit();

@@ -9,13 +9,15 @@
 #include "obj/ObjModel.h"
 #include "obj/ObjSource.h"
 
+class Octree;
+
 // Reads the file as glmReadOBJNotOptimized does, with glmDataPassOptimized
 // as its data pass; a file that cannot be opened prints
 // "glmReadOBJOptimized() failed: can't open data file \"%s\".\n" on stderr.
-// On success the root Octree is rebuilt from the model and the Renderer's
-// octreeLeafSize set; on failure (null) both are left as they were. The
-// caller owns the model.
-ObjModel* glmReadOBJOptimized(const std::string& path);
+// On success `tree` is rebuilt from the model with the model's
+// octreeLeafSize; on failure (null) the tree may have been rebuilt only when
+// the file changed while it was read. The caller owns the model.
+ObjModel* glmReadOBJOptimized(const std::string& path, Octree& tree);
 
 // The data pass of the octree path: glmDataPassTriangles, then, walking the
 // groups newest first, the records (model->octreeTriangles, numbered in that
@@ -23,7 +25,7 @@ ObjModel* glmReadOBJOptimized(const std::string& path);
 // normal index; entry 0 unused), the group and model bounds; the model's
 // bounds become a cube grown from the box (upward in y, evenly in x and z);
 // octreeLeafSize = trunc((dx * dy * dz * 0.01)^(1/3)) of the box before the
-// cube; the root Octree built; the records released. Returns 1, or 0 when
+// cube; `tree` built with it; the records released. Returns 1, or 0 when
 // glmDataPassTriangles refuses the file (nothing else is then changed).
 //
 // A normal index shared by corners of groups with different diffuse colours
@@ -32,4 +34,4 @@ ObjModel* glmReadOBJOptimized(const std::string& path);
 // texture coordinates whose materials name colour maps is split further, so
 // that each index has one texture coordinate and one material; it gets
 // cornerTexCoords and cornerMaterials.
-int glmDataPassOptimized(ObjModel* model, ObjSource& source);
+int glmDataPassOptimized(ObjModel* model, ObjSource& source, Octree& tree);

@@ -4,8 +4,7 @@
 #include <GL/glu.h>
 
 #include "collada/ColladaLoader.h"
-#include "core/Viewer.h"
-#include "navigation/Navigator.h"
+#include "navigation/Entity.h"
 #include "render/ShapeListCache.h"
 #include "render/SkyBox.h"
 #include "render/TextureTable.h"
@@ -28,9 +27,10 @@ bool setupPixelFormat(platform::GlSurface* surface)
     return true;
 }
 
-Renderer::Renderer()
+Renderer::Renderer(const RendererSources& sources)
     : colladaLoader_(std::make_unique<ColladaLoader>()),
-      viewpoint_(Viewer::instance().navigator()->getViewpoint()),
+      sources_(sources),
+      viewpoint_(sources.eye),
       visibleIndices_(kVisibleIndexCapacity),
       textures_(std::make_unique<TextureTable>()),
       skyBox_(std::make_unique<SkyBox>())
@@ -97,8 +97,7 @@ void Renderer::drawFrame()
 
     glPolygonMode(GL_FRONT_AND_BACK, wireframe_ ? GL_LINE : GL_FILL);
 
-    Viewer& viewer = Viewer::instance();
-    viewer.frustum()->extract();
+    sources_.frustum->extract();
     Octree::resetFrameCounters();
     ++frameNumber_;
 

@@ -19,14 +19,28 @@ class SceneModel;
 class TextureTable;
 class SkyBox;
 class Viewpoint;
+class Octree;
+class Frustum;
+class ScriptRunner;
+
+// The engine objects a frame is drawn from, owned by whoever owns the
+// renderer and outliving it: the eye, the octree of the optimized model with
+// the frustum it is culled against, and the script runner whose object the
+// actor model follows.
+struct RendererSources {
+    Viewpoint* eye = nullptr;
+    Octree* octree = nullptr;
+    Frustum* frustum = nullptr;
+    ScriptRunner* scripts = nullptr;
+};
 
 class Renderer {
 public:
     static constexpr int kVisibleIndexCapacity = 1500000;
     static constexpr unsigned kNoTexture = 255;
 
-    // Needs the Viewer and its Navigator: takes the eye from them.
-    Renderer();
+    // Every source must be given.
+    explicit Renderer(const RendererSources& sources);
     virtual ~Renderer();
 
     // --- Life cycle (Renderer.cpp) ---
@@ -164,6 +178,7 @@ private:
     ObjModel* vehicleModel_ = nullptr;
     std::unique_ptr<ColladaLoader> colladaLoader_;
     SceneModel* sceneModel_ = nullptr;
+    RendererSources sources_;
     Viewpoint* viewpoint_ = nullptr;
     float fogColor_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float fogEnd_ = 40000.0f;

@@ -2,6 +2,7 @@
 
 #include "base/ErrorLog.h"
 #include "collada/ColladaLoader.h"
+#include "render/TextureTable.h"
 #include "scene/SceneModel.h"
 
 bool Renderer::loadColladaDocument(const std::string& path)
@@ -9,7 +10,11 @@ bool Renderer::loadColladaDocument(const std::string& path)
     // Frames drawn while the document is read (a message box repaints)
     // show the surroundings only.
     loading_ = true;
-    SceneModel* model = colladaLoader_->load(path);
+    // A new document starts from the unzoomed view and its own textures.
+    releaseTextures();
+    resetZoom();
+    resetNormalScale();
+    SceneModel* model = colladaLoader_->load(path, textures_.get());
     loading_ = false;
     if (!model) {
         colladaLoaded_ = false;

@@ -9,7 +9,6 @@
 #include "base/ErrorLog.h"
 #include "base/LoadFailure.h"
 #include "base/TextFile.h"
-#include "core/Viewer.h"
 #include "navigation/Entity.h"
 #include "obj/ObjDraw.h"
 #include "obj/ObjModel.h"
@@ -168,7 +167,7 @@ void Renderer::drawPlainModel()
 
 void Renderer::drawActor()
 {
-    const ScriptedObject* actor = Viewer::instance().scriptRunner()->getObject();
+    const ScriptedObject* actor = sources_.scripts->getObject();
     if (!actor) return;
     trianglesInView_ += actorModel_->triangleCount;
     glPushMatrix();

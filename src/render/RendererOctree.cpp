@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/LoadFailure.h"
-#include "core/Viewer.h"
+#include "navigation/Entity.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
 #include "obj/ObjReaderOptimized.h"
@@ -85,7 +85,9 @@ void Renderer::loadModel(const std::string& path)
 
 ObjModel* Renderer::readOctreeModel(const std::string& path)
 {
-    return glmReadOBJOptimized(path);
+    ObjModel* model = glmReadOBJOptimized(path, *sources_.octree);
+    if (model) setOctreeLeafSize(static_cast<float>(model->octreeLeafSize));
+    return model;
 }
 
 void Renderer::releaseOctreeModel()
@@ -95,9 +97,18 @@ void Renderer::releaseOctreeModel()
 
 void Renderer::drawOctreeModel()
 {
-    Viewer& viewer = Viewer::instance();
-    Octree* root = viewer.octree();
-    root->draw(*viewer.frustum(), frameNumber_, true);
+    Octree* root = sources_.octree;
+    OctreeFrame frame;
+    frame.number = frameNumber_;
+    frame.eye[0] = viewpoint_->getX();
+    frame.eye[1] = viewpoint_->getY();
+    frame.eye[2] = viewpoint_->getZ();
+    frame.fullDetail = fullDetail_;
+    frame.modelTriangles = triangleCount_;
+    frame.outlineLeaves = showOctreeBoxes_;
+    frame.indices = visibleIndices();
+    frame.capacity = kVisibleIndexCapacity;
+    root->draw(*sources_.frustum, frame, true);
 
     const int count = Octree::gatheredIndexCount();
     farDetailHidden_ = 2LL * Octree::farTrianglesLeftOut() > Octree::leafTrianglesInView();

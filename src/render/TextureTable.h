@@ -13,7 +13,9 @@
 #include <array>
 #include <string>
 
-class TextureTable {
+#include "collada/DocumentImages.h"
+
+class TextureTable : public DocumentImages {
 public:
     static constexpr int kTableSize = 310;
     static constexpr int kGenerated = 300;
@@ -21,7 +23,7 @@ public:
     static constexpr unsigned kNoTexture = 255;
 
     TextureTable();
-    ~TextureTable();
+    ~TextureTable() override;
 
     // Generates the GL names of entries 0..299; context current. An entry
     // that receives the name 255 gets a further name in its place.
@@ -31,7 +33,7 @@ public:
 
     // The directory of the current COLLADA file; "/" is appended.
     void setDirectory(const std::string& directory);
-    const std::string& directory() const { return directory_; }
+    const std::string& directory() const override { return directory_; }
 
     // Reads directory + file, of the kind its content or name tells, and
     // uploads it, full width, into the next document entry under `name`.
@@ -41,9 +43,9 @@ public:
     // known kind still makes such a record when its lower-case path contains
     // ".jpg" or ".png". Returns 0 when the file cannot be opened, is of no
     // known kind and has neither in its path, or the table is full.
-    int load(const std::string& name, const std::string& file);
+    int load(const std::string& name, const std::string& file) override;
     // GL name of the first record called exactly `name`, or 255.
-    unsigned find(const std::string& name) const;
+    unsigned find(const std::string& name) const override;
     // Forgets every record; the GL names stay generated for later loads.
     void release();
     // The next free record index; 10 when no document texture is loaded.

@@ -13,8 +13,6 @@
 
 #include "base/LoadFailure.h"
 #include "base/TextFile.h"
-#include "core/Viewer.h"
-#include "render/Renderer.h"
 
 namespace {
 
@@ -179,20 +177,21 @@ int ScriptRunner::loadScript(const char* path)
     text_.clear();
     text_.shrink_to_fit();
 
-    Viewer::instance().startScript();
+    if (clock_.restart)
+        clock_.restart();
+    else
+        restart();
 
     if (object.modelFileName()[0] == '\0') {
         platform::showMessage("No object file name !", "Script Error");
         return 0;
     }
-    loadActor();
     return 1;
 }
 
-void ScriptRunner::loadActor()
+std::string ScriptRunner::actorModelPath() const
 {
-    std::string path = actorModelPath(scriptPath_, object_->modelFileName());
-    if (Renderer* renderer = Viewer::instance().renderer()) renderer->loadActorModel(path);
+    return ::actorModelPath(scriptPath_, object_->modelFileName());
 }
 
 void ScriptRunner::readAndLog()
@@ -364,7 +363,7 @@ int ScriptRunner::playStep()
         object.setSpeed(0.0f);
         return 1;
     }
-    if (Viewer::instance().isScriptClockRunning() != 1) return 1;
+    if (!clock_.running || !clock_.running()) return 1;
 
     stepDistance_ = static_cast<float>(object.getSpeed() * timeStep_);
     double h = object.getHeadingRadians();

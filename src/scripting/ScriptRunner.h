@@ -1,10 +1,12 @@
 // Waypoint scripts: reads a .scr file into time actions and the scripted
-// object's waypoints, logs what it read to "scriptLogFile.txt", loads the
-// object's model as the actor, and plays the waypoints back in real time.
+// object's waypoints, logs what it read to "scriptLogFile.txt", names the
+// object's model for the caller to load as the actor, and plays the
+// waypoints back in real time.
 #pragma once
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,16 @@ std::string actorModelPath(const std::string& scriptPath, const std::string& mod
 
 enum class ScriptSection { None = 0, TimeActions = 1, WaypointActions = 2 };
 
+// The script clock, kept by the runner's owner: `restart` is called once a
+// script has been read (the clock stops and starts again from zero, and the
+// object goes back to its start through ScriptRunner::restart); `running`
+// tells whether playback may move the object. Without a clock the runner
+// restarts its object itself and never moves it.
+struct ScriptClock {
+    std::function<void()> restart;
+    std::function<bool()> running;
+};
+
 class ScriptRunner {
 public:
     static constexpr int kMaxTimeActions = 100;
@@ -39,15 +51,20 @@ public:
     ScriptRunner();
     virtual ~ScriptRunner();
 
-    // Reads the script at path (tables emptied first), writes the log, stops
-    // and restarts playback through the Viewer and loads the named model as
-    // the actor. 1 when the script was read and its model named, 0 otherwise
-    // (with a message box saying why). Time actions and waypoints beyond the
+    void setClock(ScriptClock clock) { clock_ = std::move(clock); }
+
+    // Reads the script at path (tables emptied first), writes the log, and
+    // restarts the clock. 1 when the script was read and its model named:
+    // the caller then loads actorModelPath() as the actor. 0 otherwise (with
+    // a message box saying why). Time actions and waypoints beyond the
     // hundredth are ignored with one line on the standard error.
     int load(const char* path);
+    // The file the last script's model is read from (actorModelPath of the
+    // script and the name it gives).
+    std::string actorModelPath() const;
     ScriptedObject* getObject() { return object_.get(); }
     // One step of playback over the ticks since the previous step; moves the
-    // object only while the Viewer's script clock runs. Returns 1.
+    // object only while the script clock runs. Returns 1.
     int playStep();
     // The object back at its start (waypoint 0 facing waypoint 1). Returns 1.
     int restart();
@@ -67,7 +84,6 @@ private:
     void applyHeader(const std::string& word);
     void applyBody();
     void writeLog();
-    void loadActor();
 
     std::FILE* logFile_ = nullptr;
     // The script's text, read at once, with CR LF pairs turned into LF.
@@ -80,6 +96,7 @@ private:
     int timeCount_ = 0;
     ScriptSection section_ = ScriptSection::None;
     std::unique_ptr<ScriptedObject> object_;
+    ScriptClock clock_;
     std::string scriptPath_;
     bool timeLimitReported_ = false;
     bool waypointLimitReported_ = false;

@@ -5,11 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/Viewer.h"
-#include "navigation/Entity.h"
-#include "navigation/Navigator.h"
-#include "obj/ObjDraw.h"
-#include "render/Renderer.h"
+#include "visibility/BoxOutline.h"
 #include "visibility/Frustum.h"
 
 namespace {
@@ -23,13 +19,6 @@ int gatheredInts = 0;
 
 constexpr float kRadiusFactor = 1.4144271570014144f;
 constexpr float kSqrt3 = 1.7320508075688772f;
-constexpr int kDefaultLeafSize = 50;
-
-double leafSize()
-{
-    Renderer* renderer = Viewer::instance().renderer();
-    return renderer ? renderer->octreeLeafSize() : kDefaultLeafSize;
-}
 
 float distance(const float* a, const float* b)
 {
@@ -118,7 +107,7 @@ void Octree::release()
 }
 
 int Octree::build(int count, const OctreeTriangle* tris, float minX, float minY, float minZ,
-                  float maxX, float maxY, float maxZ)
+                  float maxX, float maxY, float maxZ, double leafSize)
 {
     if (!tris || count < 0) count = 0;
     maxCornerIndex_ = -1;
@@ -126,7 +115,7 @@ int Octree::build(int count, const OctreeTriangle* tris, float minX, float minY,
         for (std::int32_t corner : tris[i].corner) maxCornerIndex_ = std::max(maxCornerIndex_, corner);
     // A block of the build's size holds every leaf's copy unless splits
     // hand triangles to several children; a second block takes the rest.
-    BuildState state{tris, static_cast<long long>(kMaxCopies) * count,
+    BuildState state{tris, leafSize, static_cast<long long>(kMaxCopies) * count,
                      std::make_shared<RecordStore>(static_cast<std::size_t>(count))};
     buildNode(state, nullptr, count, minX, minY, minZ, maxX, maxY, maxZ, 0);
     return 1;
@@ -152,7 +141,7 @@ void Octree::buildNode(BuildState& state, const std::int32_t* subset, int count,
     boundingRadius_ = halfSize_ * kSqrt3;
     triangleCount_ = count;
 
-    bool leaf = leafSize() > static_cast<double>(maxX - minX) || count <= kMaxLeafTriangles;
+    bool leaf = state.leafSize > static_cast<double>(maxX - minX) || count <= kMaxLeafTriangles;
     leaf = leaf || depth >= kMaxDepth || !canHalve(minX, center_[0], maxX) ||
            !canHalve(minY, center_[1], maxY) || !canHalve(minZ, center_[2], maxZ);
     if (leaf || !split(state, subset, count, depth)) buildLeaf(state, subset, count);
@@ -230,11 +219,11 @@ bool Octree::split(BuildState& state, const std::int32_t* subset, int count, int
     return true;
 }
 
-int Octree::draw(const Frustum& frustum, int frame, bool testChildren)
+int Octree::draw(const Frustum& frustum, const OctreeFrame& frame, bool testChildren)
 {
     if (isLeaf_) {
-        if (lastFrame_ != frame) gather();
-        lastFrame_ = frame;
+        if (lastFrame_ != frame.number) gather(frame);
+        lastFrame_ = frame.number;
         return 1;
     }
     for (int k = 0; k < 8; ++k) {
@@ -255,20 +244,16 @@ int Octree::draw(const Frustum& frustum, int frame, bool testChildren)
     return 1;
 }
 
-void Octree::gather()
+void Octree::gather(const OctreeFrame& frame)
 {
-    Viewer& viewer = Viewer::instance();
-    Renderer* renderer = viewer.renderer();
-    if (!renderer) return;
-    const Viewpoint* eye = viewer.navigator()->getViewpoint();
-    const float eyePosition[3] = {eye->getX(), eye->getY(), eye->getZ()};
-    float dist = distance(center_, eyePosition);
+    if (!frame.indices) return;
+    float dist = distance(center_, frame.eye);
 
     ++nodesInView;
-    if (renderer->showOctreeBoxes()) drawBoxOutline(minX_, minY_, minZ_, maxX_, maxY_, maxZ_);
+    if (frame.outlineLeaves) drawBoxOutline(minX_, minY_, minZ_, maxX_, maxY_, maxZ_);
 
     int classes = 1;
-    if (renderer->fullDetail() || renderer->triangleCount() < kFullDetailTriangles || radius_ * 3.0f > dist)
+    if (frame.fullDetail || frame.modelTriangles < kFullDetailTriangles || radius_ * 3.0f > dist)
         classes = 4;
     else if (dist < 200.0f)
         classes = 4;
@@ -280,11 +265,11 @@ void Octree::gather()
     // Appends whole classes while there is room; what does not fit is left
     // out and not counted. The room stays a multiple of 3 (the capacity is,
     // and every class array is), so only whole triangles are taken.
-    int* out = renderer->visibleIndices();
+    int* out = frame.indices;
     int appended = 0;
     for (int c = 0; c < classes; ++c) {
         const ZeroedVector<std::int32_t>& src = classIndices_[c];
-        int room = Renderer::kVisibleIndexCapacity - gatheredInts - appended;
+        int room = frame.capacity - gatheredInts - appended;
         if (room <= 0) break;
         int n = std::min(static_cast<int>(src.size()), room);
         if (n == 0) continue;  // an empty class has no storage to copy from

@@ -12,6 +12,19 @@
 
 class Frustum;
 
+// What one frame's gathering reads and writes, handed down by the one who
+// draws: the eye, the detail settings and the frame-wide index list that the
+// gathered leaves append to.
+struct OctreeFrame {
+    int number = 0;           // a leaf is gathered at most once per number
+    float eye[3] = {0, 0, 0};
+    bool fullDetail = false;  // every gathered leaf gives all its size classes
+    int modelTriangles = 0;   // below kFullDetailTriangles, likewise
+    bool outlineLeaves = false;
+    int* indices = nullptr;   // null: nothing is gathered
+    int capacity = 0;         // ints the list holds, a multiple of 3
+};
+
 // The 56-byte record in which the optimized reader hands triangles over.
 struct OctreeTriangle {
     std::int32_t corner[3];   // indices into the model's cornerPositions
@@ -42,10 +55,12 @@ private:
 class Octree {
 public:
     // A node holding more triangles than this is split (unless its cell is
-    // smaller than the renderer's octreeLeafSize).
+    // smaller than the build's leaf size).
     static constexpr int kMaxLeafTriangles = 40000;
-    // Below this model size, or under the renderer's full detail, every
-    // gathered leaf gives all four size classes.
+    // The leaf size of a viewer that has read no model yet.
+    static constexpr int kDefaultLeafSize = 50;
+    // Below this model size, or under full detail, every gathered leaf
+    // gives all four size classes.
     static constexpr int kFullDetailTriangles = 100000;
     // Guards against inputs that no amount of splitting separates (many
     // triangles sharing a point: a fan, duplicates), where each split would
@@ -64,28 +79,27 @@ public:
     virtual ~Octree();
 
     // Builds this node from the records in the cube given; only the x extent
-    // sets the cell size. Building a node again first releases its whole
+    // sets the cell size, and a cell smaller than `leafSize` is not split. Building a node again first releases its whole
     // earlier subtree. The caller keeps `tris`; leaves copy what they keep.
     // Prints each split's eight child counts on the standard output. Returns 1.
     int build(int count, const OctreeTriangle* tris, float minX, float minY, float minZ,
-              float maxX, float maxY, float maxZ);
+              float maxX, float maxY, float maxZ, double leafSize);
     // Gathers the visible leaves for the frame: appends their corner indices
-    // to the renderer's visibleIndices (never past its capacity) and counts
-    // triangles and leaves; outlines each gathered leaf when the renderer's
-    // showOctreeBoxes is on. A leaf is gathered at most once per frame
-    // number. The node itself is not tested, only its children. Returns 1.
-    int draw(const Frustum& frustum, int frame, bool testChildren);
+    // to the frame's index list (never past its capacity) and counts
+    // triangles and leaves; outlines each gathered leaf when the frame asks
+    // for it. A leaf is gathered at most once per frame number. The node
+    // itself is not tested, only its children. Returns 1.
+    int draw(const Frustum& frustum, const OctreeFrame& frame, bool testChildren);
 
     // The counters shared by the whole tree, for the current frame.
     static void resetFrameCounters();
     static int getTrianglesInView();
     static int getNodesInView();
     // Every triangle of the leaves gathered, and those of them the size
-    // classes left out for the leaf's distance (none under the renderer's
-    // full detail).
+    // classes left out for the leaf's distance (none under full detail).
     static int leafTrianglesInView();
     static int farTrianglesLeftOut();
-    // Ints written to visibleIndices since the last reset.
+    // Ints written to the frames' index lists since the last reset.
     static int gatheredIndexCount();
 
     bool isLeaf() const { return isLeaf_; }
@@ -121,6 +135,7 @@ private:
     class RecordStore;
     struct BuildState {
         const OctreeTriangle* all;
+        double leafSize;
         long long copiesLeft;  // extra copies that splits may still make
         std::shared_ptr<RecordStore> store;
     };
@@ -131,7 +146,7 @@ private:
     // Splits, or returns false (nothing changed) when the copy budget would
     // be exceeded.
     bool split(BuildState& state, const std::int32_t* subset, int count, int depth);
-    void gather();
+    void gather(const OctreeFrame& frame);
 
     int lastFrame_ = 0;
     std::shared_ptr<RecordStore> store_;  // leaf only: where triangles_ lies

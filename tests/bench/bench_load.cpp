@@ -24,6 +24,7 @@
 #include "render/SgiImage.h"
 #include "render/TextureTable.h"
 #include "scene/SceneModel.h"
+#include "visibility/Octree.h"
 
 int main(int argc, char** argv)
 {
@@ -60,7 +61,8 @@ int main(int argc, char** argv)
     } else if (kind == "sgi") {
         loadRgbImage(path);
     } else if (kind == "obj" || kind == "plain") {
-        ObjModel* model = kind == "obj" ? glmReadOBJOptimized(path) : glmReadOBJNotOptimized(path);
+        Octree tree;
+        ObjModel* model = kind == "obj" ? glmReadOBJOptimized(path, tree) : glmReadOBJNotOptimized(path);
         if (!model && glmLastReadFailure() == ObjReadFailure::FileChanged) std::printf("read: the file changed\n");
         if (!model && glmLastReadFailure() == ObjReadFailure::OutOfMemory) std::printf("read: out of memory\n");
         glmFreeModel(model);

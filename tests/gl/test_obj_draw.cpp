@@ -13,6 +13,7 @@
 #include "obj/ObjDraw.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
+#include "visibility/BoxOutline.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "render/SgiImage.h"
 #include "render/TextureTable.h"
 #include "scripting/ScriptRunner.h"
+#include "visibility/Octree.h"
 
 namespace {
 
@@ -82,11 +83,12 @@ TEST(FileRobustness, AFifoIsNotFoundByEveryReaderAndNeverBlocks)
             int failures = 0;
             test::MessageRecorder messages;
             Renderer& renderer = test::engine();
+            Octree tree;
             std::string text;
             failures += fileOpens(fifo) || fileReadable(fifo) || readTextFile(fifo, text);
             failures += openRegularFile(fifo) != -1;
             failures += glmReadOBJNotOptimized(fifo) != nullptr;
-            failures += glmReadOBJOptimized(fifo) != nullptr;
+            failures += glmReadOBJOptimized(fifo, tree) != nullptr;
             failures += loadRgbImage(fifo) != nullptr;
             failures += TextureTable::uploadFile(fifo, 1);
             renderer.setTextureDirectory(".");

@@ -25,7 +25,10 @@ struct Read {
 Read readPath(const std::string& path)
 {
     Read r;
-    r.err = test::captureOutput([&] { r.model.reset(glmReadOBJOptimized(path)); }).err;
+    // Through the renderer's slot reader: the viewer's octree is rebuilt and
+    // the renderer keeps the model's leaf size.
+    Renderer& renderer = test::engine();
+    r.err = test::captureOutput([&] { r.model.reset(renderer.readOctreeModel(path)); }).err;
     return r;
 }
 
@@ -88,6 +91,7 @@ TEST(ObjReaderOptimized, GrowsTheModelBoxIntoACubeAndSetsTheLeafSize)
         Read r = readText(c.obj);
         ASSERT_TRUE(r.model);
         for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(r.model->bounds[i], c.bounds[i]) << i;
+        EXPECT_EQ(r.model->octreeLeafSize, c.leafSize);
         EXPECT_EQ(renderer.octreeLeafSize(), c.leafSize);
         EXPECT_EQ(root().triangleCount(), 1);
         EXPECT_FLOAT_EQ(root().minX(), c.bounds[0]);

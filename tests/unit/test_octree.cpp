@@ -6,9 +6,6 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/Viewer.h"
-#include "navigation/Entity.h"
-#include "navigation/Navigator.h"
 #include "render/Renderer.h"
 #include "visibility/Frustum.h"
 #include "visibility/Octree.h"
@@ -55,11 +52,11 @@ std::vector<OctreeTriangle> spread(int count, float side)
     return tris;
 }
 
-int build(Octree& tree, const std::vector<OctreeTriangle>& tris, float side, V3 min = {0, 0, 0})
+int buildWith(double leafSize, Octree& tree, const std::vector<OctreeTriangle>& tris, float side, V3 min)
 {
     testing::internal::CaptureStdout();
     tree.build(static_cast<int>(tris.size()), tris.data(), min.x, min.y, min.z, min.x + side,
-               min.y + side, min.z + side);
+               min.y + side, min.z + side, leafSize);
     testing::internal::GetCapturedStdout();
     return 1;
 }
@@ -94,19 +91,34 @@ class OctreeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        renderer_ = &test::engine();
-        renderer_->setOctreeLeafSize(50);
-        renderer_->setTriangleCount(10);
-        eye()->setPosition(0, 0, 0);
+        indices_.assign(Renderer::kVisibleIndexCapacity, 0);
         Octree::resetFrameCounters();
     }
-    Viewpoint* eye() { return Viewer::instance().navigator()->getViewpoint(); }
+    // Builds the cube of the given side at `min` with the test's leaf size.
+    int build(Octree& tree, const std::vector<OctreeTriangle>& tris, float side, V3 min = {0, 0, 0})
+    {
+        return buildWith(leafSize_, tree, tris, side, min);
+    }
+    // The frame's settings as the renderer hands them down: the test's eye,
+    // model size and an index list of the renderer's capacity.
+    OctreeFrame frame(int number)
+    {
+        OctreeFrame f;
+        f.number = number;
+        std::copy(eye_, eye_ + 3, f.eye);
+        f.modelTriangles = modelTriangles_;
+        f.indices = indices_.data();
+        f.capacity = static_cast<int>(indices_.size());
+        return f;
+    }
     std::vector<int> gathered() const
     {
-        const int* out = renderer_->visibleIndices();
-        return std::vector<int>(out, out + Octree::gatheredIndexCount());
+        return std::vector<int>(indices_.begin(), indices_.begin() + Octree::gatheredIndexCount());
     }
-    Renderer* renderer_ = nullptr;
+    double leafSize_ = 50;
+    int modelTriangles_ = 10;
+    float eye_[3] = {0, 0, 0};
+    std::vector<int> indices_;
 };
 
 }  // namespace
@@ -127,7 +139,7 @@ TEST_F(OctreeTest, SplitsAboveFortyThousandTrianglesWhenTheCellIsLargeEnough)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        renderer_->setOctreeLeafSize(c.leafSize);
+        leafSize_ = c.leafSize;
         Octree tree;
         build(tree, spread(c.count, c.side), c.side);
         EXPECT_EQ(tree.isLeaf(), c.leaf);
@@ -151,7 +163,7 @@ TEST_F(OctreeTest, PrintsTheChildCountsOfEachSplit)
     std::vector<OctreeTriangle> tris = spread(40002, 100);
     Octree tree;
     testing::internal::CaptureStdout();
-    tree.build(static_cast<int>(tris.size()), tris.data(), 0, 0, 0, 100, 100, 100);
+    tree.build(static_cast<int>(tris.size()), tris.data(), 0, 0, 0, 100, 100, 100, leafSize_);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\n 5001\n 5001\n 5000\n 5000\n 5000\n 5000\n 5000\n 5000\n\n");
 }
@@ -173,7 +185,7 @@ TEST_F(OctreeTest, ChildrenCoverClosedOctantsInBitOrder)
         {"on the y and z centre planes", {10, 50, 50}, 0x0fu},
         {"at the centre", {50, 50, 50}, 0xffu},
     };
-    renderer_->setOctreeLeafSize(60);  // the root splits, its children do not
+    leafSize_ = 60;  // the root splits, its children do not
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<OctreeTriangle> tris(40000, rightTriangle({10, 10, 10}, 1));
@@ -257,13 +269,13 @@ TEST_F(OctreeTest, DistanceDecidesTheClassesOfLargeModels)
         {100000, 450, 2},   {100000, 500, 1}, {100000, 600, 1},
     };
     const Frustum frustum = cubeFrustum(1.0f);
-    int frame = 100;
+    int number = 100;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.modelTriangles << " triangles at " << c.distance);
-        renderer_->setTriangleCount(c.modelTriangles);
-        eye()->setPosition(0, 0, c.distance);
+        modelTriangles_ = c.modelTriangles;
+        eye_[2] = c.distance;
         Octree::resetFrameCounters();
-        tree.draw(frustum, ++frame, true);
+        tree.draw(frustum, frame(++number), true);
         std::vector<int> expected;
         for (int k = 1; k <= 3 * c.classes; ++k) expected.push_back(k);
         EXPECT_EQ(gathered(), expected);
@@ -283,7 +295,7 @@ TEST_F(OctreeTest, GathersVisibleLeavesOncePerFrame)
     Frustum frustum;
     frustum.extractFrom(proj, modl);
 
-    tree.draw(frustum, 7, true);
+    tree.draw(frustum, frame(7), true);
     const int ints = Octree::gatheredIndexCount();
     int expectedTriangles = 0;
     for (int k = 0; k < 4; ++k) expectedTriangles += tree.childCount(k);
@@ -295,12 +307,12 @@ TEST_F(OctreeTest, GathersVisibleLeavesOncePerFrame)
         return (((corner - 1) / 3) % 8 & 4) == 0;  // only triangles of low x
     }));
 
-    tree.draw(frustum, 7, true);
+    tree.draw(frustum, frame(7), true);
     EXPECT_EQ(Octree::gatheredIndexCount(), ints);
     EXPECT_EQ(Octree::getNodesInView(), 4);
 
     Octree::resetFrameCounters();
-    tree.draw(frustum, 8, true);
+    tree.draw(frustum, frame(8), true);
     EXPECT_EQ(gathered(), first);
     EXPECT_EQ(tree.child(0)->lastFrame(), 8);
     EXPECT_EQ(tree.child(4)->lastFrame(), 0);
@@ -313,16 +325,16 @@ TEST_F(OctreeTest, RootLeafIsGatheredOutsideTheFrustumButSplitCellsAreNot)
 
     Octree leaf;
     build(leaf, spread(100, 10), 10, farAway);
-    leaf.draw(frustum, 1, true);
+    leaf.draw(frustum, frame(1), true);
     EXPECT_EQ(Octree::getNodesInView(), 1);
     EXPECT_EQ(Octree::getTrianglesInView(), 100);
 
     Octree::resetFrameCounters();
-    renderer_->setOctreeLeafSize(1);
+    leafSize_ = 1;
     Octree split;
     build(split, spread(40001, 10), 10, farAway);
     ASSERT_FALSE(split.isLeaf());
-    split.draw(frustum, 1, true);
+    split.draw(frustum, frame(1), true);
     EXPECT_EQ(Octree::getNodesInView(), 0);
     EXPECT_EQ(Octree::gatheredIndexCount(), 0);
 }
@@ -351,7 +363,7 @@ TEST_F(OctreeTest, CellWhoseCornerReachesIntoTheViewIsGathered)
         {"corner just inside", 1.7f, 1},
         {"whole cell outside", 1.8f, 0},
     };
-    renderer_->setOctreeLeafSize(3 * h);  // the root (side 4h) splits, children do not
+    leafSize_ = 3 * h;  // the root (side 4h) splits, children do not
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Child 0 of the root is the cell [m, m + 2h]^3 centred on the diagonal.
@@ -364,7 +376,7 @@ TEST_F(OctreeTest, CellWhoseCornerReachesIntoTheViewIsGathered)
         ASSERT_NE(tree.child(0), nullptr);
         ASSERT_TRUE(tree.child(0)->isLeaf());
         Octree::resetFrameCounters();
-        tree.draw(frustum, 1, true);
+        tree.draw(frustum, frame(1), true);
         EXPECT_EQ(Octree::getNodesInView(), c.nodes);
     }
 }
@@ -373,7 +385,7 @@ TEST_F(OctreeTest, FrameNeverGathersBeyondTheIndexCapacity)
 {
     // Every triangle has a corner at the root's centre, so each of the eight
     // leaves holds all 70000: 1,680,000 ints would be gathered.
-    renderer_->setOctreeLeafSize(6);
+    leafSize_ = 6;
     std::vector<OctreeTriangle> tris;
     for (int i = 0; i < 70000; ++i)
         tris.push_back(triangle({5, 5, 5}, {9, 5, 5}, {5, 9, 5}, 3 * i + 1, i));
@@ -382,7 +394,7 @@ TEST_F(OctreeTest, FrameNeverGathersBeyondTheIndexCapacity)
     ASSERT_FALSE(tree.isLeaf());
     for (int k = 0; k < 8; ++k) ASSERT_EQ(tree.childCount(k), 70000);
 
-    tree.draw(cubeFrustum(100.0f), 1, true);
+    tree.draw(cubeFrustum(100.0f), frame(1), true);
     EXPECT_EQ(Octree::gatheredIndexCount(), Renderer::kVisibleIndexCapacity);
     EXPECT_EQ(Octree::getTrianglesInView(), Renderer::kVisibleIndexCapacity / 3);
     EXPECT_EQ(Octree::getNodesInView(), 8);
@@ -416,7 +428,7 @@ TEST_F(OctreeTest, RebuildReplacesTheTreeAndSharedCornersStayBounded)
         {"corners far apart", {1, 2, 3}, {90, 2, 3}, {1, 90, 90}},
         {"one corner at the centre", {50, 50, 50}, {60, 50, 50}, {50, 60, 50}},
     };
-    renderer_->setOctreeLeafSize(0);
+    leafSize_ = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<OctreeTriangle> same(40001, triangle(c.a, c.b, c.c));
@@ -440,7 +452,7 @@ TEST_F(OctreeTest, DenseClusterInALargeCellIsSplitDownToLeavesOfFortyThousand)
         {"off every centre plane", 0.3f},
         {"on the root's centre plane", 512.0f},
     };
-    renderer_->setOctreeLeafSize(0);
+    leafSize_ = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<OctreeTriangle> tris;
@@ -479,13 +491,13 @@ TEST_F(OctreeTest, GathersLeavesWhoseSizeClassesAreEmpty)
                                         rightTriangle({2, 2, 2}, 1.0f, 4, 1)};
     build(tree, tris, 100);
     ASSERT_TRUE(tree.isLeaf());
-    tree.draw(cubeFrustum(1000), 1, true);
+    tree.draw(cubeFrustum(1000), frame(1), true);
     EXPECT_EQ(gathered(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(Octree::getTrianglesInView(), 2);
 
     Octree empty;
     build(empty, {}, 100);
     Octree::resetFrameCounters();
-    empty.draw(cubeFrustum(1000), 2, true);
+    empty.draw(cubeFrustum(1000), frame(2), true);
     EXPECT_EQ(Octree::gatheredIndexCount(), 0);
 }

@@ -21,6 +21,7 @@
 #include "render/TextureTable.h"
 #include "scene/SceneModel.h"
 #include "scripting/ScriptRunner.h"
+#include "visibility/Octree.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ int replay(const std::string& reader, const std::string& input)
     } else if (reader == "obj") {
         const std::string path = test::writeFile("replay.obj", bytes);
         glmFreeModel(glmReadOBJNotOptimized(path));
-        glmFreeModel(glmReadOBJOptimized(path));
+        Octree tree;
+        glmFreeModel(glmReadOBJOptimized(path, tree));
     } else if (reader == "mtl") {
         test::writeFile("replay.mtl", bytes);
         ObjModel* model = new ObjModel();

@@ -18,6 +18,7 @@
 #include "render/Renderer.h"
 #include "render/SgiImage.h"
 #include "scripting/ScriptRunner.h"
+#include "visibility/Octree.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ void readByKind(const std::string& path, const std::string& extension)
         test::engine().loadColladaDocument(path);
     } else if (extension == ".obj") {
         glmFreeModel(glmReadOBJNotOptimized(path));
-        glmFreeModel(glmReadOBJOptimized(path));
+        Octree tree;
+        glmFreeModel(glmReadOBJOptimized(path, tree));
     } else if (extension == ".mtl") {
         ObjModel* model = new ObjModel();
         model->path = path;
