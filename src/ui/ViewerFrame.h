@@ -1,5 +1,9 @@
 // The main window: menus, the command table and the GL canvas that fills it,
-// with a status bar for the frame statistics.
+// with a status bar for the frame statistics. Its definitions are kept by
+// concern: ViewerFrame.cpp (construction, event table, accelerators),
+// ViewerFrameCommands.cpp (view and model commands), ViewerFrameFiles.cpp
+// (opening, recent files, drops), ViewerFrameStatus.cpp (status bar texts)
+// and ViewerFrameDialogs.cpp (load report, keys and mouse, about).
 #pragma once
 
 #include <memory>
@@ -75,6 +79,9 @@ private:
     // when cancelled. The caller requests the repaint either way.
     wxString chooseFile(const wxString& message, const wxString& wildcard);
     void repaint();
+    // Dropped files open as from the command line, on the canvas and on the
+    // rest of the frame.
+    void acceptFileDrops();
     // The file chosen through a dialog (empty: cancelled) opened as `kind`.
     void openChosen(const wxString& path, FileKind kind);
     bool openOne(const OpenRequest& request, bool requireReadable = true);

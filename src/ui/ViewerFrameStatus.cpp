@@ -1,0 +1,72 @@
+// The status bar's texts: the frame statistics line, what is loaded with
+// its hints, the mouse mode, and the timed notices that stand in for what is
+// loaded for a few seconds.
+#include "ui/ViewerFrame.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/Viewer.h"
+#include "platform/Platform.h"
+#include "render/Renderer.h"
+#include "ui/ViewerCanvas.h"
+
+namespace {
+
+constexpr int kNoticeMs = 6000;
+// Shown before the summary while the octree leaves far triangles out.
+constexpr const char* kFarDetailHint = "far detail hidden (L)";
+// Shown before the summary while what is loaded is out of view or a speck.
+constexpr const char* kFrameHint = "Ctrl-F frames the model";
+// Smaller than this across, in pixels, a model counts as a speck.
+constexpr double kSpeckPixels = 20.0;
+
+}  // namespace
+
+void ViewerFrame::updateStatus()
+{
+    // End-to-end tests read the status bar from standard error, as they
+    // read the message boxes.
+    static const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
+    Viewer& viewer = Viewer::instance();
+    const Renderer* renderer = viewer.renderer();
+    if (viewer.statusSerial() != shownStatusSerial_) {
+        shownStatusSerial_ = viewer.statusSerial();
+        SetStatusText(wxString::FromUTF8(viewer.statusText().c_str()), 0);
+        if (trace) std::fprintf(stderr, "status 0: %s\n", viewer.statusText().c_str());
+        // Looked at with the statistics (every 30 frames, and when the loop
+        // goes idle), not every frame: it walks everything loaded.
+        outOfSight_ = renderer && !renderer->loading() &&
+                      !renderer->loadedModelsVisible(canvas_->aspect(), canvas_->GetClientSize().GetHeight(),
+                                                     kSpeckPixels);
+    }
+    std::string summary = renderer ? renderer->loadedSummary() : std::string();
+    // Said first, where a narrow window still shows it.
+    if (renderer && renderer->farDetailHidden()) summary = std::string(kFarDetailHint) + "  |  " + summary;
+    if (outOfSight_) summary = std::string(kFrameHint) + "  |  " + summary;
+    const std::string mode = canvas_->examineMode() ? "examine (E: fly)" : "fly (E: examine)";
+    if (mode != shownMode_) {
+        shownMode_ = mode;
+        SetStatusText(wxString::FromUTF8(mode.c_str()), 2);
+        if (trace) std::fprintf(stderr, "status 2: %s\n", mode.c_str());
+    }
+    if (!notice_.empty() && static_cast<int>(platform::tick() - noticeUntil_) > 0) {
+        notice_.clear();
+        shownSummary_ = "\x01";  // shows the summary again
+    }
+    if (notice_.empty() && summary != shownSummary_) {
+        shownSummary_ = summary;
+        SetStatusText(wxString::FromUTF8(summary.c_str()), 1);
+        if (trace) std::fprintf(stderr, "status 1: %s\n", summary.c_str());
+    }
+}
+
+void ViewerFrame::showNotice(const std::string& text)
+{
+    notice_ = wxString::FromUTF8(text.c_str());
+    noticeUntil_ = platform::tick() + kNoticeMs;
+    SetStatusText(notice_, 1);
+    static const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
+    if (trace) std::fprintf(stderr, "status 1: %s\n", text.c_str());
+}
