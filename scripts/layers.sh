@@ -8,6 +8,8 @@
 #                                   counts, the upward includes, and every
 #                                   circle of files (a file being its .h and
 #                                   .cpp together), largest first
+#   scripts/layers.sh dot [SRC]     the folder graph for Graphviz, upward
+#                                   edges in red: ... dot | dot -Tsvg > g.svg
 #
 # SRC is the source folder (src/ of this tree by default). Folders on one
 # line below share a layer and may include each other.
@@ -103,8 +105,26 @@ graph)
             for (i = 1; i <= found; i++) print "  " size[order[i]] " files:" members[order[i]]
         }'
     ;;
+dot)
+    includes | awk -v rankfile=<(ranks) '
+        BEGIN { while ((getline line < rankfile) > 0) { split(line, f, " "); rank[f[1]] = f[2] } }
+        {
+            split($1, a, "/"); split($2, b, "/")
+            if ((b[1] in rank) && a[1] != b[1]) count[a[1] "\t" b[1]]++
+        }
+        END {
+            print "digraph layers {"
+            print "  rankdir=TB; node [shape=box];"
+            for (e in count) {
+                split(e, p, "\t")
+                colour = rank[p[2]] < rank[p[1]] ? ", color=red, fontcolor=red" : ""
+                printf "  \"%s\" -> \"%s\" [label=%d%s];\n", p[1], p[2], count[e], colour
+            }
+            print "}"
+        }' | { IFS= read -r first; echo "$first"; IFS= read -r second; echo "$second"; sort; }
+    ;;
 *)
-    echo "usage: $0 check|graph [SRC]" >&2
+    echo "usage: $0 check|graph|dot [SRC]" >&2
     exit 2
     ;;
 esac
