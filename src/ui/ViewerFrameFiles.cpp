@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -110,9 +111,12 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
         if (now - start < kProgressDelayMs || now - lastUpdate < kProgressStepMs || total == 0) return;
         lastUpdate = now;
         const int permille = static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total);
-        if (!progress)
+        if (!progress) {
+            static const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
+            if (trace) std::fprintf(stderr, "dialog [Loading] %s\n", request.path.c_str());
             progress = std::make_unique<wxProgressDialog>(
                 "Loading", wxString::FromUTF8(request.path.c_str()), 1000, this, wxPD_APP_MODAL | wxPD_SMOOTH);
+        }
         progress->Update(std::min(permille, 999));
     });
     const OpenOutcome outcome = openFile(request, requireReadable);

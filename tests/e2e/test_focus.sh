@@ -17,9 +17,11 @@ WIN=$(timeout 30 xdotool search --sync --onlyvisible --name "^$TITLE\$" | head -
 [ -n "$WIN" ] || fail "main window did not appear"
 # The pointer rests on the view, as a user's would; it never clicks.
 xdotool mousemove 400 300
+# The viewer traces the dialog as it opens: polling for the window alone
+# could miss one that shows for a moment.
 progress=
 for _ in $(seq 300); do
-    [ -n "$(xdotool search --onlyvisible --name '^Loading$')" ] && progress=1 && break
+    grep -q '^dialog \[Loading\] wall.obj$' "$WORK/stderr.txt" && progress=1 && break
     sleep 0.1
 done
 [ -n "$progress" ] || fail "the load of the long wall.obj showed no progress dialog"
