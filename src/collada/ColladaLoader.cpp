@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 #include "base/ErrorLog.h"
@@ -30,10 +29,7 @@ std::int64_t elementsOf(int count, int numbers, int groupSize)
 
 }  // namespace
 
-ColladaLoader::ColladaLoader() : reader_(std::make_unique<XmlReader>()), model_(std::make_unique<SceneModel>())
-{
-    numbers_.reserve(kNumberSlots);
-}
+ColladaLoader::ColladaLoader() : reader_(std::make_unique<XmlReader>()), model_(std::make_unique<SceneModel>()) {}
 
 ColladaLoader::~ColladaLoader() = default;
 
@@ -54,51 +50,6 @@ int ColladaLoader::attributeInt(std::string_view name) const
 {
     const char* value = reader_->attribute(name);
     return value ? numtext::toInt(value) : 0;
-}
-
-int ColladaLoader::splitNumbers(std::string_view text)
-{
-    numbers_.clear();
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (numbers_.size() < static_cast<std::size_t>(kNumberSlots)) {
-        while (p != end && *p == ' ') ++p;
-        if (p == end) break;
-        const char* const start = p;
-        // Numbers are short: a byte loop finds their end before a library
-        // search would have started; longer pieces go to memchr.
-        const char* const quick = end - p > 32 ? p + 32 : end;
-        while (p != quick && *p != ' ') ++p;
-        if (p == quick && p != end && *p != ' ') {
-            const void* space = std::memchr(p, ' ', static_cast<std::size_t>(end - p));
-            p = space ? static_cast<const char*>(space) : end;
-        }
-        numbers_.emplace_back(start, std::min(static_cast<std::size_t>(p - start), kMaxNumberText));
-    }
-    return static_cast<int>(numbers_.size());
-}
-
-int ColladaLoader::countNumbers(std::string_view text) const
-{
-    return static_cast<int>(numtext::countPieces(text, kNumberSlots));
-}
-
-std::string_view ColladaLoader::number(int i) const
-{
-    if (i < 0 || static_cast<std::size_t>(i) >= numbers_.size()) return {};
-    return numbers_[i];
-}
-
-double ColladaLoader::numberAsDouble(std::int64_t i) const
-{
-    if (i < 0 || static_cast<std::uint64_t>(i) >= numbers_.size()) return 0.0;
-    return numtext::toDouble(numbers_[static_cast<std::size_t>(i)]);
-}
-
-int ColladaLoader::numberAsInt(std::int64_t i) const
-{
-    if (i < 0 || static_cast<std::uint64_t>(i) >= numbers_.size()) return 0;
-    return numtext::toInt(numbers_[static_cast<std::size_t>(i)]);
 }
 
 void ColladaLoader::stripHash(std::string& text)
@@ -127,7 +78,7 @@ SceneModel* ColladaLoader::load(const std::string& path, DocumentImages* images)
         // What was read so far goes, with the memory it held; the model
         // first, so that closing the reader has memory to work with.
         model_->reset();
-        std::vector<std::string_view>().swap(numbers_);
+        numbers_.release();
         meshes_.clear();
         reader_->close();
         reportOutOfMemory(path);
@@ -339,7 +290,7 @@ bool ColladaLoader::gatherSource(collada::MeshSources& mesh)
 
 void ColladaLoader::countGeometries()
 {
-    collada::PrimitiveReader primitives(*reader_, *this);
+    collada::PrimitiveReader primitives(*reader_, numbers_);
     collada::MeshSources mesh;
     primitives.gatherInto(&mesh);
     reader_->rewind();
@@ -400,7 +351,7 @@ void ColladaLoader::countGeometries()
 
 void ColladaLoader::readGeometries()
 {
-    collada::PrimitiveReader primitives(*reader_, *this);
+    collada::PrimitiveReader primitives(*reader_, numbers_);
     reader_->rewind();
     while (reader_->nextElement()) {
         if (!isElement("geometry", true)) continue;

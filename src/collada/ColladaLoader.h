@@ -17,6 +17,7 @@
 #include "collada/Controllers.h"
 #include "collada/MaterialBinding.h"
 #include "collada/MeshSources.h"
+#include "collada/NumberTable.h"
 #include "scene/SceneModel.h"
 
 class DocumentImages;
@@ -29,8 +30,8 @@ class ColladaLoader {
 public:
     static constexpr std::size_t kMaxPath = 255;
     static constexpr std::size_t kMaxWorkText = 255;
-    static constexpr int kNumberSlots = 1000000;
-    static constexpr std::size_t kMaxNumberText = 29;
+    static constexpr int kNumberSlots = collada::NumberTable::kSlots;
+    static constexpr std::size_t kMaxNumberText = collada::NumberTable::kMaxText;
 
     ColladaLoader();
     virtual ~ColladaLoader();
@@ -50,14 +51,14 @@ public:
 
     // Cuts the text at runs of spaces into the number table and returns the
     // count; pieces beyond the 1,000,000th are ignored.
-    int splitNumbers(std::string_view text);
+    int splitNumbers(std::string_view text) { return numbers_.split(text); }
     // The count splitNumbers returns for the text, leaving the table as it is.
-    int countNumbers(std::string_view text) const;
+    int countNumbers(std::string_view text) const { return numbers_.count(text); }
     // Piece i of the last split, cut to 29 characters; empty beyond the count.
-    std::string_view number(int i) const;
+    std::string_view number(int i) const { return numbers_.piece(i); }
     // atof / atoi of piece i; 0 for a missing piece.
-    double numberAsDouble(std::int64_t i) const;
-    int numberAsInt(std::int64_t i) const;
+    double numberAsDouble(std::int64_t i) const { return numbers_.asDouble(i); }
+    int numberAsInt(std::int64_t i) const { return numbers_.asInt(i); }
     // Removes one leading '#'.
     static void stripHash(std::string& text);
 
@@ -114,7 +115,7 @@ private:
     std::string nodeId_;
     std::string geometryId_;
     std::string lastArrayId_;
-    std::vector<std::string_view> numbers_;
+    collada::NumberTable numbers_;
     std::array<double, 16> matrix_{};
     collada::MaterialBinding binding_;
     collada::Controllers controllers_;

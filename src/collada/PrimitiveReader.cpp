@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/NumberText.h"
-#include "collada/ColladaLoader.h"
+#include "collada/NumberTable.h"
 #include "collada/XmlReader.h"
 
 namespace collada {
@@ -108,7 +108,7 @@ CornerLayout PrimitiveInputs::sourceLayout(const MeshSources& sources, int texSe
 
 // --- Reading ---
 
-PrimitiveReader::PrimitiveReader(XmlReader& reader, ColladaLoader& numbers) : reader_(reader), numbers_(numbers) {}
+PrimitiveReader::PrimitiveReader(XmlReader& reader, NumberTable& numbers) : reader_(reader), numbers_(numbers) {}
 
 void PrimitiveReader::emit(const CornerLayout& layout, std::int64_t a, std::int64_t b, std::int64_t c,
                            const CornerSink* sink) const
@@ -117,8 +117,8 @@ void PrimitiveReader::emit(const CornerLayout& layout, std::int64_t a, std::int6
     for (std::int64_t corner : {a, b, c}) {
         const std::int64_t at = corner * layout.stride;
         if (!layout.bySources) {
-            (*sink)({numbers_.numberAsInt(at + layout.positionOffset), numbers_.numberAsInt(at + layout.normalOffset),
-                     numbers_.numberAsInt(at + layout.texCoordOffset)});
+            (*sink)({numbers_.asInt(at + layout.positionOffset), numbers_.asInt(at + layout.normalOffset),
+                     numbers_.asInt(at + layout.texCoordOffset)});
             continue;
         }
         int index[kRoles];
@@ -128,7 +128,7 @@ void PrimitiveReader::emit(const CornerLayout& layout, std::int64_t a, std::int6
                 index[r] = SceneShape::kAbsent;
                 continue;
             }
-            const std::int64_t i = numbers_.numberAsInt(at + role.offset);
+            const std::int64_t i = numbers_.asInt(at + role.offset);
             // An index beyond its own source must not reach the next one.
             index[r] = i < 0 || i >= role.count ? -1 : static_cast<int>(std::min<std::int64_t>(role.base + i, INT_MAX));
         }
@@ -176,10 +176,10 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
             inputs.add(semantic ? semantic : "", offset ? numtext::toInt(offset) : 0, source ? source : "",
                        set ? numtext::toInt(set) : -1);
         } else if (tag == "vcount" && kind == PrimitiveKind::Polylist) {
-            const int sizes = numbers_.splitNumbers(reader_.textView());
+            const int sizes = numbers_.split(reader_.textView());
             const std::int64_t used = std::min<std::int64_t>(sizes, announced);
             polygonSizes.resize(static_cast<std::size_t>(used));
-            for (std::int64_t i = 0; i < used; ++i) polygonSizes[static_cast<std::size_t>(i)] = numbers_.numberAsInt(i);
+            for (std::int64_t i = 0; i < used; ++i) polygonSizes[static_cast<std::size_t>(i)] = numbers_.asInt(i);
         } else if (tag == "p" && (reader_.isOpen() || !multipleLists)) {
             if (gathering_ && !inputsGathered) {
                 for (const InputRef& ref : inputs.refs()) gathering_->input(ref);
@@ -189,7 +189,7 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
                 reading_ && reading_->bySources() ? inputs.sourceLayout(*reading_, texSet_) : inputs.layout();
             // Counting needs only how many numbers there are.
             const std::string_view list = reader_.textView();
-            const std::int64_t numbers = sink ? numbers_.splitNumbers(list) : numbers_.countNumbers(list);
+            const std::int64_t numbers = sink ? numbers_.split(list) : numbers_.count(list);
             const std::int64_t corners = ceilDiv(numbers, layout.stride);
             result.foundP = true;
             if (kind == PrimitiveKind::Triangles) {

@@ -14,10 +14,11 @@
 #include "collada/MeshSources.h"
 #include "scene/SceneShape.h"
 
-class ColladaLoader;
 class XmlReader;
 
 namespace collada {
+
+class NumberTable;
 
 enum class PrimitiveKind { None, Triangles, Polylist, Polygons, Tristrips, Trifans, Lines };
 
@@ -83,7 +84,7 @@ public:
     };
 
     // Splits texts into the loader's number table.
-    PrimitiveReader(XmlReader& reader, ColladaLoader& numbers);
+    PrimitiveReader(XmlReader& reader, NumberTable& numbers);
 
     // Called at the open element of a primitive of this kind with its
     // announced count (triangles, polygons, strips or fans). Reads its
@@ -115,7 +116,7 @@ private:
                              const CornerSink* sink) const;
 
     XmlReader& reader_;
-    ColladaLoader& numbers_;
+    NumberTable& numbers_;
     MeshSources* gathering_ = nullptr;
     const MeshSources* reading_ = nullptr;
     int texSet_ = -1;

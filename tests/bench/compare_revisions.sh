@@ -55,6 +55,8 @@ while IFS= read -r file; do
             status=0
             timeout 300 "$program" "$file" >out.txt 2>err.txt || status=$?
             echo "status $status" >>err.txt
+            # wx's warnings (an image's colour profile) carry the time.
+            sed -i 's/^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]: //' err.txt
             [ -f viewer_log.txt ] || : >viewer_log.txt
         )
     done
