@@ -158,7 +158,7 @@ int SceneModel::totalTriangles() const
 void SceneModel::checkShapeIndices()
 {
     for (const auto& shape : shapes_) {
-        if (shape->hasIndexOutOfRange(*this)) ErrorLog::instance().addError(2, "Index out of range", shape->id());
+        if (shape->hasIndexOutOfRange(materials_)) ErrorLog::instance().addError(2, "Index out of range", shape->id());
     }
 }
 

@@ -48,6 +48,7 @@ public:
     int findMaterial(const std::string& name);
     const SceneMaterial& materialAt(int index) const { return materials_.at(index); }
     int materialCount() const { return static_cast<int>(materials_.size()); }
+    const std::vector<SceneMaterial>& materials() const { return materials_; }
     // Sets each entry's texture to the lookup of its texture name (255: none).
     void resolveTextures(const std::function<unsigned(const std::string&)>& findTexture);
 

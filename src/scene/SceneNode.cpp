@@ -222,8 +222,8 @@ void SceneNode::draw(const SceneModel& model, const Matrix& parent, double zoom,
             }
             if (renormalize) glEnable(GL_NORMALIZE);
             const std::vector<int>* runMaterials = instance ? &instance->runMaterials : nullptr;
-            if (!batched || !entry.shape->drawArrays(model, zoom, normalScale, runMaterials))
-                entry.shape->draw(model, zoom, normalScale, batched, runMaterials);
+            if (!batched || !entry.shape->drawArrays(model.materials(), zoom, normalScale, runMaterials))
+                entry.shape->draw(model.materials(), zoom, normalScale, batched, runMaterials);
             if (renormalize) glDisable(GL_NORMALIZE);
             if (transformed) glPopMatrix();
         }

@@ -7,7 +7,6 @@
 #include <new>
 #include <type_traits>
 
-#include "scene/SceneModel.h"
 
 namespace {
 
@@ -139,13 +138,13 @@ void SceneShape::beginRun(const std::string& symbol)
     runs_.push_back({corners_.size(), symbol});
 }
 
-bool SceneShape::hasIndexOutOfRange(const SceneModel& model) const
+bool SceneShape::hasIndexOutOfRange(const std::vector<SceneMaterial>& materials) const
 {
     const std::size_t triangles = corners_.size() / 3;
     for (std::size_t t = 0; t < triangles; ++t) {
         int material = corners_[3 * t].material;
-        if (material < 0 || material >= model.materialCount()) return true;
-        bool textured = model.materialAt(material).texture != SceneMaterial::kNoTexture;
+        if (material < 0 || material >= static_cast<int>(materials.size())) return true;
+        bool textured = materials.at(material).texture != SceneMaterial::kNoTexture;
         for (std::size_t k = 0; k < 3; ++k) {
             const Corner& c = corners_[3 * t + k];
             if (!inRange(c.position, positions_)) return true;
@@ -158,7 +157,7 @@ bool SceneShape::hasIndexOutOfRange(const SceneModel& model) const
     return false;
 }
 
-void SceneShape::draw(const SceneModel& model, double zoom, double normalScale, bool batched,
+void SceneShape::draw(const std::vector<SceneMaterial>& materials, double zoom, double normalScale, bool batched,
                       const std::vector<int>* runMaterials) const
 {
     const double normalFactor = normalScale * zoom;
@@ -176,11 +175,11 @@ void SceneShape::draw(const SceneModel& model, double zoom, double normalScale, 
             if (!runs_.empty() && runs_[run].firstCorner <= 3 * t && (*runMaterials)[run] >= 0)
                 materialIndex = (*runMaterials)[run];
         }
-        if (materialIndex < 0 || materialIndex >= model.materialCount()) continue;
+        if (materialIndex < 0 || materialIndex >= static_cast<int>(materials.size())) continue;
         if (!inRange(corner[0].position, positions_) || !inRange(corner[1].position, positions_) ||
             !inRange(corner[2].position, positions_))
             continue;
-        const SceneMaterial& material = model.materialAt(materialIndex);
+        const SceneMaterial& material = materials.at(materialIndex);
         const bool textured = material.texture != SceneMaterial::kNoTexture;
 
         if (!batched || materialIndex != runMaterial) {
@@ -330,7 +329,7 @@ void SceneShape::makeDrawArrays() const
     arrays.usable = true;
 }
 
-bool SceneShape::drawArrays(const SceneModel& model, double zoom, double normalScale,
+bool SceneShape::drawArrays(const std::vector<SceneMaterial>& materials, double zoom, double normalScale,
                             const std::vector<int>* runMaterials) const
 {
     if (!drawArrays_) {
@@ -370,9 +369,9 @@ bool SceneShape::drawArrays(const SceneModel& model, double zoom, double normalS
         int materialIndex = stretch.material;
         if (runMaterials && stretch.run < runs_.size() && (*runMaterials)[stretch.run] >= 0)
             materialIndex = (*runMaterials)[stretch.run];
-        if (materialIndex < 0 || materialIndex >= model.materialCount()) continue;
+        if (materialIndex < 0 || materialIndex >= static_cast<int>(materials.size())) continue;
         if (materialIndex != current) {
-            const SceneMaterial& material = model.materialAt(materialIndex);
+            const SceneMaterial& material = materials.at(materialIndex);
             if (material.texture != SceneMaterial::kNoTexture) {
                 glColor3f(1.0f, 1.0f, 1.0f);
                 glEnable(GL_TEXTURE_2D);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/BlockArena.h"
+#include "scene/SceneMaterial.h"
 
-class SceneModel;
 
 class SceneShape {
 public:
@@ -90,7 +90,7 @@ public:
     // stored: a position or material index (the triangle is not drawn), a
     // normal index (facet normal used) or, under a textured material, a
     // texture-coordinate index ((0, 0) used).
-    bool hasIndexOutOfRange(const SceneModel& model) const;
+    bool hasIndexOutOfRange(const std::vector<SceneMaterial>& materials) const;
 
     // Draws every complete triangle with the colour and texture state of its
     // first corner's material (or, where `runMaterials` holds one for the
@@ -99,7 +99,7 @@ public:
     // drawing sets the state and opens a glBegin/glEnd pair per triangle;
     // batched drawing does so once per run of triangles of one material,
     // which gives the same picture and the same final GL state.
-    void draw(const SceneModel& model, double zoom, double normalScale, bool batched,
+    void draw(const std::vector<SceneMaterial>& materials, double zoom, double normalScale, bool batched,
               const std::vector<int>* runMaterials = nullptr) const;
 
     // Draws what batched draw() draws, the same picture and final state,
@@ -109,7 +109,7 @@ public:
     // once, not once for every triangle around it. Leaves the client array
     // states as it found them. False, with nothing drawn, for a shape with
     // vertex colours where some corner has none: draw() shows it.
-    bool drawArrays(const SceneModel& model, double zoom, double normalScale,
+    bool drawArrays(const std::vector<SceneMaterial>& materials, double zoom, double normalScale,
                     const std::vector<int>* runMaterials = nullptr) const;
 
     SceneShape();
