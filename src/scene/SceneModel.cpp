@@ -223,8 +223,10 @@ void SceneModel::resolveInstances()
     nodeIdsMade_ = false;
     for (auto& node : libraryNodes_)
         if (node) node->clearResolved();
+    const InstanceTargets targets{[this](const std::string& name) { return findInstanceTarget(name); },
+                                  [this](const SceneNode& node) { reportInstanceCycle(node); }};
     for (auto& node : rootNodes_)
-        if (node) node->resolveInstances(*this);
+        if (node) node->resolveInstances(targets);
 
     // The document's own triangles, each counted once however often it is
     // placed: a document that writes many instances of a large shape gets
@@ -252,7 +254,7 @@ void SceneModel::drawNodes(double zoom, double normalScale, bool batched) const
     std::int64_t budget = instanceBudget_;
     const bool normalize = glIsEnabled(GL_NORMALIZE);
     for (const auto& node : rootNodes_) {
-        if (node) node->draw(*this, base_, zoom, normalScale, batched, budget, normalize);
+        if (node) node->draw(materials_, base_, zoom, normalScale, batched, budget, normalize);
     }
 }
 

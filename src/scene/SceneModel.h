@@ -99,7 +99,7 @@ public:
     void reportInstanceCycle(const SceneNode& node);
     std::int64_t instanceBudget() const { return instanceBudget_; }
 
-    static constexpr const char* kInstanceCycleMessage = "Instance cycle found";
+    static constexpr const char* kInstanceCycleMessage = SceneNode::kInstanceCycleMessage;
     static constexpr std::int64_t kInstanceFactor = 16;
     static constexpr std::int64_t kMinInstanceBudget = 1000000;
 

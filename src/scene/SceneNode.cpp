@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "base/ErrorLog.h"
-#include "scene/SceneModel.h"
 #include "scene/SceneShape.h"
 
 namespace {
@@ -83,7 +82,7 @@ void SceneNode::setMatrix(const double* rowOrder)
     }
 }
 
-void SceneNode::resolveInstances(SceneModel& model)
+void SceneNode::resolveInstances(const InstanceTargets& targets)
 {
     struct Frame {
         SceneNode* node;
@@ -110,7 +109,7 @@ void SceneNode::resolveInstances(SceneModel& model)
         }
         SceneNode* enter = child;
         if (child->instance_) {
-            SceneNode* target = model.findInstanceTarget(child->name_);
+            SceneNode* target = targets.find(child->name_);
             if (!target) {
                 log.addError(2, "Base node not found", child->name_);
                 continue;
@@ -119,14 +118,14 @@ void SceneNode::resolveInstances(SceneModel& model)
             enter = target;
         }
         if (enter->onPath_) {
-            model.reportInstanceCycle(*enter);
+            targets.reportCycle(*enter);
             continue;
         }
         if (enter->resolved_) {
             // What walking it again would record; a cycle is recorded once.
             for (int i = enter->logFirst_; i < enter->logEnd_; ++i) {
                 const ErrorEntry entry = log.entry(i);
-                if (entry.message != SceneModel::kInstanceCycleMessage)
+                if (entry.message != kInstanceCycleMessage)
                     log.addError(entry.level, entry.message, entry.name);
             }
             continue;
@@ -194,7 +193,7 @@ void SceneNode::walk(std::int64_t& budget, const SceneNode** cut, Enter&& enter)
     }
 }
 
-void SceneNode::draw(const SceneModel& model, const Matrix& parent, double zoom, double normalScale,
+void SceneNode::draw(const std::vector<SceneMaterial>& materials, const Matrix& parent, double zoom, double normalScale,
                      bool batched, std::int64_t& budget, bool normalize) const
 {
     std::vector<Matrix> transforms;
@@ -222,8 +221,8 @@ void SceneNode::draw(const SceneModel& model, const Matrix& parent, double zoom,
             }
             if (renormalize) glEnable(GL_NORMALIZE);
             const std::vector<int>* runMaterials = instance ? &instance->runMaterials : nullptr;
-            if (!batched || !entry.shape->drawArrays(model.materials(), zoom, normalScale, runMaterials))
-                entry.shape->draw(model.materials(), zoom, normalScale, batched, runMaterials);
+            if (!batched || !entry.shape->drawArrays(materials, zoom, normalScale, runMaterials))
+                entry.shape->draw(materials, zoom, normalScale, batched, runMaterials);
             if (renormalize) glDisable(GL_NORMALIZE);
             if (transformed) glPopMatrix();
         }

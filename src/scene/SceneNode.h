@@ -5,12 +5,23 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class SceneModel;
+#include "scene/SceneMaterial.h"
+
+class SceneNode;
 class SceneShape;
+
+// What binding instance placeholders asks of the model that holds the
+// nodes: the node a placeholder's name stands for (null when none), and
+// recording a cycle found at a node.
+struct InstanceTargets {
+    std::function<SceneNode*(const std::string& name)> find;
+    std::function<void(const SceneNode& node)> reportCycle;
+};
 
 // What one instance of a shape draws differently from the shape's own
 // bindings: a material entry per run of the shape (-1: the run's own), and
@@ -64,7 +75,9 @@ public:
     // recorded again instead, as a walk would. A library node already on the
     // path being bound is not entered again: the model records the cycle
     // once for that node.
-    void resolveInstances(SceneModel& model);
+    void resolveInstances(const InstanceTargets& targets);
+    // The entry a cycle records (the model's reportCycle writes it).
+    static constexpr const char* kInstanceCycleMessage = "Instance cycle found";
     // Forgets the bindings made by resolveInstances in the owned subtree, so
     // that it is walked again by the next one.
     void clearResolved();
@@ -79,7 +92,7 @@ public:
     // spends its enterCost() of `budget`; the first node that does not fit
     // whole is drawn with the shape entries that fit (entriesWithin) and
     // ends the drawing, and `budget` is then negative.
-    void draw(const SceneModel& model, const Matrix& parent, double zoom, double normalScale,
+    void draw(const std::vector<SceneMaterial>& materials, const Matrix& parent, double zoom, double normalScale,
               bool batched, std::int64_t& budget, bool normalize = false) const;
     // The triangles drawing would draw: every shape entry's complete
     // triangles, counted with instances expanded, within `budget` as draw.

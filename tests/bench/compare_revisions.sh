@@ -19,7 +19,7 @@ folders=()
 build="$root/build"
 while [ $# -gt 0 ]; do
     if [ "$1" = "--" ]; then build=$(cd "${2:?build folder}" && pwd); break; fi
-    folders+=("$1")
+    folders+=("$(cd "$1" && pwd)")  # the programs run in folders of their own
     shift
 done
 
@@ -40,8 +40,8 @@ files=$(find "${folders[@]}" -type f \( -iname '*.dae' -o -iname '*.obj' \) | so
 compared=0
 differing=0
 for side in new old; do
-    mkdir -p "$work/$side"
-    ln -s "$root/data" "$work/$side/data"
+    mkdir -p "$work/run-$side"
+    ln -s "$root/data" "$work/run-$side/data"
 done
 while IFS= read -r file; do
     [ -n "$file" ] || continue
@@ -50,7 +50,7 @@ while IFS= read -r file; do
         program="$build/tests/picture_hashes"
         [ "$side" = old ] && program="$work/old/build/tests/picture_hashes"
         (
-            cd "$work/$side"
+            cd "$work/run-$side"
             rm -f viewer_log.txt
             status=0
             timeout 300 "$program" "$file" >out.txt 2>err.txt || status=$?
@@ -61,7 +61,7 @@ while IFS= read -r file; do
         )
     done
     for part in out.txt err.txt viewer_log.txt; do
-        if ! cmp -s "$work/old/$part" "$work/new/$part"; then
+        if ! cmp -s "$work/run-old/$part" "$work/run-new/$part"; then
             echo "differs ($part): $file"
             differing=$((differing + 1))
             break
