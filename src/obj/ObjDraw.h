@@ -39,4 +39,3 @@ bool glmMakeSmoothColourArrays(const ObjModel* model, ObjDrawArrays& arrays);
 // current colour and GL_COLOR_MATERIAL as glmDraw (the current normal
 // afterwards is GL's choice) and the client array states as it found them.
 void glmDrawSmoothColourArrays(const ObjModel* model, const ObjDrawArrays& arrays);
-

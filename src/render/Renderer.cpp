@@ -30,7 +30,6 @@ bool setupPixelFormat(platform::GlSurface* surface)
 Renderer::Renderer(const RendererSources& sources)
     : colladaLoader_(std::make_unique<ColladaLoader>()),
       sources_(sources),
-      viewpoint_(sources.eye),
       visibleIndices_(kVisibleIndexCapacity),
       textures_(std::make_unique<TextureTable>()),
       skyBox_(std::make_unique<SkyBox>())
@@ -89,11 +88,11 @@ void Renderer::drawFrame()
     const GLfloat lightPosition[4] = {0.0f, 200.0f, 200.0f, 1.0f};
     glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
 
-    glRotated(viewpoint_->getViewYawOffset(), 0.0, 1.0, 0.0);
-    glRotated(viewpoint_->getRoll(), 0.0, 0.0, 1.0);
-    glRotated(viewpoint_->getPitch() + viewpoint_->getViewPitchOffset(), -1.0, 0.0, 0.0);
-    glRotated(viewpoint_->getHeading(), 0.0, 1.0, 0.0);
-    glTranslated(-viewpoint_->getX(), -viewpoint_->getY(), -viewpoint_->getZ());
+    glRotated(sources_.eye->getViewYawOffset(), 0.0, 1.0, 0.0);
+    glRotated(sources_.eye->getRoll(), 0.0, 0.0, 1.0);
+    glRotated(sources_.eye->getPitch() + sources_.eye->getViewPitchOffset(), -1.0, 0.0, 0.0);
+    glRotated(sources_.eye->getHeading(), 0.0, 1.0, 0.0);
+    glTranslated(-sources_.eye->getX(), -sources_.eye->getY(), -sources_.eye->getZ());
 
     glPolygonMode(GL_FRONT_AND_BACK, wireframe_ ? GL_LINE : GL_FILL);
 
@@ -127,7 +126,7 @@ void Renderer::drawSurroundings()
     glColor3f(1.0f, 1.0f, 1.0f);
     drawSolidSphere(15000.0);
 
-    if (groundMode_ && viewpoint_->getY() < 0.0f) {
+    if (groundMode_ && sources_.eye->getY() < 0.0f) {
         fogColor_[0] = 0.2f;
         fogColor_[1] = 0.4f;
         fogColor_[2] = 0.8f;

@@ -179,7 +179,6 @@ private:
     std::unique_ptr<ColladaLoader> colladaLoader_;
     SceneModel* sceneModel_ = nullptr;
     RendererSources sources_;
-    Viewpoint* viewpoint_ = nullptr;
     float fogColor_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float fogEnd_ = 40000.0f;
     int triangleCount_ = 0;

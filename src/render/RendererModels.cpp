@@ -182,10 +182,10 @@ void Renderer::drawVehicle()
 {
     trianglesInView_ += vehicleModel_->triangleCount;
     glPushMatrix();
-    glTranslatef(viewpoint_->getX(), viewpoint_->getY(), viewpoint_->getZ());
-    glRotated(viewpoint_->getHeading(), 0.0, -1.0, 0.0);
-    glRotated(viewpoint_->getPitch(), 1.0, 0.0, 0.0);
-    glRotated(viewpoint_->getRoll(), 0.0, 0.0, -1.0);
+    glTranslatef(sources_.eye->getX(), sources_.eye->getY(), sources_.eye->getZ());
+    glRotated(sources_.eye->getHeading(), 0.0, -1.0, 0.0);
+    glRotated(sources_.eye->getPitch(), 1.0, 0.0, 0.0);
+    glRotated(sources_.eye->getRoll(), 0.0, 0.0, -1.0);
     drawModel(vehicleModel_, false);  // outside the zoom
     glPopMatrix();
 }

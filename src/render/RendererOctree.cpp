@@ -100,9 +100,9 @@ void Renderer::drawOctreeModel()
     Octree* root = sources_.octree;
     OctreeFrame frame;
     frame.number = frameNumber_;
-    frame.eye[0] = viewpoint_->getX();
-    frame.eye[1] = viewpoint_->getY();
-    frame.eye[2] = viewpoint_->getZ();
+    frame.eye[0] = sources_.eye->getX();
+    frame.eye[1] = sources_.eye->getY();
+    frame.eye[2] = sources_.eye->getZ();
     frame.fullDetail = fullDetail_;
     frame.modelTriangles = triangleCount_;
     frame.outlineLeaves = showOctreeBoxes_;

@@ -25,10 +25,10 @@ constexpr double kFieldOfView = 45.0;
 // Framed spheres are kept between these radii by zooming in steps of ten:
 // below, the near plane (0.2) would cut the model; above, the far plane.
 constexpr double kMinFramedRadius = 0.5;
+constexpr double kMaxFramedRadius = 4000.0;
 // Framing looks down at the model from this pitch (degrees, negative down),
 // so that flat scenes are seen from above rather than edge-on.
 constexpr double kFramingPitch = -30.0;
-constexpr double kMaxFramedRadius = 4000.0;
 
 // The box of `box`'s eight corners under the transform.
 BoundingBox transformBox(const BoundingBox& box, const SceneNode::Matrix& m)
@@ -218,14 +218,14 @@ bool Renderer::frameLoadedModels(double aspect, ExamineOrbit* orbit)
     if (sphere.radius < kMinFramedRadius) sphere.radius = kMinFramedRadius;
     // Seen from the side the eye is on: facing the centre across the
     // ground, from above. An eye straight above the centre keeps its heading.
-    const double dx = sphere.centre[0] - viewpoint_->getX();
-    const double dz = sphere.centre[2] - viewpoint_->getZ();
+    const double dx = sphere.centre[0] - sources_.eye->getX();
+    const double dz = sphere.centre[2] - sources_.eye->getZ();
     if (std::hypot(dx, dz) > 1e-9 * std::max(1.0, sphere.radius))
-        viewpoint_->setHeading(static_cast<float>(std::atan2(dx, -dz) * 180.0 / M_PI));
-    viewpoint_->setPitch(static_cast<float>(kFramingPitch));
+        sources_.eye->setHeading(static_cast<float>(std::atan2(dx, -dz) * 180.0 / M_PI));
+    sources_.eye->setPitch(static_cast<float>(kFramingPitch));
     const std::array<double, 3> eye =
-        framingEye(sphere, viewpoint_->getHeading(), viewpoint_->getPitch(), kFieldOfView, aspect);
-    viewpoint_->setPosition(eye[0], eye[1], eye[2]);
+        framingEye(sphere, sources_.eye->getHeading(), sources_.eye->getPitch(), kFieldOfView, aspect);
+    sources_.eye->setPosition(eye[0], eye[1], eye[2]);
     if (orbit) orbit->setCentre(sphere.centre, framingDistance(sphere.radius, kFieldOfView, aspect));
     return true;
 }
@@ -235,13 +235,13 @@ bool Renderer::loadedModelsVisible(double aspect, int heightPixels, double minPi
     const BoundingBox box = loadedBounds();
     if (box.empty) return true;  // nothing to look for
     const BoundingSphere sphere = sphereAround(box);
-    const std::array<double, 3> v = {sphere.centre[0] - viewpoint_->getX(), sphere.centre[1] - viewpoint_->getY(),
-                                     sphere.centre[2] - viewpoint_->getZ()};
+    const std::array<double, 3> v = {sphere.centre[0] - sources_.eye->getX(), sphere.centre[1] - sources_.eye->getY(),
+                                     sphere.centre[2] - sources_.eye->getZ()};
     const double distance = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (!(distance > sphere.radius)) return true;  // the eye is inside it
     const std::array<double, 3> forward = viewDirection(
-        viewpoint_->getHeading() + viewpoint_->getViewYawOffset(),
-        viewpoint_->getPitch() + viewpoint_->getViewPitchOffset());
+        sources_.eye->getHeading() + sources_.eye->getViewYawOffset(),
+        sources_.eye->getPitch() + sources_.eye->getViewPitchOffset());
     const double cosine = (v[0] * forward[0] + v[1] * forward[1] + v[2] * forward[2]) / distance;
     const double angle = std::acos(std::max(-1.0, std::min(1.0, cosine)));
     const double angularRadius = std::asin(sphere.radius / distance);

@@ -14,7 +14,6 @@
 #include "base/BlockArena.h"
 #include "scene/SceneMaterial.h"
 
-
 class SceneShape {
 public:
     // Normals are stored at this fraction of their document length (the base

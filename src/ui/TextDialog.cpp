@@ -7,11 +7,12 @@
 #include <wx/textctrl.h>
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "ui/MessageTrace.h"
 
 void showTextDialog(wxWindow* parent, const std::string& title, const std::string& text)
 {
-    if (std::getenv("VIEWER_TRACE_MESSAGES"))
+    if (tracingMessages())
         std::fprintf(stderr, "dialog [%s] %s\n", title.c_str(), text.c_str());
 
     wxDialog dialog(parent, wxID_ANY, wxString::FromUTF8(title.c_str()), wxDefaultPosition, wxDefaultSize,

@@ -2,7 +2,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 
 #include <wx/config.h>
 #include <wx/evtloop.h>
@@ -18,6 +17,7 @@
 #include "platform/Platform.h"
 #include "render/Renderer.h"
 #include "render/SkyBox.h"
+#include "ui/MessageTrace.h"
 #include "ui/StartupTrace.h"
 #include "ui/ViewerCanvas.h"
 #include "ui/ViewerFrame.h"
@@ -179,7 +179,6 @@ int ViewerApp::MainLoop()
                !(renderer && renderer->loading()) && !frame_->showsNotice();
     };
     // End-to-end tests follow the eye frame by frame on standard error.
-    const bool traceFrames = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
     int stillFrames = 0;
     unsigned seenActivity = canvas.activity();
     bool idleShown = false;
@@ -206,7 +205,7 @@ int ViewerApp::MainLoop()
         viewer.frameStep();
         frame_->updateStatus();
         stillFrames = still() ? stillFrames + 1 : 0;
-        if (traceFrames) {
+        if (tracingMessages()) {
             const Viewpoint& eye = *viewer.navigator()->getViewpoint();
             std::fprintf(stderr, "frame eye %.3f %.3f %.3f\n", eye.getX(), eye.getY(), eye.getZ());
         }

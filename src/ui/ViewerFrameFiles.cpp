@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +25,7 @@
 #include "core/DataFolder.h"
 #include "core/FileOpener.h"
 #include "platform/Platform.h"
+#include "ui/MessageTrace.h"
 #include "ui/ViewerCanvas.h"
 
 namespace {
@@ -112,8 +112,7 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
         lastUpdate = now;
         const int permille = static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total);
         if (!progress) {
-            static const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
-            if (trace) std::fprintf(stderr, "dialog [Loading] %s\n", request.path.c_str());
+            if (tracingMessages()) std::fprintf(stderr, "dialog [Loading] %s\n", request.path.c_str());
             progress = std::make_unique<wxProgressDialog>(
                 "Loading", wxString::FromUTF8(request.path.c_str()), 1000, this, wxPD_APP_MODAL | wxPD_SMOOTH);
         }

@@ -4,12 +4,12 @@
 #include "ui/ViewerFrame.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/Viewer.h"
 #include "platform/Platform.h"
 #include "render/Renderer.h"
+#include "ui/MessageTrace.h"
 #include "ui/ViewerCanvas.h"
 
 namespace {
@@ -26,15 +26,12 @@ constexpr double kSpeckPixels = 20.0;
 
 void ViewerFrame::updateStatus()
 {
-    // End-to-end tests read the status bar from standard error, as they
-    // read the message boxes.
-    static const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
     Viewer& viewer = Viewer::instance();
     const Renderer* renderer = viewer.renderer();
     if (viewer.statusSerial() != shownStatusSerial_) {
         shownStatusSerial_ = viewer.statusSerial();
         SetStatusText(wxString::FromUTF8(viewer.statusText().c_str()), 0);
-        if (trace) std::fprintf(stderr, "status 0: %s\n", viewer.statusText().c_str());
+        if (tracingMessages()) std::fprintf(stderr, "status 0: %s\n", viewer.statusText().c_str());
         // Looked at with the statistics (every 30 frames, and when the loop
         // goes idle), not every frame: it walks everything loaded.
         outOfSight_ = renderer && !renderer->loading() &&
@@ -49,7 +46,7 @@ void ViewerFrame::updateStatus()
     if (mode != shownMode_) {
         shownMode_ = mode;
         SetStatusText(wxString::FromUTF8(mode.c_str()), 2);
-        if (trace) std::fprintf(stderr, "status 2: %s\n", mode.c_str());
+        if (tracingMessages()) std::fprintf(stderr, "status 2: %s\n", mode.c_str());
     }
     if (!notice_.empty() && static_cast<int>(platform::tick() - noticeUntil_) > 0) {
         notice_.clear();
@@ -58,7 +55,7 @@ void ViewerFrame::updateStatus()
     if (notice_.empty() && summary != shownSummary_) {
         shownSummary_ = summary;
         SetStatusText(wxString::FromUTF8(summary.c_str()), 1);
-        if (trace) std::fprintf(stderr, "status 1: %s\n", summary.c_str());
+        if (tracingMessages()) std::fprintf(stderr, "status 1: %s\n", summary.c_str());
     }
 }
 
@@ -67,6 +64,5 @@ void ViewerFrame::showNotice(const std::string& text)
     notice_ = wxString::FromUTF8(text.c_str());
     noticeUntil_ = platform::tick() + kNoticeMs;
     SetStatusText(notice_, 1);
-    static const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
-    if (trace) std::fprintf(stderr, "status 1: %s\n", text.c_str());
+    if (tracingMessages()) std::fprintf(stderr, "status 1: %s\n", text.c_str());
 }

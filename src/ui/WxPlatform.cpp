@@ -5,8 +5,8 @@
 #include <wx/window.h>
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "ui/MessageTrace.h"
 #include "ui/StartupTrace.h"
 #include "ui/ViewerCanvas.h"
 
@@ -15,7 +15,7 @@ void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint,
 {
     // End-to-end tests cannot read a dialog's text off the screen: with this
     // variable set, every box's caption and text also go to standard error.
-    const bool trace = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
+    const bool trace = tracingMessages();
     platform::setMessageHandler([mainFrame, trace, repaint, closed](const platform::Message& message) {
         if (trace)
             std::fprintf(stderr, "message box [%s] %s\n", message.caption.c_str(), message.text.c_str());
