@@ -129,6 +129,10 @@ public:
     // Draws the loaded document inside the zoom scaling.
     void drawColladaDocument();
     int loadPdmsFile(const std::string& path);
+    // Why the last load of any slot or of the document did not load, in a
+    // user's words ("face 12 names vertex 40 of 8"); empty after a load that
+    // loaded.
+    const std::string& lastLoadFailure() const { return lastLoadFailure_; }
 
     // --- Data folder, framing, status, capture (RendererView.cpp) ---
     // The folder the sky images are read from ("data" unless set).
@@ -199,6 +203,7 @@ private:
     std::unique_ptr<SkyBox> skyBox_;
     std::string dataFolder_ = "data";
     bool loading_ = false;
+    std::string lastLoadFailure_;
     bool captureRequested_ = false;
     std::vector<unsigned char> capture_;
     int captureWidth_ = 0;
