@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps imagemagick
   locales
   libtinyobjloader-dev libassimp-dev
+  python3-gi gir1.2-gtk-3.0
 )
 
 missing=()

@@ -11,8 +11,17 @@ struct OpenOutcome {
     // The file was there and handed to its loader (which may still have
     // refused it and said so).
     bool attempted = false;
-    // Why it was not: one line for the standard error; empty when attempted.
+    // The loader took it: the slot or document holds what was read (an OBJ
+    // model without triangles, or a script without a model to fly, does
+    // not count). Only such files are remembered in Open recent.
+    bool loaded = false;
+    // Why it was not attempted (one line for the standard error) or not
+    // loaded (in a user's words, naming the file); empty when it loaded.
     std::string error;
+    // What was loaded, for the status bar, where a count says more than the
+    // summary of what is loaded: a script's waypoints, a PDMS scan's
+    // elements. Empty for the model kinds.
+    std::string note;
 };
 
 // Checks that the file can be read, then runs the command of its kind: a
@@ -21,3 +30,6 @@ struct OpenOutcome {
 // A file chosen in a dialog skips the check (`requireReadable` false): its
 // loader reports a file it cannot read in its own words.
 OpenOutcome openFile(const OpenRequest& request, bool requireReadable = true);
+
+// The file's name without its folders.
+std::string fileBaseName(const std::string& path);

@@ -13,6 +13,12 @@
 // OBJ slot.
 FileKind recentKindFor(FileKind stored, const std::string& path);
 
+// The path as a menu shows it: whole when it has at most `maxChars`
+// characters, else its start and end around "...", the end (the file's
+// name) kept whole where it fits. Cut between characters, never inside a
+// UTF-8 sequence.
+std::string shortenMiddle(const std::string& path, std::size_t maxChars);
+
 class RecentFiles {
 public:
     static constexpr std::size_t kCapacity = 9;

@@ -27,6 +27,7 @@ PdmsReader::~PdmsReader()
 
 int PdmsReader::run(const std::string& path)
 {
+    elements_ = 0;
     file_ = openRegularStream(path);
     if (!file_) {
         platform::showMessage("Not a valid pdms model file!", "Error");
@@ -112,6 +113,7 @@ bool PdmsReader::scanLine()
     const char* word = line_.c_str() + start;
     if (std::strncmp(word, "CNTB", 4) == 0) {
         ++depth_;
+        ++elements_;
         writeIndent(depth_);
         std::fputs("BEGIN\n", logFile_);
     } else if (std::strncmp(word, "CNTE", 4) == 0) {
@@ -120,6 +122,7 @@ bool PdmsReader::scanLine()
         --depth_;
     } else if (std::strncmp(word, "PRIM", 4) == 0) {
         writeIndent(depth_);
+        ++elements_;
         std::fputs("***PRIMITIVE***\n", logFile_);
     }
     return true;

@@ -22,6 +22,8 @@ public:
     // scanned, with progress reported per chunk, so only a chunk of it is
     // ever held.
     int run(const std::string& path);
+    // The containers and primitives the last run logged.
+    long long elementCount() const { return elements_; }
 
 private:
     // Reads and handles one line; false when no further line can be read.
@@ -44,4 +46,5 @@ private:
     std::size_t readPos_ = 0;
     std::string line_;
     int depth_ = 0;
+    long long elements_ = 0;
 };

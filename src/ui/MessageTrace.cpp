@@ -2,8 +2,35 @@
 
 #include <cstdlib>
 
+namespace {
+
+// A whole number of milliseconds from 0 to 10 s; anything else is 0.
+int delayFromEnvironment(const char* name)
+{
+    const char* text = std::getenv(name);
+    if (!text) return 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 10000) return 0;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
 bool tracingMessages()
 {
     static const bool on = std::getenv("VIEWER_TRACE_MESSAGES") != nullptr;
     return on;
+}
+
+int testProgressDelayMs()
+{
+    static const int delay = delayFromEnvironment("VIEWER_TEST_PROGRESS_DELAY_MS");
+    return delay;
+}
+
+int testFrameDelayMs()
+{
+    static const int delay = delayFromEnvironment("VIEWER_TEST_FRAME_DELAY_MS");
+    return delay;
 }

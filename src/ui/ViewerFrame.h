@@ -16,7 +16,6 @@
 #include "core/RecentFiles.h"
 
 class ViewerCanvas;
-class wxFileHistory;
 class wxMenu;
 
 // The commands the main window answers.
@@ -67,10 +66,12 @@ public:
     bool showsNotice() const { return !notice_.empty(); }
     // Shows the text in the second field for a few seconds.
     void showNotice(const std::string& text);
-    // Opens each file by its kind: canvas repainted first, busy cursor,
-    // failures one line each on the standard error; then, when `frame` is
-    // set and something was opened, the view is framed on what is loaded.
-    void openFiles(const std::vector<OpenRequest>& requests, bool frame);
+    // Opens each file by its kind: canvas repainted first, busy cursor; a
+    // file that does not load is named with the reason on the standard
+    // error and in the status bar, and is not remembered. When a model
+    // (document, plain, octree or actor) loaded, the view is framed on what
+    // is loaded. `requireReadable` as for openFile.
+    void openFiles(const std::vector<OpenRequest>& requests, bool requireReadable = true);
     // The "Open recent" submenu, filled from the saved list.
     void attachRecentMenu(wxMenu* menu);
 
@@ -130,7 +131,7 @@ private:
     unsigned noticeUntil_ = 0;
     wxString lastFolder_;
     RecentFiles recent_;
-    std::unique_ptr<wxFileHistory> history_;
+    wxMenu* recentMenu_ = nullptr;  // owned by the menu bar
 
     wxDECLARE_EVENT_TABLE();
 };

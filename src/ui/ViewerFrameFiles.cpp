@@ -15,7 +15,7 @@
 #include <wx/config.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
-#include <wx/filehistory.h>
+#include <wx/menu.h>
 #include <wx/progdlg.h>
 #include <wx/statusbr.h>
 #include <wx/utils.h>
@@ -44,6 +44,8 @@ const char* const kAnyModelWildcard =
     "|Pdms model file (*.pdms)|*.pdms;*.PDMS;*.[pP][dD][mM][sS]";
 constexpr platform::Tick kProgressDelayMs = 500;
 constexpr platform::Tick kProgressStepMs = 100;
+// Longer paths are shortened in the middle in the Open recent menu.
+constexpr std::size_t kRecentLabelChars = 70;
 
 std::string toPath(const wxString& path)
 {
@@ -56,16 +58,13 @@ public:
     explicit FileDrop(ViewerFrame* frame) : frame_(frame) {}
     bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override
     {
+        if (tracingMessages()) std::fprintf(stderr, "drop of %zu file(s)\n", names.size());
+        // A file of no kind the viewer reads is refused by the opener,
+        // which names it with the reason.
         std::vector<OpenRequest> requests;
         for (const wxString& name : names) {
             const std::string path = toPath(name);
-            const FileKind kind = fileKindForPath(path);
-            if (kind == FileKind::Unknown) {
-                std::fprintf(stderr, "viewer: %s: unknown file type (expected .dae, .obj, .scr or .pdms)\n",
-                             path.c_str());
-                continue;
-            }
-            requests.push_back({kind, path});
+            requests.push_back({fileKindForPath(path), path});
         }
         // Opened after the drop has finished, outside the toolkit's handler.
         frame_->CallAfter([frame = frame_, requests] { frame->openFiles(requests, true); });
@@ -86,11 +85,17 @@ void ViewerFrame::acceptFileDrops()
     canvas_->SetDropTarget(new FileDrop(this));
 }
 
-void ViewerFrame::openFiles(const std::vector<OpenRequest>& requests, bool frame)
+void ViewerFrame::openFiles(const std::vector<OpenRequest>& requests, bool requireReadable)
 {
-    bool opened = false;
-    for (const OpenRequest& request : requests) opened = openOne(request) || opened;
-    if (opened && frame) frameModel();
+    bool framable = false;
+    for (const OpenRequest& request : requests) {
+        // A script's actor stands where the script puts it, and a vehicle
+        // sits around the eye: neither moves the view.
+        const bool model = request.kind == FileKind::Document || request.kind == FileKind::PlainModel ||
+                           request.kind == FileKind::OctreeModel || request.kind == FileKind::ActorModel;
+        if (openOne(request, requireReadable) && model) framable = true;
+    }
+    if (framable) frameModel();
     repaint();
 }
 
@@ -107,6 +112,7 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     platform::Tick lastUpdate = start;
     std::unique_ptr<wxProgressDialog> progress;
     platform::setProgressHandler([&](std::uint64_t done, std::uint64_t total) {
+        if (testProgressDelayMs() > 0) wxMilliSleep(static_cast<unsigned long>(testProgressDelayMs()));
         const platform::Tick now = platform::tick();
         if (now - start < kProgressDelayMs || now - lastUpdate < kProgressStepMs || total == 0) return;
         lastUpdate = now;
@@ -124,47 +130,50 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     // The progress dialog took the focus with it: arrow and Page keys go
     // to the view again.
     canvas_->SetFocus();
-    if (!outcome.attempted) {
+    // Kept by full path: the list is reopened from any working folder.
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(request.path, error).lexically_normal();
+    const OpenRequest remembered{request.kind, error ? request.path : full.string()};
+    if (outcome.attempted) {
+        lastFolder_ = wxString::FromUTF8(folderOfPath(remembered.path).c_str());
+        lastLoad_ = remembered;
+    }
+    // A script load stops the script clock.
+    syncCheckItems();
+    if (!outcome.loaded) {
         // Said in the window too: a viewer started from the desktop has no
-        // terminal to read.
+        // terminal to read. A file that was refused is not remembered.
         std::fprintf(stderr, "%s\n", outcome.error.c_str());
         const std::string prefix = "viewer: ";
         showNotice(outcome.error.compare(0, prefix.size(), prefix) == 0 ? outcome.error.substr(prefix.size())
                                                                        : outcome.error);
         return false;
     }
-    // Kept by full path: the list is reopened from any working folder.
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(request.path, error).lexically_normal();
-    const OpenRequest remembered{request.kind, error ? request.path : full.string()};
-    lastFolder_ = wxString::FromUTF8(folderOfPath(remembered.path).c_str());
-    lastLoad_ = remembered;
     if (request.kind == FileKind::Document) {
         // The document's errors report, counted where the eye is.
         const int errors = ErrorLog::instance().entryCount();
-        const std::string name = std::filesystem::path(remembered.path).filename().string();
+        const std::string name = fileBaseName(remembered.path);
         showNotice(errors == 0 ? name + ": no errors"
                                : name + ": " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
                                      " (Ctrl-R: Load report)");
+    } else if (!outcome.note.empty()) {
+        showNotice(outcome.note);
     }
     recent_.add(remembered);
     refreshRecentMenu();
     saveRecentFiles();
-    // A script load stops the script clock.
-    syncCheckItems();
     return true;
 }
 
 void ViewerFrame::openChosen(const wxString& path, FileKind kind)
 {
-    if (!path.empty()) openOne({kind, toPath(path)}, false);
+    if (!path.empty()) openFiles({{kind, toPath(path)}}, false);
     repaint();
 }
 
 void ViewerFrame::attachRecentMenu(wxMenu* menu)
 {
-    history_ = std::make_unique<wxFileHistory>(RecentFiles::kCapacity);
-    history_->UseMenu(menu);
+    recentMenu_ = menu;
     // The list keeps each file's kind beside the toolkit's history of paths.
     wxConfigBase* config = wxConfigBase::Get();
     std::vector<std::string> lines;
@@ -179,26 +188,31 @@ void ViewerFrame::attachRecentMenu(wxMenu* menu)
 
 void ViewerFrame::refreshRecentMenu()
 {
-    if (!history_) return;
-    while (history_->GetCount() > 0) history_->RemoveFileFromHistory(0);
+    if (!recentMenu_) return;
+    while (recentMenu_->GetMenuItemCount() > 0) recentMenu_->Destroy(recentMenu_->FindItemByPosition(0));
+    // Each entry by its full path, shortened in the middle when long; "&"
+    // in a path is doubled, or it would mark a mnemonic.
     const std::vector<OpenRequest>& entries = recent_.entries();
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-        history_->AddFileToHistory(wxString::FromUTF8(entry->path.c_str()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        wxString label = wxString::FromUTF8(shortenMiddle(entries[i].path, kRecentLabelChars).c_str());
+        label.Replace("&", "&&");
+        recentMenu_->Append(wxID_FILE1 + static_cast<int>(i), wxString::Format("&%d %s", static_cast<int>(i + 1), label),
+                            wxString::FromUTF8(entries[i].path.c_str()));
+    }
 }
 
 void ViewerFrame::saveRecentFiles()
 {
     wxConfigBase* config = wxConfigBase::Get();
-    if (!config || !history_) return;
+    if (!config) return;
     config->DeleteGroup("RecentKinds");
     const std::vector<std::string> lines = recent_.toLines();
     for (std::size_t i = 0; i < lines.size(); ++i)
         config->Write(wxString::Format("RecentKinds/File%d", static_cast<int>(i + 1)),
                       wxString::FromUTF8(lines[i].c_str()));
+    // The toolkit's own history list of older versions: the kinds' list
+    // above is the one read back.
     config->DeleteGroup("RecentFiles");
-    config->SetPath("/RecentFiles");
-    history_->Save(*config);
-    config->SetPath("/");
     config->Flush();
 }
 

@@ -19,6 +19,8 @@ constexpr int kNoticeMs = 6000;
 constexpr const char* kFarDetailHint = "far detail hidden (L)";
 // Shown before the summary while what is loaded is out of view or a speck.
 constexpr const char* kFrameHint = "Ctrl-F frames the model";
+// Shown while nothing is loaded.
+constexpr const char* kOpenHint = "Ctrl-O opens a model, or drop one here";
 // Smaller than this across, in pixels, a model counts as a speck.
 constexpr double kSpeckPixels = 20.0;
 
@@ -39,6 +41,7 @@ void ViewerFrame::updateStatus()
                                                      kSpeckPixels);
     }
     std::string summary = renderer ? renderer->loadedSummary() : std::string();
+    if (summary.empty()) summary = kOpenHint;
     // Said first, where a narrow window still shows it.
     if (renderer && renderer->farDetailHidden()) summary = std::string(kFarDetailHint) + "  |  " + summary;
     if (outOfSight_) summary = std::string(kFrameHint) + "  |  " + summary;

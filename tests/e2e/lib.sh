@@ -242,3 +242,34 @@ await_status() {
     done
     return 1
 }
+
+# Drops the files on the view at (400, 300) as a file manager would: a GTK
+# drag source (drag_source.py) beside the window offers them, and xdotool
+# drags from it onto the view. Returns once the source says the drag ended.
+drop_files() {
+    local source_pid
+    /usr/bin/python3 "$SOURCE_DIR/tests/e2e/drag_source.py" 850 100 "$@" >"$WORK/drag.txt" 2>"$WORK/drag-err.txt" &
+    source_pid=$!
+    for _ in $(seq 100); do
+        grep -q 'drag source ready' "$WORK/drag.txt" && break
+        sleep 0.1
+    done
+    grep -q 'drag source ready' "$WORK/drag.txt" || fail "the drag source did not start: $(cat "$WORK/drag-err.txt")"
+    sleep 0.5
+    xdotool mousemove 910 130; sleep 0.2
+    xdotool mousedown 1; sleep 0.2
+    local x=910 y=130 step
+    for step in 1 2 3 4; do xdotool mousemove $((x - step * 3)) $((y + step * 2)); sleep 0.08; done
+    for step in $(seq 20); do
+        xdotool mousemove $((898 - step * 25)) $((138 + step * 8)); sleep 0.08
+    done
+    for step in 1 2 3 4; do xdotool mousemove $((398 + step)) $((298 + step)); sleep 0.08; done
+    xdotool mouseup 1
+    for _ in $(seq 50); do
+        grep -q 'drag finished' "$WORK/drag.txt" && break
+        sleep 0.1
+    done
+    kill "$source_pid" 2>/dev/null; wait "$source_pid" 2>/dev/null
+    xdotool mousemove 400 300
+    sleep 1
+}

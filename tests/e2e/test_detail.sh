@@ -38,10 +38,16 @@ keys l
 await_status 1 '^far detail hidden \(L\)' || fail "L again does not bring the rule back: $(status_field 1)"
 pass "L again restores the distance rule"
 
-# Ten presses at once on the heavy model: handled together before the next
-# frame, not one a frame, so the eye moves in a frame or two and then stops.
+# Ten presses at once on slow frames (the viewer's test delay holds each
+# frame for 400 ms, whatever the machine's speed): handled together before
+# the next frame, not one a frame, so the eye moves in a frame or two and
+# then stops.
+keys ctrl+x
+expect_exit 1
+kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
+VIEWER_TEST_FRAME_DELAY_MS=400 start_viewer --octree terrain.obj
 xdotool mousemove 400 300
-sleep 1
+sleep 2
 before=$(grep -c '^frame eye' "$WORK/stderr.txt")
 xdotool key --delay 0 Up Up Up Up Up Up Up Up Up Up
 sleep 4

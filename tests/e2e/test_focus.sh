@@ -4,14 +4,16 @@
 # into the view first.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# The red wall, made long by comment lines: its load outlasts the half
-# second after which the progress dialog shows (about a second here; a
-# 500,000-triangle model, the most the OBJ readers take, loads in less).
+# The red wall, made long by comment lines, and slow by the viewer's test
+# delay: each of its progress reports (one a megabyte read) waits 150 ms, so
+# the load outlasts the half second after which the progress dialog shows
+# however fast the machine.
 write_wall
-yes '# a comment line the reader skips, there to make the file long' | head -c 250M >>"$WORK/wall.obj"
+yes '# a comment line the reader skips, there to make the file long' | head -c 6M >>"$WORK/wall.obj"
 
 start_display
-(cd "$WORK" && VIEWER_TRACE_MESSAGES=1 exec "$VIEWER" wall.obj >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
+(cd "$WORK" && VIEWER_TRACE_MESSAGES=1 VIEWER_TEST_PROGRESS_DELAY_MS=150 exec "$VIEWER" wall.obj \
+    >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
 VIEWER_PID=$!
 WIN=$(timeout 30 xdotool search --sync --onlyvisible --name "^$TITLE\$" | head -n1)
 [ -n "$WIN" ] || fail "main window did not appear"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Files dropped on the window open as from the command line, framed; a file
+# of a kind the viewer does not read says so in the status bar.
+source "$(dirname "$0")/lib.sh" "$@"
+
+write_wall
+echo "solid nothing" >"$WORK/part.stl"
+start_viewer
+
+drop_files "$WORK/wall.obj"
+await_status 1 'plain wall.obj: 2 tri' || fail "the dropped wall.obj was not loaded: $(status_field 1)"
+wait_frames 1
+shot dropped
+is_red "$(pixel dropped 400 300)" || fail "the dropped wall is not framed at the centre: $(pixel dropped 400 300)"
+pass "a dropped OBJ model is loaded and framed"
+
+drop_files "$WORK/part.stl"
+await_status 1 'part.stl: .*unknown file type' || fail "a dropped .stl says nothing: $(status_field 1)"
+pass "a dropped file of an unknown kind is named in the status bar with the reason"
+
+keys ctrl+x
+expect_exit 1
