@@ -1,13 +1,14 @@
 #include "obj/ObjReader.h"
 
-#include <new>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
+#include "base/LoadFailure.h"
 #include "obj/ObjNormals.h"
 #include "platform/Platform.h"
 
@@ -133,6 +134,15 @@ std::int32_t resolveIndex(int index, std::uint32_t readSoFar, std::uint32_t defi
     return 0;
 }
 
+// "face 3 on line 7 names vertex 9 of 4"; a negative index is measured
+// against the entries before it ("names vertex -5 of the 4 before it").
+std::string refusedIndexReason(unsigned face, int line, const char* names, int index, std::uint32_t of)
+{
+    const std::string count = std::to_string(of);
+    return "face " + std::to_string(face) + " on line " + std::to_string(line) + " names " + names + " " +
+           std::to_string(index) + (index < 0 ? " of the " + count + " before it" : " of " + count);
+}
+
 void growBox(float* box, const float* p, bool first)
 {
     for (int i = 0; i < 3; ++i) {
@@ -208,6 +218,7 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
         std::snprintf(text, sizeof text, "Max number of triangles exceeded: %d, unable to load model !",
                       static_cast<int>(kObjMaxTriangles));
         platform::showMessage(text, "TestViewer", platform::MessageIcon::Error, platform::MessageOwner::None);
+        source.refuse("more than " + std::to_string(kObjMaxTriangles) + " triangles");
         return 0;
     }
 
@@ -222,6 +233,7 @@ int glmDataPassTriangles(ObjModel* model, ObjSource& source)
 {
     ObjGroup* group = glmGroupByName(model, "default");
     std::uint32_t nextVertex = 1, nextNormal = 1, nextTexCoord = 1, nextTriangle = 0;
+    unsigned faces = 0;  // ordinal of the face being read, from 1
     Corner corner;
     CornerFormat format;
     ObjTriangle current;
@@ -233,6 +245,7 @@ int glmDataPassTriangles(ObjModel* model, ObjSource& source)
         if (!group || nextTriangle >= model->triangles.size() || group->triangleCount >= group->triangles.size()) {
             std::fprintf(stderr, "glmDataPass(): \"%s\" does not read the same twice, model refused.\n",
                          model->path.c_str());
+            source.refuse(kFileChangedReason);
             return false;
         }
         model->triangles[nextTriangle] = triangle;
@@ -249,20 +262,29 @@ int glmDataPassTriangles(ObjModel* model, ObjSource& source)
         const std::int32_t t = hasTexCoord ? resolveIndex(c.t, nextTexCoord - 1, model->texCoordCount) : 0;
         const std::int32_t n = hasNormal ? resolveIndex(c.n, nextNormal - 1, model->normalCount) : 0;
         int bad = 0;
-        bool failed = false;
+        const char* names = nullptr;  // what the bad index names
+        std::uint32_t readSoFar = 0, defined = 0;
         if (v == 0) {
             bad = c.v;
-            failed = true;
+            names = "vertex";
+            readSoFar = nextVertex - 1;
+            defined = model->vertexCount;
         } else if (hasTexCoord && t == 0) {
             bad = c.t;
-            failed = true;
+            names = "texture coordinate";
+            readSoFar = nextTexCoord - 1;
+            defined = model->texCoordCount;
         } else if (hasNormal && n == 0) {
             bad = c.n;
-            failed = true;
+            names = "normal";
+            readSoFar = nextNormal - 1;
+            defined = model->normalCount;
         }
-        if (failed) {
+        if (names) {
+            const int line = source.lineAt(source.position());
             std::fprintf(stderr, "glmDataPass(): face index %d out of range in \"%s\" line %d, model refused.\n",
-                         bad, model->path.c_str(), source.lineAt(source.position()));
+                         bad, model->path.c_str(), line);
+            source.refuse(refusedIndexReason(faces, line, names, bad, bad < 0 ? readSoFar : defined));
             return false;
         }
         triangle.vertexIndices[slot] = v;
@@ -302,6 +324,7 @@ int glmDataPassTriangles(ObjModel* model, ObjSource& source)
             break;
         }
         case 'f':
+            ++faces;
             ok = readFace(source, corner, format, [&](int i, const Corner& c) {
                 if (i < 3) {
                     if (!setCorner(current, i, c)) return false;
@@ -360,23 +383,36 @@ int glmDataPass(ObjModel* model, ObjSource& source)
 
 namespace {
 
-thread_local ObjReadFailure lastFailure = ObjReadFailure::None;
+// Why the last read of this thread returned null.
+struct ReadFailure {
+    ObjReadFailure kind = ObjReadFailure::None;
+    std::string reason;
+};
+thread_local ReadFailure lastFailure;
+
+// Room kept for the reason, so that naming a failure (out of memory among
+// them) needs no allocation.
+constexpr std::size_t kReasonRoom = 160;
+
+ObjModel* fail(ObjReadFailure kind, std::string_view reason)
+{
+    lastFailure.kind = kind;
+    lastFailure.reason.assign(reason.substr(0, kReasonRoom));
+    return nullptr;
+}
 
 ObjModel* readObj(const std::string& path, const char* callerName, const ObjDataPassFn& dataPass)
 {
     ObjSource source;
     if (!source.loadFile(path)) {
         std::fprintf(stderr, "%s() failed: can't open data file \"%s\".\n", callerName, path.c_str());
-        return nullptr;
+        return fail(ObjReadFailure::CannotOpen, kCannotOpenReason);
     }
     source.reportProgress(2);  // the counting pass and the data pass
     auto model = std::make_unique<ObjModel>();
     model->path = path;
-    if (!glmFirstPass(model.get(), source)) return nullptr;
-    if (source.changed()) {
-        lastFailure = ObjReadFailure::FileChanged;
-        return nullptr;
-    }
+    if (!glmFirstPass(model.get(), source)) return fail(ObjReadFailure::TooManyTriangles, source.refusal());
+    if (source.changed()) return fail(ObjReadFailure::FileChanged, kFileChangedReason);
 
     // The file's own normals are not kept (the data pass computes the
     // model's), so they get no table.
@@ -387,10 +423,13 @@ ObjModel* readObj(const std::string& path, const char* callerName, const ObjData
     }
 
     source.rewind();
-    if (!dataPass(model.get(), source)) return nullptr;
-    if (source.changed()) {
-        lastFailure = ObjReadFailure::FileChanged;
-        return nullptr;
+    const bool read = dataPass(model.get(), source) != 0;
+    // A file cut while it was read refuses what it reads as zeros: the cut
+    // is the reason.
+    if (source.changed()) return fail(ObjReadFailure::FileChanged, kFileChangedReason);
+    if (!read) {
+        const std::string_view reason = source.refusal();
+        return fail(ObjReadFailure::Refused, reason.empty() ? "it is not a model this viewer can read" : reason);
     }
     return model.release();
 }
@@ -399,17 +438,29 @@ ObjModel* readObj(const std::string& path, const char* callerName, const ObjData
 
 ObjReadFailure glmLastReadFailure()
 {
-    return lastFailure;
+    return lastFailure.kind;
+}
+
+const std::string& glmLastReadFailureReason()
+{
+    return lastFailure.reason;
+}
+
+std::string glmLoadFailure(const ObjModel* model)
+{
+    if (!model) return lastFailure.reason;
+    return model->triangleCount == 0 ? "no triangles read" : "";
 }
 
 ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName, const ObjDataPassFn& dataPass)
 {
-    lastFailure = ObjReadFailure::None;
+    lastFailure.kind = ObjReadFailure::None;
+    lastFailure.reason.clear();
     try {
+        lastFailure.reason.reserve(kReasonRoom);
         return readObj(path, callerName, dataPass);
     } catch (const std::bad_alloc&) {
-        lastFailure = ObjReadFailure::OutOfMemory;
-        return nullptr;
+        return fail(ObjReadFailure::OutOfMemory, kOutOfMemoryReason);
     }
 }
 

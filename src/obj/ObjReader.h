@@ -27,7 +27,8 @@
 constexpr unsigned kObjMaxTriangles = 500000;
 
 // A data pass: fills the arrays the first pass sized. Returns 1, or 0 to
-// refuse the file (it has then printed why on stderr).
+// refuse the file (it has then printed why on stderr and given the reason
+// to source.refuse).
 using ObjDataPassFn = std::function<int(ObjModel* model, ObjSource& source)>;
 
 // Reads the OBJ file into a new model, or returns null:
@@ -39,14 +40,33 @@ using ObjDataPassFn = std::function<int(ObjModel* model, ObjSource& source)>;
 // triangles allocated, normals and texCoords only when the file has any;
 // source rewound; `dataPass`. The caller owns the model (glmFreeModel).
 // - the file shrank while it was read, or memory ran out: nothing is
-//   reported, glmLastReadFailure() tells which.
+//   reported.
+// Whenever it returns null, glmLastReadFailure() and
+// glmLastReadFailureReason() tell why.
 ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName,
                            const ObjDataPassFn& dataPass);
 
-enum class ObjReadFailure { None, FileChanged, OutOfMemory };
-// Why the last glmReadOBJCommon of this thread returned null when it did so
-// without a report of its own; None otherwise.
+enum class ObjReadFailure {
+    None,              // a model was returned
+    CannotOpen,        // no regular file that can be opened and read
+    TooManyTriangles,  // over the limit; glmFirstPass has shown its box
+    Refused,           // the data pass refused the file (an index that names nothing)
+    FileChanged,       // the file shrank, or read differently in the second pass
+    OutOfMemory,
+};
+// Why the last glmReadOBJCommon of this thread returned null; None after one
+// that returned a model.
 ObjReadFailure glmLastReadFailure();
+// The same in a user's words, for the window: kCannotOpenReason,
+// "more than 500000 triangles", the data pass's refusal ("face 3 on line 7
+// names vertex 9 of 4"), kFileChangedReason or kOutOfMemoryReason
+// (base/LoadFailure.h); empty after a read that returned a model.
+const std::string& glmLastReadFailureReason();
+// Why the read that returned `model` does not count as a load, for the
+// window: glmLastReadFailureReason() when it is null; "no triangles read"
+// for a model without a triangle (returned all the same, and held by its
+// slot); empty for a model with triangles.
+std::string glmLoadFailure(const ObjModel* model);
 
 // glmReadOBJCommon with "glmReadOBJNotOptimized" and glmDataPass.
 ObjModel* glmReadOBJNotOptimized(const std::string& path);
@@ -57,7 +77,8 @@ ObjModel* glmReadOBJNotOptimized(const std::string& path);
 // "glmFirstPass(): Unknown token \"%s\".\n" on stdout and its line is
 // skipped. Returns 0 after showing the "Max number of triangles exceeded"
 // box (caption "TestViewer", error icon, no owner) when there are more than
-// 500000 triangles; otherwise sizes every group's triangle array, sets group
+// 500000 triangles (the reason "more than 500000 triangles" given to
+// source.refuse); otherwise sizes every group's triangle array, sets group
 // counts back to 0 and returns 1.
 int glmFirstPass(ObjModel* model, ObjSource& source);
 
@@ -66,7 +87,12 @@ int glmFirstPass(ObjModel* model, ObjSource& source);
 // each group's material, then glmTriangleNormals and glmVertexNormals(30).
 // Relative (negative) indices count back from the entries read so far. An
 // index of 0 or beyond what the file defines refuses the file: one line on
-// stderr naming the file, line and index, and 0 is returned.
+// stderr naming the file, line and index, the reason to source.refuse
+// ("face 3 on line 7 names vertex 9 of 4": the face's ordinal in the file,
+// the line, what the index names and how many of those the file defines, or
+// for a negative index "of the 2 before it", the ones read before the
+// corner), and 0 is returned. First and second pass not meeting the same
+// faces (the file changed) also returns 0, with kFileChangedReason.
 int glmDataPassTriangles(ObjModel* model, ObjSource& source);
 
 // Step 4: each group's box around its triangles' corners (zero box when it

@@ -134,6 +134,7 @@ int glmDataPassOptimized(ObjModel* model, ObjSource& source, Octree& tree)
     if (!separateColours(model)) {
         std::fprintf(stderr, "glmDataPassOptimized(): inconsistent model \"%s\".\n",
                      model->path.c_str());
+        source.refuse("its faces and groups do not fit together");
         return 0;
     }
 

@@ -26,7 +26,9 @@ ObjModel* glmReadOBJOptimized(const std::string& path, Octree& tree);
 // bounds become a cube grown from the box (upward in y, evenly in x and z);
 // octreeLeafSize = trunc((dx * dy * dz * 0.01)^(1/3)) of the box before the
 // cube; `tree` built with it; the records released. Returns 1, or 0 when
-// glmDataPassTriangles refuses the file (nothing else is then changed).
+// glmDataPassTriangles refuses the file (nothing else is then changed) or
+// the groups name triangles, corners or materials the model lacks (the
+// reason given to source.refuse).
 //
 // A normal index shared by corners of groups with different diffuse colours
 // is split so that every corner's colour is its own group's: the other

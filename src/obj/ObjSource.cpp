@@ -74,6 +74,7 @@ void ObjSource::clear()
 {
     mapping_.unmap();
     owned_.clear();
+    refusal_.clear();
     text_ = std::string_view();
     pos_ = 0;
     released_ = 0;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/MappedFile.h"
 #include "platform/Platform.h"
@@ -37,6 +38,11 @@ public:
     // from the cut on was zero bytes, not the file's.
     bool changed() const { return mapping_.changed(); }
     std::string_view text() const { return text_; }
+    // Why a pass refused the text, in a user's words ("face 3 on line 7
+    // names vertex 9 of 4"); empty until one does. The passes that refuse
+    // set it and return 0; the reader hands it on with the failure.
+    void refuse(std::string reason) { refusal_ = std::move(reason); }
+    const std::string& refusal() const { return refusal_; }
 
     void rewind()
     {
@@ -114,6 +120,7 @@ private:
     void releaseBehind();
 
     std::string owned_;     // the text when it was given or read
+    std::string refusal_;
     MappedFile mapping_;
     std::size_t released_ = 0;  // mapped bytes before this are handed back
     std::string_view text_;

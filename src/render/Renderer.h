@@ -105,7 +105,9 @@ public:
     void drawSkyBox();
 
     // --- OBJ model slots (RendererModels.cpp, RendererOctree.cpp) ---
-    // Optimized path: fills the octree; shows "Not a valid model file!" on failure.
+    // Optimized path: fills the octree; shows "Not a valid model file!" on
+    // failure. Every OBJ slot load sets lastLoadFailure() (the reader's
+    // reason, or "no triangles read" for a model that holds none).
     void loadModel(const std::string& path);
     ObjModel* readOctreeModel(const std::string& path);
     void releaseOctreeModel();
@@ -174,6 +176,11 @@ private:
     // Prepares the drawing of the model just read into the slot; when
     // memory runs out, says so for the file and empties the slot (false).
     bool recordIn(ObjModel*& slot, const std::string& path);
+    // Frees the slot and fills it with the plain reader's model, its drawing
+    // prepared; a refused file is named in a box with the reason. Sets
+    // lastLoadFailure_. False when the reader gave no model (the slot may
+    // also be empty after true: preparing the drawing ran out of memory).
+    bool readPlainInto(ObjModel*& slot, const std::string& path);
 
     platform::GlSurface* deviceContext_ = nullptr;
     ObjModel* octreeModel_ = nullptr;

@@ -8,7 +8,6 @@
 
 #include "base/ErrorLog.h"
 #include "base/LoadFailure.h"
-#include "base/TextFile.h"
 #include "navigation/Entity.h"
 #include "obj/ObjDraw.h"
 #include "obj/ObjModel.h"
@@ -74,17 +73,18 @@ void drawModel(ObjModel* model, bool scaled)
     if (textured) glEnable(GL_TEXTURE_2D);
 }
 
-// A refused model is named in a box with the reason; the reader has printed
-// its own details on the console. A reader that showed a box of its own
-// (since `shownBefore` boxes) has said why already: one refusal, one box.
+// A refused model is named in a box with the reason the reader gave
+// ("Unable to load the model file PATH:\nface 3 on line 7 names vertex 9
+// of 4"); a file that changed while it was read, or a read that ran out of
+// memory, gets the box every reader shows for those. A reader that showed a
+// box of its own (since `shownBefore` boxes) has said why already: one
+// refusal, one box.
 void reportRefusedModel(const std::string& path, unsigned shownBefore)
 {
     if (platform::shownMessageCount() != shownBefore) return;
     if (glmLastReadFailure() == ObjReadFailure::FileChanged) return reportFileChanged(path);
     if (glmLastReadFailure() == ObjReadFailure::OutOfMemory) return reportOutOfMemory(path);
-    const char* reason = fileReadable(path) ? "it is not a model this viewer can read (details on the console)"
-                                            : "the file cannot be opened";
-    platform::showMessage("Unable to load the model file " + path + ":\n" + reason, "Error",
+    platform::showMessage("Unable to load the model file " + path + ":\n" + glmLastReadFailureReason(), "Error",
                           platform::MessageIcon::Error, platform::MessageOwner::Focus);
 }
 
@@ -106,43 +106,41 @@ bool Renderer::recordIn(ObjModel*& slot, const std::string& path)
     return false;
 }
 
+bool Renderer::readPlainInto(ObjModel*& slot, const std::string& path)
+{
+    freeModel(slot);
+    const unsigned shown = platform::shownMessageCount();
+    slot = glmReadOBJNotOptimized(path);
+    if (!slot) {
+        reportRefusedModel(path, shown);
+        lastLoadFailure_ = glmLoadFailure(nullptr);
+        return false;
+    }
+    lastLoadFailure_ = recordIn(slot, path) ? glmLoadFailure(slot) : kOutOfMemoryReason;
+    return true;
+}
+
 ObjModel* Renderer::loadPlainModel(const std::string& path)
 {
-    freeModel(plainModel_);
-    const unsigned shown = platform::shownMessageCount();
-    plainModel_ = glmReadOBJNotOptimized(path);
-    if (plainModel_)
-        recordIn(plainModel_, path);
-    else
-        reportRefusedModel(path, shown);
+    readPlainInto(plainModel_, path);
     return plainModel_;
 }
 
 ObjModel* Renderer::loadActorModel(const std::string& path)
 {
-    freeModel(actorModel_);
-    const unsigned shown = platform::shownMessageCount();
-    actorModel_ = glmReadOBJNotOptimized(path);
-    if (!actorModel_) {
+    if (!readPlainInto(actorModel_, path))
         ErrorLog::instance().writeLine(1, "Unable to load actor model = NULL");
-        reportRefusedModel(path, shown);
-    } else if (recordIn(actorModel_, path)) {
+    else if (actorModel_)
         ErrorLog::instance().writeLine(3, "Actor model successfully loaded");
-    }
     return actorModel_;
 }
 
 ObjModel* Renderer::loadVehicleModel(const std::string& path)
 {
-    freeModel(vehicleModel_);
-    const unsigned shown = platform::shownMessageCount();
-    vehicleModel_ = glmReadOBJNotOptimized(path);
-    if (!vehicleModel_) {
+    if (!readPlainInto(vehicleModel_, path))
         ErrorLog::instance().writeLine(1, "Unable to load vehicle model = NULL");
-        reportRefusedModel(path, shown);
-    } else if (recordIn(vehicleModel_, path)) {
+    else if (vehicleModel_)
         ErrorLog::instance().writeLine(3, "Vehicle model successfully loaded");
-    }
     return vehicleModel_;
 }
 

@@ -68,13 +68,17 @@ void Renderer::loadModel(const std::string& path)
         });
         if (loaded) {
             triangleCount_ = static_cast<int>(octreeModel_->triangleCount);
+            lastLoadFailure_ = glmLoadFailure(octreeModel_);
             return;
         }
         releaseOctreeModel();
         triangleCount_ = 0;
+        lastLoadFailure_ = kOutOfMemoryReason;
         return;
     }
     triangleCount_ = 0;
+    // The box below says no more than that; the reason is for the window.
+    lastLoadFailure_ = glmLoadFailure(nullptr);
     if (glmLastReadFailure() == ObjReadFailure::FileChanged) return reportFileChanged(path);
     if (glmLastReadFailure() == ObjReadFailure::OutOfMemory) return reportOutOfMemory(path);
     // The reader's own box (over the triangle limit, say) is the one refusal.

@@ -105,6 +105,94 @@ TEST(ObjSlots, TriangleCountRulesAcrossLoadsAndClears)
     EXPECT_NE(boxes.messages()[0].text.find("missing.obj"), std::string::npos);
 }
 
+// Every OBJ slot load leaves the reason it did not load for the window
+// (empty when it loaded), and a refusal shows one box: ours with the reason,
+// the octree slot's fixed text, or the reader's own over the triangle limit.
+TEST(ObjSlots, EveryLoadThatDoesNotLoadSaysWhy)
+{
+    Renderer& r = scene().renderer;
+    r.clearModels();
+    test::writeFile("square.mtl", kSquareMtl);
+    std::string overLimit = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";  // one fan of 500001 triangles
+    for (int i = 0; i < 500003; ++i) overLimit += i % 2 ? " 2" : " 3";
+    overLimit += "\n";
+    const std::string three = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    const std::string beyond = "v 0 0 0\nf 1 2 1\n", noTexCoords = three + "f 1/1 2/1 3/1\n", empty,
+                      negative = three + "f 1 2 -4\n";
+
+    enum class Slot { Plain, Actor, Vehicle, Octree };
+    enum class Box { None, Ours, NotValid, TriangleLimit };
+    const struct {
+        const char* name;
+        Slot slot;
+        const char* file;
+        const std::string* text;  // null: the file is not written
+        Box box;
+        const char* failure;
+        bool held;
+    } cases[] = {
+        {"plain, missing", Slot::Plain, "gone.obj", nullptr, Box::Ours, "the file cannot be opened", false},
+        {"plain, loads after a refusal", Slot::Plain, "good.obj", &kSquare, Box::None, "", true},
+        {"actor, vertex beyond the file", Slot::Actor, "actor-bad.obj", &beyond,
+         Box::Ours, "face 1 on line 2 names vertex 2 of 1", false},
+        {"actor, loads", Slot::Actor, "good.obj", &kSquare, Box::None, "", true},
+        {"vehicle, texture coordinate of none", Slot::Vehicle, "vehicle-bad.obj", &noTexCoords, Box::Ours, "face 1 on line 4 names texture coordinate 1 of 0",
+         false},
+        {"vehicle, a folder", Slot::Vehicle, ".", nullptr, Box::Ours, "the file cannot be opened", false},
+        {"plain, over the limit", Slot::Plain, "over.obj", &overLimit, Box::TriangleLimit,
+         "more than 500000 triangles", false},
+        {"plain, empty: held, but not loaded", Slot::Plain, "empty.obj", &empty, Box::None,
+         "no triangles read", true},
+        {"octree, negative index", Slot::Octree, "octree-bad.obj", &negative,
+         Box::NotValid, "face 1 on line 4 names vertex -4 of the 3 before it", false},
+        {"octree, loads", Slot::Octree, "good.obj", &kSquare, Box::None, "", true},
+        {"octree, missing", Slot::Octree, "gone.obj", nullptr, Box::NotValid, "the file cannot be opened", false},
+        {"octree, over the limit", Slot::Octree, "over.obj", &overLimit, Box::TriangleLimit,
+         "more than 500000 triangles", false},
+        {"octree, vertices only: held, but not loaded", Slot::Octree, "points.obj", &three, Box::None, "no triangles read", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.text ? test::writeFile(c.file, *c.text) : c.file;
+        test::MessageRecorder boxes;
+        ObjModel* held = nullptr;
+        test::captureOutput([&] {
+            switch (c.slot) {
+            case Slot::Plain: held = r.loadPlainModel(path); break;
+            case Slot::Actor: held = r.loadActorModel(path); break;
+            case Slot::Vehicle: held = r.loadVehicleModel(path); break;
+            case Slot::Octree:
+                r.loadModel(path);
+                held = r.octreeModel();
+                break;
+            }
+        });
+        EXPECT_EQ(held != nullptr, c.held);
+        EXPECT_EQ(r.lastLoadFailure(), c.failure);
+        if (c.box == Box::None) {
+            EXPECT_TRUE(boxes.messages().empty()) << boxes.messages()[0].text;
+            continue;
+        }
+        ASSERT_EQ(boxes.messages().size(), 1u);
+        const platform::Message& box = boxes.messages()[0];
+        switch (c.box) {
+        case Box::Ours:
+            EXPECT_EQ(box.text, "Unable to load the model file " + path + ":\n" + c.failure);
+            EXPECT_EQ(box.caption, "Error");
+            break;
+        case Box::NotValid:
+            EXPECT_EQ(box.text, "Not a valid model file!");
+            EXPECT_EQ(box.caption, "Error");
+            break;
+        default:
+            EXPECT_EQ(box.text, "Max number of triangles exceeded: 500000, unable to load model !");
+            EXPECT_EQ(box.caption, "TestViewer");
+            break;
+        }
+    }
+    r.clearModels();
+}
+
 TEST(ObjSlots, DrawingIsPreparedAtLoad)
 {
     Renderer& r = scene().renderer;

@@ -257,8 +257,9 @@ TEST(ViewFraming, RefusedObjInPlainActorOrVehicleSlotShowsAnErrorBox)
         const char* reason;
     } cases[] = {
         {"plain, missing", [&](const std::string& p) { return r.loadPlainModel(p); }, "nowhere.obj", "cannot be opened"},
-        {"actor, bad index", [&](const std::string& p) { return r.loadActorModel(p); }, "bad.obj", "not a model"},
-        {"vehicle, bad index", [&](const std::string& p) { return r.loadVehicleModel(p); }, "bad.obj", "not a model"},
+        {"actor, bad index", [&](const std::string& p) { return r.loadActorModel(p); }, "bad.obj", "names vertex 2 of 1"},
+        {"vehicle, bad index", [&](const std::string& p) { return r.loadVehicleModel(p); }, "bad.obj",
+         "names vertex 2 of 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

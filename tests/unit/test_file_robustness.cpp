@@ -161,6 +161,7 @@ TEST(FileRobustness, ModelsThatShrinkWhileReadEndTheLoadWithOneBox)
                 bool loaded = loadQuietly(renderer, c.kind, path);
                 if (loaded) return 1;
                 if (messages.messages().size() != 1) return 2;
+                if (c.kind < 2 && renderer.lastLoadFailure() != "the file changed while it was read") return 4;
                 return messages.messages()[0].text == path + " changed while it was read" ? 0 : 3;
             },
             kMemory, 30);
@@ -211,6 +212,7 @@ TEST(FileRobustness, RunningOutOfMemoryEndsTheLoadWithOneBox)
                 if (loaded) return 1;
                 if (messages.messages().size() != 1) return 2;
                 if (messages.messages()[0].text != "Not enough memory to read " + path) return 3;
+                if (c.kind < 2 && renderer.lastLoadFailure() != "not enough memory to read it") return 5;
                 test::captureOutput([&] { loaded = renderer.loadPlainModel(small) != nullptr; });
                 return loaded ? 0 : 4;
             },

@@ -191,6 +191,8 @@ TEST(ObjReader, PrintsUnknownTokensAndGoesOn)
     EXPECT_NE(r.out.find("glmFirstPass(): Unknown token \"vx\".\n"), std::string::npos) << r.out;
 }
 
+// The console line names the file, line and index; the reason the window
+// shows says the same in words.
 TEST(ObjReader, RefusesIndicesThatNameNothing)
 {
     const std::string three = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
@@ -198,21 +200,30 @@ TEST(ObjReader, RefusesIndicesThatNameNothing)
         const char* name;
         std::string text;
         const char* index;
+        const char* reason;
     };
     const std::vector<Case> cases = {
-        {"vertex 0", three + "f 0 1 2\n", "0"},
-        {"vertex beyond the file", three + "f 1 2 4\n", "4"},
-        {"fan corner beyond the file", three + "f 1 2 3 9\n", "9"},
-        {"negative before enough are read", "v 0 0 0\nf -1 -2 -3\nv 1 0 0\nv 0 1 0\n", "-2"},
-        {"texcoord beyond the file", three + "vt 0 0\nf 1/1 2/2 3/1\n", "2"},
-        {"normal 0", three + "vn 0 0 1\nf 1//1 2//0 3//1\n", "0"},
-        {"texcoord without any", three + "f 1/1/1 2/1/1 3/1/1\nvn 0 0 1\n", "1"},
-        {"empty face at the end", three + "f", "0"},
+        {"vertex 0", three + "f 0 1 2\n", "0", "face 1 on line 4 names vertex 0 of 3"},
+        {"vertex beyond the file", three + "f 1 2 4\n", "4", "face 1 on line 4 names vertex 4 of 3"},
+        {"fan corner beyond the file", three + "f 1 2 3 9\n", "9", "face 1 on line 4 names vertex 9 of 3"},
+        {"third face, its corner on the next line", three + "f 1 2 3\n# c\nf 3 2 1\nf 1 2\n5\n", "5",
+         "face 3 on line 8 names vertex 5 of 3"},
+        {"negative before enough are read", "v 0 0 0\nf -1 -2 -3\nv 1 0 0\nv 0 1 0\n", "-2",
+         "face 1 on line 2 names vertex -2 of the 1 before it"},
+        {"texcoord beyond the file", three + "vt 0 0\nf 1/1 2/2 3/1\n", "2",
+         "face 1 on line 5 names texture coordinate 2 of 1"},
+        {"normal 0", three + "vn 0 0 1\nf 1//1 2//0 3//1\n", "0", "face 1 on line 5 names normal 0 of 1"},
+        {"texcoord without any", three + "f 1/1/1 2/1/1 3/1/1\nvn 0 0 1\n", "1",
+         "face 1 on line 4 names texture coordinate 1 of 0"},
+        {"empty face at the end", three + "f", "0", "face 1 on line 4 names vertex 0 of 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Read r = readText(c.text, "bad.obj");
         EXPECT_FALSE(r.model);
+        EXPECT_EQ(glmLastReadFailure(), ObjReadFailure::Refused);
+        EXPECT_EQ(glmLastReadFailureReason(), c.reason);
+        EXPECT_EQ(glmLoadFailure(nullptr), c.reason);
         // One line naming the file and the index (beside the missing
         // library's line).
         std::vector<std::string> lines;
@@ -231,6 +242,45 @@ TEST(ObjReader, ReportsAFileThatCannotBeOpened)
         Read r = readObj(path);
         EXPECT_FALSE(r.model);
         EXPECT_EQ(r.err, std::string("glmReadOBJNotOptimized() failed: can't open data file \"") + path + "\".\n");
+        EXPECT_EQ(glmLastReadFailure(), ObjReadFailure::CannotOpen);
+        EXPECT_EQ(glmLastReadFailureReason(), "the file cannot be opened");
+    }
+}
+
+// What each read leaves for the window: the failure and its reason, and
+// whether the model counts as loaded (a model without a triangle does not,
+// though it is returned).
+TEST(ObjReader, EveryReadSaysWhetherItLoadedAndWhyNot)
+{
+    mkdir("a-folder.obj", 0755);
+    const struct {
+        const char* name;
+        const char* text;  // null: read `path` as it is
+        const char* path;
+        bool model;
+        ObjReadFailure failure;
+        const char* reason;
+    } cases[] = {
+        {"a triangle", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "one.obj", true, ObjReadFailure::None, ""},
+        {"empty file", "", "empty.obj", true, ObjReadFailure::None, "no triangles read"},
+        {"vertices only", "v 0 0 0\nv 1 0 0\n", "points.obj", true, ObjReadFailure::None, "no triangles read"},
+        {"no OBJ text at all", "\x89PNG\r\n\x1a\n\x01\x02", "picture.obj", true, ObjReadFailure::None,
+         "no triangles read"},
+        {"missing", nullptr, "nowhere/none.obj", false, ObjReadFailure::CannotOpen, "the file cannot be opened"},
+        {"a folder", nullptr, "a-folder.obj", false, ObjReadFailure::CannotOpen, "the file cannot be opened"},
+        {"bad index", "v 0 0 0\nf 1 1 2\n", "index.obj", false, ObjReadFailure::Refused,
+         "face 1 on line 2 names vertex 2 of 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A refusal before each read: what it leaves is its own.
+        readText("f 1 2 3\n", "before.obj");
+        ASSERT_EQ(glmLastReadFailure(), ObjReadFailure::Refused);
+        Read r = c.text ? readText(c.text, c.path) : readObj(c.path);
+        EXPECT_EQ(r.model != nullptr, c.model);
+        EXPECT_EQ(glmLastReadFailure(), c.failure);
+        EXPECT_EQ(glmLastReadFailureReason(), c.model ? "" : c.reason);
+        EXPECT_EQ(glmLoadFailure(r.model.get()), c.reason);
     }
 }
 
@@ -251,6 +301,8 @@ TEST(ObjReader, RefusesMoreThan500000TrianglesWithItsBox)
             continue;
         }
         EXPECT_FALSE(r.model);
+        EXPECT_EQ(glmLastReadFailure(), ObjReadFailure::TooManyTriangles);
+        EXPECT_EQ(glmLastReadFailureReason(), "more than 500000 triangles");
         ASSERT_EQ(boxes.messages().size(), 1u);
         const platform::Message& box = boxes.messages()[0];
         EXPECT_EQ(box.text, "Max number of triangles exceeded: 500000, unable to load model !");
