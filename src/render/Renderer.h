@@ -130,7 +130,9 @@ public:
     bool colladaLoaded() const { return colladaLoaded_; }
     // Draws the loaded document inside the zoom scaling.
     void drawColladaDocument();
-    int loadPdmsFile(const std::string& path);
+    // 1 when scanned; `elements`, when given, takes the containers and
+    // primitives the scan logged.
+    int loadPdmsFile(const std::string& path, long long* elements = nullptr);
     // Why the last load of any slot or of the document did not load, in a
     // user's words ("face 12 names vertex 40 of 8"); empty after a load that
     // loaded.
@@ -144,8 +146,10 @@ public:
     // document under its base transform and node transforms, the plain and
     // the octree model; all times the zoom. Empty when nothing is loaded.
     BoundingBox loadedBounds() const;
-    // Places the eye so that loadedBounds() is seen whole from the current
-    // view direction, for a view of the canvas's aspect (width / height).
+    // Places the eye so that loadedBounds() is seen whole, for a view of the
+    // canvas's aspect (width / height): from 30 degrees above, from the side
+    // the eye is on, or from the side most of the triangles face where they
+    // face one way (framingHeading).
     // A model too small for the near plane or too large for the far plane
     // is first zoomed by factors of ten. The orbit, when given, takes the
     // framed centre and distance. False (nothing moved) when nothing is loaded.
