@@ -16,7 +16,7 @@
 set -euo pipefail
 
 LAYERS=(
-    "ui"
+    "ui offscreen"
     "core"
     "render"
     "collada scene obj pdms visibility scripting navigation"

@@ -21,6 +21,50 @@ struct KindName {
     const char* name;
 };
 
+// A side of --size: decimal digits only, 1 to RenderRequest::kMaxSide.
+bool parseSide(const std::string& text, int& side)
+{
+    if (text.empty() || text.size() > 5) return false;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > RenderRequest::kMaxSide) return false;
+    side = value;
+    return true;
+}
+
+// "N" (N x N, as a thumbnailer's %s gives it) or "WxH"; the sides are set
+// only when the whole text is good.
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    const std::size_t x = text.find_first_of("xX");
+    int w = 0;
+    int h = 0;
+    if (x == std::string::npos) {
+        if (!parseSide(text, w)) return false;
+        h = w;
+    } else if (!parseSide(text.substr(0, x), w) || !parseSide(text.substr(x + 1), h)) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+// Whether --render comes before any "--": the other arguments are then read
+// as a render request's.
+bool asksForPicture(const std::vector<std::string>& arguments)
+{
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--") return false;
+        if (arguments[i] == "--render") return true;
+        if (arguments[i] == "--octree" || arguments[i] == "--size") ++i;
+    }
+    return false;
+}
+
 const KindName kKindNames[] = {
     {FileKind::Document, "document"}, {FileKind::PlainModel, "plain"},
     {FileKind::OctreeModel, "octree"}, {FileKind::ActorModel, "actor"},
@@ -57,7 +101,16 @@ FileKind fileKindFromName(const std::string& name)
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine result;
+    RenderRequest& render = result.render;
+    render.requested = asksForPicture(arguments);
+    auto usageError = [&result](const std::string& line) {
+        result.errors.push_back("viewer: " + line);
+        result.usageError = true;
+    };
     bool optionsEnded = false;
+    bool sizeGiven = false;
+    bool outputGiven = false;
+    bool inputGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (!optionsEnded && argument == "--") {
@@ -66,6 +119,32 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             result.help = true;
         } else if (!optionsEnded && (argument == "--version" || argument == "-v")) {
             result.version = true;
+        } else if (!optionsEnded && argument == "--render") {
+            if (i + 1 >= arguments.size()) {
+                usageError("--render needs an output file (OUT.png)");
+                continue;
+            }
+            if (outputGiven) usageError("--render is given twice");
+            render.output = arguments[++i];
+            outputGiven = true;
+        } else if (!optionsEnded && argument == "--size") {
+            sizeGiven = true;
+            if (i + 1 >= arguments.size()) {
+                usageError("--size needs N or WxH");
+                continue;
+            }
+            const std::string& size = arguments[++i];
+            if (!parseSize(size, render.width, render.height))
+                usageError("--size takes N or WxH, each side 1 to " + std::to_string(RenderRequest::kMaxSide) +
+                           ", not " + size);
+        } else if (render.requested && !optionsEnded && argument == "--octree") {
+            // Its file is still the one to draw: one mistake, one line.
+            usageError("--render draws one .dae or .obj file as the plain reader reads it: no --octree");
+            if (i + 1 < arguments.size()) {
+                const std::string& path = arguments[++i];
+                if (!inputGiven) render.input = path;
+                inputGiven = true;
+            }
         } else if (!optionsEnded && argument == "--octree") {
             if (i + 1 >= arguments.size()) {
                 result.errors.push_back("viewer: --octree needs an .obj file");
@@ -79,6 +158,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             result.errors.push_back("viewer: unknown option " + argument + " (see --help)");
             result.usageError = true;
+        } else if (render.requested) {
+            if (inputGiven) {
+                usageError("--render draws one file: " + argument + " is one too many");
+                continue;
+            }
+            render.input = argument;
+            inputGiven = true;
         } else {
             const FileKind kind = fileKindForPath(argument);
             if (kind == FileKind::Unknown)
@@ -88,6 +174,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
                 result.files.push_back({kind, argument});
         }
     }
+    if (render.requested && outputGiven && !inputGiven) usageError("--render needs a FILE to draw");
+    if (sizeGiven && !render.requested) usageError("--size goes with --render OUT");
     return result;
 }
 
@@ -101,6 +189,12 @@ std::string usageText()
            "  .pdms  PDMS model file (structure written to pdmsLog.txt)\n"
            "Options:\n"
            "  --octree FILE.obj  open FILE.obj through the octree reader\n"
+           "  --render OUT.png FILE\n"
+           "                     draw FILE (.dae or .obj) framed under the sky into the\n"
+           "                     PNG OUT.png without a window, print one line\n"
+           "                     \"NAME: N triangles read, M drawn\" and exit\n"
+           "  --size N|WxH       the picture's size for --render (default 800x600;\n"
+           "                     N alone is N x N), each side 1 to 8192\n"
            "  --help             show this text and exit\n"
            "  --version          show the version and exit\n"
            "After loading files named here the view is framed on them.\n";
@@ -109,4 +203,11 @@ std::string usageText()
 std::string versionLine(const char* version)
 {
     return std::string("Quorvant Collada Viewer ") + version + "\n";
+}
+
+std::vector<std::string> renderArguments(const RenderRequest& request)
+{
+    return {"--render", request.output,
+            "--size", std::to_string(request.width) + "x" + std::to_string(request.height),
+            "--", request.input};
 }

@@ -18,6 +18,7 @@
 #include "render/Renderer.h"
 #include "render/SkyBox.h"
 #include "ui/MessageTrace.h"
+#include "ui/RenderLaunch.h"
 #include "ui/StartupTrace.h"
 #include "ui/ViewerCanvas.h"
 #include "ui/ViewerFrame.h"
@@ -236,6 +237,8 @@ int main(int argc, char** argv)
     for (const std::string& error : commandLine.errors) std::fprintf(stderr, "%s\n", error.c_str());
     // A mistyped option is a mistake in the call, not in a file: no window.
     if (commandLine.usageError) return 2;
+    // A picture without a window: the offscreen program takes over.
+    if (commandLine.render.requested) return launchRenderProgram(commandLine.render);
 
     // The sky images are read while the toolkit and GL start; the GL set-up
     // only uploads them.

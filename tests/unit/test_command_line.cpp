@@ -91,6 +91,95 @@ TEST(CommandLine, ParsesFilesOptionsAndErrorsInOrder)
     }
 }
 
+TEST(CommandLine, RenderTakesOutputOneFileAndASize)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool usageError;
+        std::string output;
+        std::string input;
+        int width;
+        int height;
+        const char* errorContaining;  // the one error line, or null for none
+    };
+    const int w = RenderRequest::kDefaultWidth;
+    const int h = RenderRequest::kDefaultHeight;
+    const Case cases[] = {
+        {{"--render", "out.png", "a.dae"}, false, "out.png", "a.dae", w, h, nullptr},
+        {{"--render", "out.png", "--size", "256", "a.obj"}, false, "out.png", "a.obj", 256, 256, nullptr},
+        {{"a.obj", "--size", "320x200", "--render", "o.png"}, false, "o.png", "a.obj", 320, 200, nullptr},
+        {{"--size", "1X8192", "--render", "o.png", "a.obj"}, false, "o.png", "a.obj", 1, 8192, nullptr},
+        // The extension is the offscreen program's to judge; "--" ends options.
+        {{"--render", "o.png", "notes.txt"}, false, "o.png", "notes.txt", w, h, nullptr},
+        {{"--render", "o.png", "--", "--odd.obj"}, false, "o.png", "--odd.obj", w, h, nullptr},
+        {{"--render", "o.png", "--size", "0", "a.obj"}, true, "o.png", "a.obj", w, h, "--size takes N or WxH"},
+        {{"--render", "o.png", "--size", "8193", "a.obj"}, true, "o.png", "a.obj", w, h, "not 8193"},
+        {{"--render", "o.png", "--size", "-5", "a.obj"}, true, "o.png", "a.obj", w, h, "not -5"},
+        {{"--render", "o.png", "--size", "64x", "a.obj"}, true, "o.png", "a.obj", w, h, "not 64x"},
+        {{"--render", "o.png", "--size", "x64", "a.obj"}, true, "o.png", "a.obj", w, h, "not x64"},
+        {{"--render", "o.png", "--size", "64x48x2", "a.obj"}, true, "o.png", "a.obj", w, h, "not 64x48x2"},
+        {{"--render", "o.png", "--size", " 64", "a.obj"}, true, "o.png", "a.obj", w, h, "not  64"},
+        {{"--render", "o.png", "--size", "99999999999", "a.obj"}, true, "o.png", "a.obj", w, h, "--size takes"},
+        {{"--render", "o.png", "a.obj", "--size"}, true, "o.png", "a.obj", w, h, "--size needs"},
+        {{"--render", "o.png"}, true, "o.png", "", w, h, "--render needs a FILE"},
+        {{"--render"}, true, "", "", w, h, "--render needs an output file"},
+        {{"--render", "o.png", "a.obj", "b.dae"}, true, "o.png", "a.obj", w, h, "b.dae is one too many"},
+        {{"--render", "o.png", "--octree", "a.obj"}, true, "o.png", "a.obj", w, h, "no --octree"},
+        {{"--render", "o.png", "a.obj", "--render", "p.png"}, true, "p.png", "a.obj", w, h, "given twice"},
+        // After "--" --render is a file name.
+        {{"--", "--render"}, false, "", "", w, h, "--render: unknown file type"},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& a : c.arguments) name += "'" + a + "' ";
+        SCOPED_TRACE(name);
+        const CommandLine parsed = parseCommandLine(c.arguments);
+        EXPECT_EQ(parsed.usageError, c.usageError);
+        EXPECT_EQ(parsed.render.output, c.output);
+        EXPECT_EQ(parsed.render.input, c.input);
+        EXPECT_EQ(parsed.render.width, c.width);
+        EXPECT_EQ(parsed.render.height, c.height);
+        EXPECT_EQ(parsed.render.requested, !c.output.empty() || c.arguments == std::vector<std::string>{"--render"});
+        EXPECT_TRUE(parsed.files.empty());
+        if (c.errorContaining) {
+            ASSERT_EQ(parsed.errors.size(), 1u);
+            EXPECT_NE(parsed.errors[0].find(c.errorContaining), std::string::npos) << parsed.errors[0];
+        } else {
+            EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front();
+        }
+    }
+
+    // Without --render a size means nothing; the files are taken as usual.
+    const CommandLine sized = parseCommandLine({"--size", "64", "a.obj"});
+    EXPECT_TRUE(sized.usageError);
+    ASSERT_EQ(sized.errors.size(), 1u);
+    EXPECT_NE(sized.errors[0].find("--size goes with --render"), std::string::npos) << sized.errors[0];
+    EXPECT_FALSE(sized.render.requested);
+    ASSERT_EQ(sized.files.size(), 1u);
+}
+
+TEST(CommandLine, RenderRequestIsHandedOnWithTheFileAfterTheOptions)
+{
+    const CommandLine parsed = parseCommandLine({"--size", "40", "--render", "-o.png", "--", "-m.obj"});
+    ASSERT_FALSE(parsed.usageError);
+    const std::vector<std::string> handed = renderArguments(parsed.render);
+    EXPECT_EQ(handed, (std::vector<std::string>{"--render", "-o.png", "--size", "40x40", "--", "-m.obj"}));
+    // The offscreen program reads the same request back.
+    const CommandLine again = parseCommandLine(handed);
+    EXPECT_FALSE(again.usageError);
+    EXPECT_EQ(again.render.output, "-o.png");
+    EXPECT_EQ(again.render.input, "-m.obj");
+    EXPECT_EQ(again.render.width, 40);
+    EXPECT_EQ(again.render.height, 40);
+}
+
+TEST(CommandLine, HelpListsTheRenderOptions)
+{
+    const std::string text = usageText();
+    EXPECT_NE(text.find("--render OUT.png FILE"), std::string::npos);
+    EXPECT_NE(text.find("--size N|WxH"), std::string::npos);
+}
+
 TEST(CommandLine, KindNamesRoundTrip)
 {
     for (FileKind kind : {FileKind::Document, FileKind::PlainModel, FileKind::OctreeModel, FileKind::ActorModel,
