@@ -91,6 +91,11 @@ void SceneModel::resolveTextures(const std::function<unsigned(const std::string&
         // texture the colour-only entries.
         const bool named = !material.textureName.empty() && findTexture;
         material.texture = named ? findTexture(material.textureName) : SceneMaterial::kNoTexture;
+        // A textured entry is white, which the texture modulates; one whose
+        // texture could not be had shows mid grey (the effect's diffuse was
+        // the texture: it has no colour of its own), not white.
+        if (!material.textureName.empty())
+            material.red = material.green = material.blue = material.texture == SceneMaterial::kNoTexture ? 0.5f : 1.0f;
     }
 }
 

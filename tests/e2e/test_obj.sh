@@ -11,16 +11,18 @@ shot plain
 is_red "$(pixel plain 400 300)" || fail "plain model not drawn in its colour: $(pixel plain 400 300)"
 pass "plain model shown in its material colour"
 
-# The wall is 60 x 40: its picture keeps that shape in a wide window too,
-# since the projection follows the canvas's shape.
+# The wall as framed (seen from above, so wider than its 60 x 40): its
+# picture keeps that shape in a wide window too, since the projection
+# follows the canvas's shape.
 read -r w1 h1 <<<"$(red_box plain)"
 xdotool windowsize "$WIN" 1000 450
 sleep 1
 shot wide
 read -r w2 h2 <<<"$(red_box wide)"
-for ratio in "$((w1 * 100 / h1))" "$((w2 * 100 / h2))"; do
-    [ "$ratio" -ge 140 ] && [ "$ratio" -le 160 ] || fail "wall drawn ${w1}x${h1}, then ${w2}x${h2} when wide"
-done
+r1=$((w1 * 100 / h1)) r2=$((w2 * 100 / h2))
+[ "$r1" -ge 120 ] && [ $((r2 * 100 / r1)) -ge 94 ] && [ $((r2 * 100 / r1)) -le 106 ] ||
+    fail "wall drawn ${w1}x${h1}, then ${w2}x${h2} when wide"
+
 xdotool windowsize "$WIN" 800 600
 sleep 1
 pass "the picture keeps its proportions when the window is resized"

@@ -22,8 +22,14 @@ pass "a command-line file that cannot be opened is named in the status bar"
 await_status 2 '^fly \(E: examine\)$' || fail "the mode is not named: $(status_field 2)"
 keys ctrl+l
 open_file "Open a model file (non optimized)" far.obj
-await_status 1 '^Ctrl-F frames the model' || fail "no hint for a model out of view: $(status_field 1)"
-pass "a model opened out of view gets the hint"
+await_status 1 '^plain far.obj' || fail "far.obj not opened: $(status_field 1)"
+shot opened
+is_red "$(pixel opened 400 300)" || fail "the open did not frame the cube: $(pixel opened 400 300)"
+pass "a model opened far out of view is framed"
+# Zoomed down to a speck: the hint says how to bring it back.
+keys minus minus
+await_status 1 '^Ctrl-F frames the model' || fail "no hint for a model shrunk to a speck: $(status_field 1)"
+pass "a model too small to find gets the hint"
 
 keys ctrl+f
 await_status 1 '^plain far.obj' || fail "the hint stays after framing: $(status_field 1)"

@@ -166,23 +166,30 @@ TEST(ColladaDraw, TriangleLandsWhereTheBaseTransformPutsIt)
 TEST(ColladaDraw, TexturedTriangleShowsItsTexture)
 {
     test::writeHalvesImage("halves.png");
+    test::writeFile("junk.png", "not a picture");
     // Quad "tex" at x in [-1, 0], y in [-0.5, 0.5] with the whole image; quad
-    // "gone" at x in [0.2, 1] under a texture whose file is missing; triangle
-    // "bad" above with texture coordinates beyond its array.
+    // "gone" at x in [0.2, 1] under a texture whose file is missing; quad
+    // "junk" below it under a file that is no picture; triangle "bad" above
+    // with texture coordinates beyond its array.
     const std::string quadP = "0 0 0 1 0 1 2 0 2 0 0 0 2 0 2 3 0 3";
     SceneModel& model = load(document(
         colladaLibrary("images", "    <image id=\"halves\">\n      <init_from>halves.png</init_from>\n    </image>\n"
-                          "    <image id=\"gone\">\n      <init_from>gone.png</init_from>\n    </image>\n") +
-        colladaLibrary("effects", textureEffect("tex-fx", "halves") + textureEffect("gone-fx", "gone")) +
-        colladaLibrary("materials", material("Tex", "tex-fx") + material("Gone", "gone-fx")) +
+                          "    <image id=\"gone\">\n      <init_from>gone.png</init_from>\n    </image>\n"
+                          "    <image id=\"junk\">\n      <init_from>junk.png</init_from>\n    </image>\n") +
+        colladaLibrary("effects", textureEffect("tex-fx", "halves") + textureEffect("gone-fx", "gone") +
+                                      textureEffect("junk-fx", "junk")) +
+        colladaLibrary("materials", material("Tex", "tex-fx") + material("Gone", "gone-fx") + material("Junk", "junk-fx")) +
         colladaLibrary("geometries",
                 geometry("tex", "Tex", 2, "-100 0 -50 0 0 -50 0 0 50 -100 0 50", "0 -1 0", "0 0 1 0 1 1 0 1", quadP) +
                 geometry("gone", "Gone", 2, "20 0 -50 100 0 -50 100 0 50 20 0 50", "0 -1 0", "0 0 1 0 1 1 0 1", quadP) +
+                geometry("junk", "Junk", 2, "20 0 -100 100 0 -100 100 0 -60 20 0 -60", "0 -1 0", "0 0 1 0 1 1 0 1",
+                         quadP) +
                 geometry("bad", "Tex", 1, "-100 0 60 0 0 60 -50 0 100", "0 -1 0", "0.9 0.5", "0 0 5 1 0 7 2 0 -1")) +
         colladaLibrary("visual_scenes", node("all", "        <instance_geometry url=\"#tex\"/>\n"
                                              "        <instance_geometry url=\"#gone\"/>\n"
+                                             "        <instance_geometry url=\"#junk\"/>\n"
                                              "        <instance_geometry url=\"#bad\"/>\n"))));
-    ASSERT_EQ(model.materialCount(), 3);
+    ASSERT_EQ(model.materialCount(), 4);
     EXPECT_NE(model.materialAt(1).texture, SceneMaterial::kNoTexture);
     EXPECT_EQ(model.materialAt(2).texture, SceneMaterial::kNoTexture);
     ASSERT_EQ(ErrorLog::instance().entryCount(), 1);
@@ -197,7 +204,10 @@ TEST(ColladaDraw, TexturedTriangleShowsItsTexture)
     } probes[] = {
         {"left half of the image", -0.75, 0.0, {255, 0, 0}},
         {"right half of the image", -0.25, 0.0, {0, 0, 255}},
-        {"missing texture: white", 0.6, 0.0, {255, 255, 255}},
+        // A texture that cannot be had shows mid grey: not the white it
+        // would modulate, nor the black of a texture without an image.
+        {"missing texture: grey", 0.6, 0.0, {128, 128, 128}},
+        {"no picture in the file: grey", 0.6, -0.8, {128, 128, 128}},
         {"coordinates out of range read (0, 0)", -0.3, 0.65, {255, 0, 0}},
     };
     for (const Probe& p : probes) {

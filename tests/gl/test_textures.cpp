@@ -235,7 +235,7 @@ TEST_F(Textures, ChoosesTheReaderByContentThenByName)
     struct Case {
         const char* file;
         int loaded;
-        int width, height;  // of the texture; 0 when it has no image
+        int width, height;  // of the texture; 1 x 1 (a grey texel) when it has no picture
         bool lossless;      // its texels are the picture's
     } cases[] = {
         {"IMAGE.JPG", 1, 8, 6, false},
@@ -256,13 +256,13 @@ TEST_F(Textures, ChoosesTheReaderByContentThenByName)
         {"bottom-up.tga", 1, 5, 3, true},
         {"alpha.tga", 1, 4, 3, true},  // uploaded as RGB, alpha dropped
         {"palette.png", 1, 4, 3, true},
-        // A known ending on a file that is no picture: a record without
-        // image, as for a broken ".png".
-        {"notes.tga", 1, 0, 0, false},
-        {"notes.TIF", 1, 0, 0, false},
-        {"notes.jpe", 1, 0, 0, false},
-        {"notes.BMP", 1, 0, 0, false},
-        {"notes.jpeg", 1, 0, 0, false},
+        // A known ending on a file that is no picture: a record with the
+        // grey texel, as for a broken ".png".
+        {"notes.tga", 1, 1, 1, false},
+        {"notes.TIF", 1, 1, 1, false},
+        {"notes.jpe", 1, 1, 1, false},
+        {"notes.BMP", 1, 1, 1, false},
+        {"notes.jpeg", 1, 1, 1, false},
         {"notes.txt", 0, 0, 0, false},
         {"notes.tga.txt", 0, 0, 0, false},  // the ending counts, not a part inside
         {"missing.png", 0, 0, 0, false},    // cannot be opened
@@ -331,7 +331,7 @@ TEST_F(Textures, UploadFileChoosesTheReaderTheSameWay)
     }
 }
 
-TEST_F(Textures, UndecodableFileGivesARecordWithoutImage)
+TEST_F(Textures, UndecodableFileGivesARecordWithAGreyTexel)
 {
     makeImage("good.png", 4, 4, wxBITMAP_TYPE_PNG);
     test::writeFile("tex/broken.png", "not a picture");
@@ -344,7 +344,9 @@ TEST_F(Textures, UndecodableFileGivesARecordWithoutImage)
     table.release();
     EXPECT_EQ(table.load("second", "broken.png"), 1);
     EXPECT_EQ(table.find("second"), reused);
-    EXPECT_EQ(levelSize(reused).width, 0);
+    EXPECT_EQ(levelSize(reused).width, 1);
+    EXPECT_EQ(levelSize(reused).height, 1);
+    EXPECT_EQ(levelTexels(reused), (std::vector<unsigned char>{128, 128, 128}));
 }
 
 TEST_F(Textures, FindsByExactNameUntilReleased)
