@@ -7,6 +7,7 @@
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/utils.h>
 
 #include "base/TextFile.h"
 #include "core/CommandLine.h"
@@ -176,7 +177,8 @@ int ViewerApp::MainLoop()
     // message, and draws again when one brings input.
     const auto still = [&] {
         const Renderer* renderer = viewer.renderer();
-        return canvas.glReady() && startupFiles_.empty() && !viewer.animating() && !canvas.readsJoystick() &&
+        return canvas.glReady() && startupFiles_.empty() && startupNotices_.empty() && !viewer.animating() &&
+               !canvas.readsJoystick() &&
                !(renderer && renderer->loading()) && !frame_->showsNotice();
     };
     // End-to-end tests follow the eye frame by frame on standard error.
@@ -195,6 +197,10 @@ int ViewerApp::MainLoop()
         }
         loop->Dispatch();
         for (int i = 0; i < kMaxMessagesPerTurn && running_ && loop->Pending(); ++i) loop->Dispatch();
+        // Work posted by handlers for later (a drop is opened once the
+        // toolkit's drag exchange has finished) runs here: with the loop
+        // asleep, no idle time of the toolkit's would run it.
+        ProcessPendingEvents();
         if (canvas.activity() != seenActivity) {
             seenActivity = canvas.activity();
             stillFrames = 0;
@@ -204,6 +210,7 @@ int ViewerApp::MainLoop()
         idleShown = false;
         canvas.Refresh(true);
         viewer.frameStep();
+        if (testFrameDelayMs() > 0) wxMilliSleep(static_cast<unsigned long>(testFrameDelayMs()));
         frame_->updateStatus();
         stillFrames = still() ? stillFrames + 1 : 0;
         if (tracingMessages()) {
@@ -211,8 +218,13 @@ int ViewerApp::MainLoop()
             std::fprintf(stderr, "frame eye %.3f %.3f %.3f\n", eye.getX(), eye.getY(), eye.getZ());
         }
         // Loads need the GL state of the first paint (texture names).
-        if (!startupFiles_.empty() && frame_->canvas()->glReady() &&
+        if ((!startupFiles_.empty() || !startupNotices_.empty()) && frame_->canvas()->glReady() &&
             Viewer::instance().renderer()->frameNumber() > 0) {
+            // Said first: a file that opens afterwards puts its own word over it.
+            const std::string prefix = "viewer: ";
+            for (const std::string& notice : startupNotices_)
+                frame_->showNotice(notice.compare(0, prefix.size(), prefix) == 0 ? notice.substr(prefix.size()) : notice);
+            startupNotices_.clear();
             std::vector<OpenRequest> files;
             files.swap(startupFiles_);
             frame_->openFiles(files, true);
@@ -258,6 +270,7 @@ int main(int argc, char** argv)
 
     ViewerApp& app = wxGetApp();
     app.setStartupFiles(commandLine.files);
+    app.setStartupNotices(commandLine.errors);
     app.setDataFolder(dataFolder);
     Viewer::instance().setApplicationHooks([&app] { if (app.frame()) app.frame()->Show(true); },
                                            [&app] { return app.MainLoop(); });

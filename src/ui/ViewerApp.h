@@ -22,12 +22,16 @@ public:
     ViewerFrame* frame() { return frame_; }
     // Files of the command line, opened once the first frame is drawn.
     void setStartupFiles(std::vector<OpenRequest> files) { startupFiles_ = std::move(files); }
+    // What the command line could not take (a file of an unknown kind), said
+    // in the status bar when the window is up as well as on standard error.
+    void setStartupNotices(std::vector<std::string> notices) { startupNotices_ = std::move(notices); }
     void setDataFolder(const std::string& folder) { dataFolder_ = folder; }
 
 private:
     ViewerFrame* frame_ = nullptr;
     bool running_ = false;
     std::vector<OpenRequest> startupFiles_;
+    std::vector<std::string> startupNotices_;
     std::string dataFolder_ = "data";
 };
 

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Files dropped on the window open as from the command line, framed; a file
-# of a kind the viewer does not read says so in the status bar.
+# of a kind the viewer does not read, dropped or named on the command line,
+# says so in the status bar.
 source "$(dirname "$0")/lib.sh" "$@"
 
 write_wall
 echo "solid nothing" >"$WORK/part.stl"
-start_viewer
+# Named on the command line, a file of no known kind is said in the window.
+start_viewer part.stl
+await_status 1 '^part.stl: unknown file type' || fail "the command line's .stl says nothing: $(status_field 1)"
+pass "a command-line file of an unknown kind is named in the status bar with the reason"
 
 drop_files "$WORK/wall.obj"
 await_status 1 'plain wall.obj: 2 tri' || fail "the dropped wall.obj was not loaded: $(status_field 1)"
