@@ -45,49 +45,104 @@ BoundingBox transformBox(const BoundingBox& box, const SceneNode::Matrix& m)
     return out;
 }
 
-BoundingBox shapeBox(const SceneShape& shape)
+// The facing of triangles under the transform. Area vectors map exactly
+// through the cofactor matrix of the linear part (its columns are the cross
+// products of the matrix's columns), mirrors included; areas are scaled by
+// its mean length, exact for rotations and uniform scales and near enough
+// for the framing's comparison under the rest.
+FacingSum transformFacing(const FacingSum& facing, const SceneNode::Matrix& m)
 {
-    BoundingBox box;
-    for (int i = 0; i < shape.vertexCount(); ++i) {
-        const std::array<float, 3>& v = shape.vertex(i);
-        box.add(v[0], v[1], v[2]);
-    }
-    return box;
+    const std::array<double, 3> c[3] = {{m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}};
+    const auto cross = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    const std::array<double, 3> cofactor[3] = {cross(c[1], c[2]), cross(c[2], c[0]), cross(c[0], c[1])};
+    FacingSum out;
+    double squares = 0.0;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) {
+            out.vector[i] += cofactor[k][i] * facing.vector[k];
+            squares += cofactor[k][i] * cofactor[k][i];
+        }
+    out.area = facing.area * std::sqrt(squares / 3.0);
+    return out;
 }
 
-// The bounds of the node trees as drawing walks them: the model's base
+// What a walk over placed triangles gathers: their box and, when asked for,
+// their facing, both in one frame.
+struct Extent {
+    BoundingBox box;
+    FacingSum facing;
+
+    void add(const Extent& other)
+    {
+        box.add(other.box);
+        facing.add(other.facing);
+    }
+};
+
+Extent transformExtent(const Extent& extent, const SceneNode::Matrix& m)
+{
+    return {transformBox(extent.box, m), transformFacing(extent.facing, m)};
+}
+
+// The shape's box from its vertices and, with `withFacing`, the facing of
+// the triangles drawing draws (those whose three corners name vertices).
+Extent shapeExtent(const SceneShape& shape, bool withFacing)
+{
+    Extent extent;
+    for (int i = 0; i < shape.vertexCount(); ++i) {
+        const std::array<float, 3>& v = shape.vertex(i);
+        extent.box.add(v[0], v[1], v[2]);
+    }
+    if (!withFacing) return extent;
+    const int vertices = shape.vertexCount();
+    const int triangles = shape.cornerCount() / 3;
+    for (int t = 0; t < triangles; ++t) {
+        const int a = shape.corner(3 * t).position;
+        const int b = shape.corner(3 * t + 1).position;
+        const int c = shape.corner(3 * t + 2).position;
+        if (a < 0 || b < 0 || c < 0 || a >= vertices || b >= vertices || c >= vertices) continue;
+        extent.facing.addTriangle(shape.vertex(a).data(), shape.vertex(b).data(), shape.vertex(c).data());
+    }
+    return extent;
+}
+
+// The extent of the node trees as drawing walks them: the model's base
 // transform, then each node's transform, instance targets in place of their
 // placeholders, a node already on the path not entered again, and the same
-// work budget spent node by node, so that the bounds end where drawing ends.
-// Each shape's box is made from its vertices once and transformed as a box
-// for every instance; each node's box (with its cost) is kept once its
-// subtree has been walked whole, and a later instance of it that fits the
-// budget spends that cost and transforms the box instead of walking again.
-BoundingBox documentBounds(const SceneModel& model)
+// work budget spent node by node, so that the extent ends where drawing
+// ends. Each shape's extent is made from its vertices (and triangles) once
+// and transformed as a whole for every instance; each node's extent (with
+// its cost) is kept once its subtree has been walked whole, and a later
+// instance of it that fits the budget spends that cost and transforms the
+// extent instead of walking again. The facing is gathered with `withFacing`
+// only: the box alone needs no pass over the triangles.
+Extent documentExtent(const SceneModel& model, bool withFacing)
 {
     struct Known {
-        BoundingBox box;  // in the parent's frame (the node's transform applied)
+        Extent extent;  // in the parent's frame (the node's transform applied)
         std::int64_t cost;
     };
     struct Frame {
         const SceneNode* node;
         int next;
-        BoundingBox box;  // in the node's own frame
+        Extent extent;  // in the node's own frame
         std::int64_t budgetAtEntry;
         bool pathDependent;  // a node was skipped for being on the path
     };
-    std::unordered_map<const SceneShape*, BoundingBox> shapeBoxes;
+    std::unordered_map<const SceneShape*, Extent> shapeExtents;
     std::unordered_map<const SceneNode*, Known> known;
     std::unordered_set<const SceneNode*> onPath;
     std::vector<Frame> path;
     std::int64_t budget = model.instanceBudget();
-    BoundingBox box;
+    Extent total;
 
-    auto addToParent = [&](const BoundingBox& nodeBox) {
+    auto addToParent = [&](const Extent& nodeExtent) {
         if (path.empty())
-            box.add(transformBox(nodeBox, model.baseTransform()));
+            total.add(transformExtent(nodeExtent, model.baseTransform()));
         else
-            path.back().box.add(nodeBox);
+            path.back().extent.add(nodeExtent);
     };
     // False when the node does not fit the budget whole: its entries that
     // fit are counted, and every walk stops there.
@@ -95,24 +150,25 @@ BoundingBox documentBounds(const SceneModel& model)
         const auto found = known.find(node);
         if (found != known.end() && found->second.cost <= budget) {
             budget -= found->second.cost;
-            addToParent(found->second.box);
+            addToParent(found->second.extent);
             return true;
         }
-        Frame frame{node, 0, BoundingBox{}, budget, false};
+        Frame frame{node, 0, Extent{}, budget, false};
         const std::size_t entries = node->entriesWithin(budget);
         const bool whole = entries == static_cast<std::size_t>(node->shapeCount()) && budget >= 0;
         for (int s = 0; s < static_cast<int>(entries); ++s) {
             const SceneShape* shape = node->shapeAt(s);
             if (!shape) continue;
-            auto cached = shapeBoxes.find(shape);
-            if (cached == shapeBoxes.end()) cached = shapeBoxes.emplace(shape, shapeBox(*shape)).first;
+            auto cached = shapeExtents.find(shape);
+            if (cached == shapeExtents.end())
+                cached = shapeExtents.emplace(shape, shapeExtent(*shape, withFacing)).first;
             const ShapeInstance* instance = node->shapeInstanceAt(s);
-            frame.box.add(instance && instance->transformed ? transformBox(cached->second, instance->transform)
-                                                            : cached->second);
+            frame.extent.add(instance && instance->transformed ? transformExtent(cached->second, instance->transform)
+                                                               : cached->second);
         }
         if (!whole) {
             // Drawing ends inside this node, with the entries that fit.
-            addToParent(transformBox(frame.box, node->localTransform()));
+            addToParent(transformExtent(frame.extent, node->localTransform()));
             return false;
         }
         onPath.insert(node);
@@ -123,10 +179,10 @@ BoundingBox documentBounds(const SceneModel& model)
         Frame frame = path.back();
         path.pop_back();
         onPath.erase(frame.node);
-        const BoundingBox nodeBox = transformBox(frame.box, frame.node->localTransform());
-        if (whole && !frame.pathDependent) known[frame.node] = {nodeBox, frame.budgetAtEntry - budget};
+        const Extent nodeExtent = transformExtent(frame.extent, frame.node->localTransform());
+        if (whole && !frame.pathDependent) known[frame.node] = {nodeExtent, frame.budgetAtEntry - budget};
         if (frame.pathDependent && !path.empty()) path.back().pathDependent = true;
-        addToParent(nodeBox);
+        addToParent(nodeExtent);
     };
 
     for (int r = 0; r < model.rootNodeCount() && budget >= 0; ++r) {
@@ -153,19 +209,53 @@ BoundingBox documentBounds(const SceneModel& model)
         }
     }
     // A document whose scene places nothing: its shapes as they stand.
-    if (box.empty) {
+    if (total.box.empty) {
         for (int s = 0; s < model.shapeCount(); ++s)
             if (const SceneShape* shape = model.shapeAt(s))
-                box.add(transformBox(shapeBox(*shape), model.baseTransform()));
+                total.add(transformExtent(shapeExtent(*shape, withFacing), model.baseTransform()));
     }
-    return box;
+    return total;
 }
 
-void addObjModel(BoundingBox& box, const ObjModel* model)
+// An OBJ model's box from its vertices and, with `withFacing`, the facing of
+// the triangles drawing draws (those whose corners name vertices).
+void addObjModel(Extent& extent, const ObjModel* model, bool withFacing)
 {
     if (!model) return;
     for (std::size_t i = 1; i <= model->vertexCount && (i + 1) * 3 <= model->vertices.size(); ++i)
-        box.add(model->vertices[i * 3], model->vertices[i * 3 + 1], model->vertices[i * 3 + 2]);
+        extent.box.add(model->vertices[i * 3], model->vertices[i * 3 + 1], model->vertices[i * 3 + 2]);
+    if (!withFacing) return;
+    const std::size_t vertices = model->vertices.size() / 3;
+    const std::size_t triangles = std::min<std::size_t>(model->triangleCount, model->triangles.size());
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const std::int32_t* v = model->triangles[t].vertexIndices;
+        if (v[0] <= 0 || v[1] <= 0 || v[2] <= 0 || static_cast<std::size_t>(v[0]) >= vertices ||
+            static_cast<std::size_t>(v[1]) >= vertices || static_cast<std::size_t>(v[2]) >= vertices)
+            continue;
+        const float* p = model->vertices.data();
+        extent.facing.addTriangle(p + 3 * static_cast<std::size_t>(v[0]), p + 3 * static_cast<std::size_t>(v[1]),
+                                  p + 3 * static_cast<std::size_t>(v[2]));
+    }
+}
+
+// What is drawn inside the zoom scaling: the document (null when none is
+// loaded), the octree and the plain model (null when empty), the box times
+// the zoom. The zoom scales every model alike: the facing's direction and
+// its share of the area stay as they are.
+Extent loadedExtent(const SceneModel* document, const ObjModel* octree, const ObjModel* plain, double zoom,
+                    bool withFacing)
+{
+    Extent extent;
+    if (document) extent.add(documentExtent(*document, withFacing));
+    addObjModel(extent, octree, withFacing);
+    addObjModel(extent, plain, withFacing);
+    BoundingBox& box = extent.box;
+    if (box.empty) return extent;
+    for (int i = 0; i < 3; ++i) {
+        box.min[i] *= zoom;
+        box.max[i] *= zoom;
+    }
+    return extent;
 }
 
 std::string baseName(const std::string& path)
@@ -189,21 +279,13 @@ void appendSlot(std::string& text, const char* label, const ObjModel* model)
 
 BoundingBox Renderer::loadedBounds() const
 {
-    BoundingBox box;
-    if (colladaLoaded_) box.add(documentBounds(*sceneModel_));
-    addObjModel(box, octreeModel_);
-    addObjModel(box, plainModel_);
-    if (box.empty) return box;
-    for (int i = 0; i < 3; ++i) {
-        box.min[i] *= zoom_;
-        box.max[i] *= zoom_;
-    }
-    return box;
+    return loadedExtent(colladaLoaded_ ? sceneModel_ : nullptr, octreeModel_, plainModel_, zoom_, false).box;
 }
 
 bool Renderer::frameLoadedModels(double aspect, ExamineOrbit* orbit)
 {
-    BoundingBox box = loadedBounds();
+    const Extent extent = loadedExtent(colladaLoaded_ ? sceneModel_ : nullptr, octreeModel_, plainModel_, zoom_, true);
+    const BoundingBox& box = extent.box;
     if (box.empty) return false;
     BoundingSphere sphere = sphereAround(box);
     const double unzoomed = sphere.radius / zoom_;
@@ -216,12 +298,17 @@ bool Renderer::frameLoadedModels(double aspect, ExamineOrbit* orbit)
     }
     // A single point still gets a view of some size around it.
     if (sphere.radius < kMinFramedRadius) sphere.radius = kMinFramedRadius;
-    // Seen from the side the eye is on: facing the centre across the
-    // ground, from above. An eye straight above the centre keeps its heading.
+    // From above, and from the side the eye is on: facing the centre across
+    // the ground (an eye straight above the centre keeps its heading) -
+    // unless the triangles face another way, when the heading that sees
+    // their front is taken, so that a one-sided wall, plane or terrain is
+    // not framed from behind, where it is culled.
     const double dx = sphere.centre[0] - sources_.eye->getX();
     const double dz = sphere.centre[2] - sources_.eye->getZ();
-    if (std::hypot(dx, dz) > 1e-9 * std::max(1.0, sphere.radius))
-        sources_.eye->setHeading(static_cast<float>(std::atan2(dx, -dz) * 180.0 / M_PI));
+    const bool across = std::hypot(dx, dz) > 1e-9 * std::max(1.0, sphere.radius);
+    const double eyeSide = across ? std::atan2(dx, -dz) * 180.0 / M_PI : sources_.eye->getHeading();
+    const double heading = framingHeading(extent.facing, eyeSide, kFramingPitch);
+    if (across || heading != eyeSide) sources_.eye->setHeading(static_cast<float>(heading));
     sources_.eye->setPitch(static_cast<float>(kFramingPitch));
     const std::array<double, 3> eye =
         framingEye(sphere, sources_.eye->getHeading(), sources_.eye->getPitch(), kFieldOfView, aspect);

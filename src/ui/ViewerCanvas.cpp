@@ -17,10 +17,8 @@
 namespace {
 
 int modalDepth = 0;
-// Degrees of orbit per pixel dragged; wheel notches per dolly step.
+// Degrees of orbit per pixel dragged.
 constexpr double kOrbitDegreesPerPixel = 0.4;
-// Outside examine mode one wheel notch moves the eye this many key steps.
-constexpr double kWheelKeySteps = 10.0;
 
 // wxGTK's default attributes give no depth buffer: ask for one.
 const int kGlAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 24, 0};
@@ -152,6 +150,20 @@ void ViewerCanvas::setExamineMode(bool on)
     examine_ = on;
 }
 
+void ViewerCanvas::syncOrbit()
+{
+    Viewpoint& eye = *navigator_->getViewpoint();
+    if (!orbit_.eyeMoved(eye)) return;
+    Renderer* renderer = Viewer::instance().renderer();
+    const BoundingBox box = renderer ? renderer->loadedBounds() : BoundingBox{};
+    if (box.empty) {
+        orbit_.syncToEye(eye);
+        return;
+    }
+    const std::array<double, 3> centre = sphereAround(box).centre;
+    orbit_.syncToEye(eye, &centre);
+}
+
 void ViewerCanvas::onExamineMouse(wxMouseEvent& event)
 {
     Viewpoint& eye = *navigator_->getViewpoint();
@@ -160,15 +172,15 @@ void ViewerCanvas::onExamineMouse(wxMouseEvent& event)
     const int dx = x - examineLastX_;
     const int dy = y - examineLastY_;
     if (event.ButtonDown()) {
-        // The eye may have moved by keys since: orbit about the point ahead.
-        orbit_.syncToEye(eye);
+        // The eye may have moved by keys since: orbit about the model.
+        syncOrbit();
     } else if (event.GetEventType() == wxEVT_MOTION && event.LeftIsDown()) {
         orbit_.orbit(eye, dx * kOrbitDegreesPerPixel, -dy * kOrbitDegreesPerPixel);
     } else if (event.GetEventType() == wxEVT_MOTION && (event.RightIsDown() || event.MiddleIsDown())) {
         const double height = std::max(1, GetClientSize().GetHeight());
         orbit_.pan(eye, -dx / height, dy / height);
     } else if (event.GetEventType() == wxEVT_MOUSEWHEEL && event.GetWheelDelta() > 0) {
-        orbit_.syncToEye(eye);
+        syncOrbit();
         orbit_.dolly(eye, static_cast<double>(event.GetWheelRotation()) / event.GetWheelDelta());
     }
     examineLastX_ = x;
@@ -208,7 +220,7 @@ void ViewerCanvas::onMouse(wxMouseEvent& event)
     examineLastY_ = event.GetY();
     if (event.GetEventType() == wxEVT_MOUSEWHEEL && event.GetWheelDelta() > 0) {
         const double notches = static_cast<double>(event.GetWheelRotation()) / event.GetWheelDelta();
-        const double distance = notches * kWheelKeySteps * keyStep(false) * stepScale_;
+        const double distance = notches * wheelKeySteps_ * keyStep(false) * stepScale_;
         if (distance > 0) navigator_->moveForward(static_cast<float>(distance));
         else navigator_->moveBackward(static_cast<float>(-distance));
         return;

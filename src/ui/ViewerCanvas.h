@@ -41,10 +41,16 @@ public:
     void setExamineMode(bool on);
     bool examineMode() const { return examine_; }
     ExamineOrbit& orbit() { return orbit_; }
-    // Arrow and page key steps (and the wheel's) times this; 1 gives the
-    // flight view's own steps.
-    void setStepScale(double scale) { stepScale_ = scale > 0.0 ? scale : 1.0; }
+    // Arrow and page key steps times `scale`; 1 gives the flight view's own
+    // steps. A wheel notch in fly mode moves `wheelKeySteps` of those steps.
+    void setStepScale(double scale, double wheelKeySteps = kWheelKeySteps)
+    {
+        stepScale_ = scale > 0.0 ? scale : 1.0;
+        wheelKeySteps_ = wheelKeySteps > 0.0 ? wheelKeySteps : kWheelKeySteps;
+    }
     double stepScale() const { return stepScale_; }
+    // Key steps per wheel notch of the flight view's own steps.
+    static constexpr double kWheelKeySteps = 10.0;
     // While a modal box or dialog is up, paints redraw the frame.
     static void setModal(bool modal);
 
@@ -74,9 +80,13 @@ private:
     std::unique_ptr<WxGlSurface> surface_;
     int needsGlInit_ = 1;
     double stepScale_ = 1.0;
+    double wheelKeySteps_ = kWheelKeySteps;
     float fieldOfView_ = 45.0f;
 
     void onExamineMouse(wxMouseEvent& event);
+    // Before an examine drag or wheel turn: the orbit about the loaded
+    // model's centre (ExamineOrbit::syncToEye).
+    void syncOrbit();
 
     MouseDrag mouse_;
     bool examine_ = false;

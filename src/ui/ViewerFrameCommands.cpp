@@ -24,8 +24,9 @@
 
 namespace {
 
-// After framing, a key step is this fraction of the framed model's radius.
-constexpr double kFramedStepFraction = 1.0 / 200.0;
+// After framing, a wheel notch in fly mode moves this many key steps: a
+// twentieth of the way in.
+constexpr double kFramedWheelKeySteps = 2.0;
 
 Renderer& renderer()
 {
@@ -37,9 +38,9 @@ Renderer& renderer()
 void ViewerFrame::frameModel()
 {
     if (!renderer().frameLoadedModels(canvas_->aspect(), &canvas_->orbit())) return;
-    // Keys then step through the framed model at its own scale.
-    const double radius = sphereAround(renderer().loadedBounds()).radius;
-    canvas_->setStepScale(radius * kFramedStepFraction / keyStep(false));
+    // Keys then step at the model's own scale: holding one carries the eye
+    // in to the model in about two seconds, whatever its size.
+    canvas_->setStepScale(framedKeyStep(canvas_->orbit().distance()) / keyStep(false), kFramedWheelKeySteps);
     repaint();
 }
 

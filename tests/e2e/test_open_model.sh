@@ -44,9 +44,9 @@ tr -s ' ' <"$WORK/stderr.txt" >"$WORK/rows.txt"
 grep -qF "dialog [Keys and mouse] On the view" "$WORK/rows.txt" || fail "no Keys and mouse dialog traced"
 for row in "Up / Down move forward / back" "Left / Right strafe left / right" "Page Up / Page Down climb / sink" \
     "Shift with those ten times the step" \
-    "after Frame model steps of 1/200 of its radius (R resets)" "Home refresh the view frustum" \
+    "after Frame model steps of 1/40 of its distance (R resets)" "Home refresh the view frustum" \
     "Mouse in fly mode (the default; the status bar names the mode)" "drag, any button turn and pitch the eye" \
-    "Mouse in examine mode (E switches)" "left drag orbit about the framed centre" "right or middle drag pan" \
+    "Mouse in examine mode (E switches)" "left drag orbit about the model's centre" "right or middle drag pan" \
     "throttle thrust" "stick roll and pitch" "hat look direction" \
     "Ctrl-O Open model" "Ctrl-X Exit" "L Full detail" "E Examine mode" "Ctrl-F Frame model" \
     "W Wireframe toggle" "+ Zoom increase 10X" "Ctrl-M Open OBJ model (octree)" "Delete Clear OBJ models" \

@@ -76,8 +76,8 @@ void clearAll()
     r.resetZoom();
 }
 
-// Framing looks down on the model from 30 degrees above, from the side the
-// eye stands on; an eye straight above the model keeps its heading.
+// Framing looks down on a closed model from 30 degrees above, from the side
+// the eye stands on; an eye straight above the model keeps its heading.
 TEST(ViewFraming, FarModelIsFramedFromAboveOnTheEyesSide)
 {
     Renderer& r = scene().renderer;
@@ -164,6 +164,68 @@ TEST(ViewFraming, NothingLoadedLeavesTheEye)
     EXPECT_FALSE(r.frameLoadedModels(1.0));
     EXPECT_FLOAT_EQ(eye().getZ(), 100.0f);
     EXPECT_EQ(r.loadedSummary(), "");
+}
+
+// A red square of edge 2 about the origin that shows one side only, for
+// each kind of model: framed from an eye behind it, it is looked at from
+// its front, where drawing shows it; from behind, culled, it is not seen.
+TEST(ViewFraming, OneSidedPlaneSeenFromBehindIsFramedFromItsFront)
+{
+    Renderer& r = scene().renderer;
+    test::writeFile("red.mtl", "newmtl red\nKd 1 0 0\n");
+    // Corners counter-clockwise seen from -z, and from -x.
+    const std::string facingMinusZ =
+        "mtllib red.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nusemtl red\nf 1 4 3\nf 1 3 2\n";
+    const std::string facingMinusX =
+        "mtllib red.mtl\nv 0 -1 -1\nv 0 -1 1\nv 0 1 1\nv 0 1 -1\nusemtl red\nf 1 2 3\nf 1 3 4\n";
+    // The document square lies in its own x-z plane facing +y, which the
+    // base transform turns to the world's -z; the node's matrix turns it a
+    // quarter about the document's up axis first, to the world's -x.
+    const auto document = [](const std::string& matrix) {
+        return "<?xml version=\"1.0\"?>\n<COLLADA>\n"
+               "  <library_effects>\n    <effect id=\"red-fx\">\n      <diffuse>\n        <color>1 0 0 1</color>\n"
+               "      </diffuse>\n    </effect>\n  </library_effects>\n"
+               "  <library_materials>\n    <material name=\"Red\">\n      <instance_effect url=\"#red-fx\"/>\n"
+               "    </material>\n  </library_materials>\n"
+               "  <library_geometries>\n    <geometry id=\"square\">\n"
+               "      <float_array id=\"p\" count=\"12\">-100 0 -100 100 0 -100 100 0 100 -100 0 100</float_array>\n"
+               "      <triangles material=\"Red\" count=\"2\">\n        <input semantic=\"VERTEX\" offset=\"0\"/>\n"
+               "        <p>0 3 2 0 2 1</p>\n      </triangles>\n    </geometry>\n  </library_geometries>\n"
+               "  <library_visual_scenes>\n      <node id=\"placed\">\n" + matrix +
+               "        <instance_geometry url=\"#square\"/>\n      </node>\n  </library_visual_scenes>\n</COLLADA>\n";
+    };
+    const std::string quarterTurn = "        <matrix>\n 0 -1 0 0\n 1 0 0 0\n 0 0 1 0\n 0 0 0 1\n        </matrix>\n";
+    const struct {
+        const char* name;
+        std::function<void()> load;
+        double x, z, heading;  // the eye behind the square, looking at it
+    } cases[] = {
+        {"plain OBJ facing -z", [&] { r.loadPlainModel(test::writeFile("away.obj", facingMinusZ)); }, 0, 8, 0},
+        {"plain OBJ facing -x", [&] { r.loadPlainModel(test::writeFile("side.obj", facingMinusX)); }, 8, 0, 270},
+        {"octree OBJ facing -z", [&] { r.loadModel(test::writeFile("away.obj", facingMinusZ)); }, 0, 8, 0},
+        {"document facing -z", [&] { r.loadColladaDocument(test::writeFile("away.dae", document(""))); }, 0, 8, 0},
+        {"document turned by its node to face -x",
+         [&] { r.loadColladaDocument(test::writeFile("turned.dae", document(quarterTurn))); }, 8, 0, 270},
+    };
+    r.setTextureDirectory(".");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAll();
+        r.loadColladaDocument(test::writeFile("empty.dae", "<?xml version=\"1.0\"?>\n<COLLADA>\n</COLLADA>\n"));
+        c.load();
+        ASSERT_FALSE(r.loadedBounds().empty);
+        placeEye(c.x, 0.3, c.z, c.heading, 0);
+        ASSERT_TRUE(r.frameLoadedModels(1.0));
+        EXPECT_DOUBLE_EQ(eye().getPitch(), -30.0);
+        drawFrame();
+        EXPECT_TRUE(isRed(scene().surface.pixel(128, 128))) << "heading " << eye().getHeading();
+        // The same view from the other side, where the eye stood: nothing.
+        placeEye(-eye().getX(), eye().getY(), -eye().getZ(), std::fmod(eye().getHeading() + 180.0, 360.0), -30);
+        drawFrame();
+        EXPECT_FALSE(isRed(scene().surface.pixel(128, 128)));
+    }
+    r.loadColladaDocument(test::writeFile("empty.dae", "<?xml version=\"1.0\"?>\n<COLLADA>\n</COLLADA>\n"));
+    clearAll();
 }
 
 // Applies a column-order matrix to a point.
