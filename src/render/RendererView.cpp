@@ -17,6 +17,7 @@
 #include "scene/SceneModel.h"
 #include "scene/SceneNode.h"
 #include "scene/SceneShape.h"
+#include "scripting/ScriptRunner.h"
 
 namespace {
 
@@ -258,6 +259,32 @@ Extent loadedExtent(const SceneModel* document, const ObjModel* octree, const Ob
     return extent;
 }
 
+// The actor model's box where drawing puts it: at the scripted object,
+// turned by its heading about (0, -1, 0) and its pitch about (1, 0, 0),
+// outside the zoom. Empty without an actor.
+BoundingBox actorBox(const ObjModel* model, const ScriptedObject* object)
+{
+    BoundingBox world;
+    if (!model || !object) return world;
+    BoundingBox own;
+    for (std::size_t i = 1; i <= model->vertexCount && (i + 1) * 3 <= model->vertices.size(); ++i)
+        own.add(model->vertices[i * 3], model->vertices[i * 3 + 1], model->vertices[i * 3 + 2]);
+    if (own.empty) return world;
+    const double h = object->getHeading() * M_PI / 180.0;
+    const double p = object->getPitch() * M_PI / 180.0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double x = (corner & 1) ? own.max[0] : own.min[0];
+        const double y0 = (corner & 2) ? own.max[1] : own.min[1];
+        const double z0 = (corner & 4) ? own.max[2] : own.min[2];
+        // Pitch about x first, then the heading about -y.
+        const double y = y0 * std::cos(p) - z0 * std::sin(p);
+        const double z = y0 * std::sin(p) + z0 * std::cos(p);
+        world.add(x * std::cos(h) - z * std::sin(h) + object->getX(), y + object->getY(),
+                  x * std::sin(h) + z * std::cos(h) + object->getZ());
+    }
+    return world;
+}
+
 std::string baseName(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -284,18 +311,29 @@ BoundingBox Renderer::loadedBounds() const
 
 bool Renderer::frameLoadedModels(double aspect, ExamineOrbit* orbit)
 {
-    const Extent extent = loadedExtent(colladaLoaded_ ? sceneModel_ : nullptr, octreeModel_, plainModel_, zoom_, true);
-    const BoundingBox& box = extent.box;
-    if (box.empty) return false;
-    BoundingSphere sphere = sphereAround(box);
-    const double unzoomed = sphere.radius / zoom_;
-    if (unzoomed > 0.0 && std::isfinite(unzoomed)) {
-        for (int step = 0; step < 30 && unzoomed * zoom_ < kMinFramedRadius; ++step) zoom_ *= 10.0;
-        for (int step = 0; step < 30 && unzoomed * zoom_ > kMaxFramedRadius; ++step) zoom_ *= 0.1;
-        const double factor = zoom_ / (sphere.radius / unzoomed);
-        for (int i = 0; i < 3; ++i) sphere.centre[i] *= factor;
-        sphere.radius = unzoomed * zoom_;
+    Extent extent = loadedExtent(colladaLoaded_ ? sceneModel_ : nullptr, octreeModel_, plainModel_, zoom_, true);
+    // The actor stands in the world outside the zoom: it joins the box as
+    // it is, and with it in the frame the zoom stays (zooming would carry
+    // the other models away from it).
+    const BoundingBox actor = actorBox(actorModel_, sources_.scripts->getObject());
+    if (extent.box.empty && actor.empty) return false;
+    if (!extent.box.empty && actor.empty) {
+        const double zoomed = sphereAround(extent.box).radius;
+        const double unzoomed = zoomed / zoom_;
+        if (unzoomed > 0.0 && std::isfinite(unzoomed)) {
+            const double before = zoom_;
+            for (int step = 0; step < 30 && unzoomed * zoom_ < kMinFramedRadius; ++step) zoom_ *= 10.0;
+            for (int step = 0; step < 30 && unzoomed * zoom_ > kMaxFramedRadius; ++step) zoom_ *= 0.1;
+            const double factor = zoom_ / before;
+            for (int i = 0; i < 3; ++i) {
+                extent.box.min[i] *= factor;
+                extent.box.max[i] *= factor;
+            }
+        }
     }
+    extent.box.add(actor);
+    const BoundingBox& box = extent.box;
+    BoundingSphere sphere = sphereAround(box);
     // A single point still gets a view of some size around it.
     if (sphere.radius < kMinFramedRadius) sphere.radius = kMinFramedRadius;
     // From above, and from the side the eye is on: facing the centre across

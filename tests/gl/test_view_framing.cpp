@@ -21,6 +21,7 @@
 #include "navigation/Entity.h"
 #include "navigation/Navigator.h"
 #include "render/Renderer.h"
+#include "scripting/ScriptRunner.h"
 #include "scene/SceneModel.h"
 
 namespace {
@@ -152,6 +153,62 @@ TEST(ViewFraming, ModelTooSmallForTheNearPlaneIsZoomedInTens)
     drawFrame();
     EXPECT_NE(scene().surface.pixel(128, 128), centre);
     EXPECT_EQ(scene().surface.pixel(128, 2), border);
+    clearAll();
+}
+
+// The actor is drawn at the scripted object, turned by its heading and
+// pitch and outside the zoom: framing finds it there, alone or beside
+// another model, and leaves the zoom as it is.
+TEST(ViewFraming, ActorIsFramedWhereTheScriptedObjectStands)
+{
+    Renderer& r = scene().renderer;
+    clearAll();
+    test::writeFile("red.mtl", "newmtl red\nKd 1 0 0\n");
+    ScriptedObject& object = *Viewer::instance().scriptRunner()->getObject();
+    const ScriptedObject saved = object;
+    // The cube stands 300 along its own +x: heading 90 (a turn about -y)
+    // carries it to the world's +z, to (-2000, 50, 3300).
+    object.setPosition(-2000, 50, 3000);
+    object.setHeading(90);
+    object.setPitch(0);
+    ASSERT_TRUE(r.loadActorModel(test::writeFile("actor.obj", cube(300, 0, 0, 40))));
+    const struct {
+        const char* name;
+        bool withModel;
+    } cases[] = {{"actor alone", false}, {"actor beside a plain model", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.withModel) {
+            ASSERT_TRUE(r.loadPlainModel(test::writeFile("beside.obj", cube(-1800, 50, 2700, 20))));
+        }
+        placeEye(0, 30, 100, 0, 0);
+        drawFrame();
+        EXPECT_FALSE(isRed(scene().surface.pixel(128, 128)));
+        ASSERT_TRUE(r.frameLoadedModels(1.0));
+        EXPECT_DOUBLE_EQ(r.zoom(), 1.0);
+        drawFrame();
+        // The actor's cube is in the middle alone; beside the plain cube at
+        // (-1800, 50, 2700), the two are seen one in each half of the view.
+        int left = 0;
+        int right = 0;
+        for (int y = 0; y < 256; y += 2)
+            for (int x = 0; x < 256; x += 2) {
+                if (!isRed(scene().surface.pixel(x, y))) continue;
+                ++(x < 128 ? left : right);
+            }
+        if (c.withModel) {
+            EXPECT_GT(left, 0);
+            EXPECT_GT(right, 0);
+        } else {
+            EXPECT_TRUE(isRed(scene().surface.pixel(128, 128)));
+        }
+        // Framed whole: nothing red at the borders.
+        for (int i = 0; i < 256; i += 15) {
+            EXPECT_FALSE(isRed(scene().surface.pixel(i, 1)));
+            EXPECT_FALSE(isRed(scene().surface.pixel(1, i)));
+        }
+    }
+    object = saved;
     clearAll();
 }
 
