@@ -34,10 +34,11 @@ printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n' >"$WORK/bad.obj"
 
 centre_is_red() { shot "$1"; is_red "$(pixel "$1" 400 300)"; }
 
-# Takes the cube out of the middle: clear the OBJ slots, so that the next
-# open must frame it again.
+# Takes the cube out of the middle: clear the OBJ slots and turn the eye
+# away, so that the next open must frame it again.
 clear_view() {
     keys Delete
+    xdotool mousemove 400 300 mousedown 1 mousemove 700 300 mouseup 1
     wait_frames 0.5
     centre_is_red "cleared-$1" && fail "the cube is still in the middle after clearing ($1)"
     return 0
