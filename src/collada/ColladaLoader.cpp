@@ -12,7 +12,6 @@
 #include "collada/PrimitiveReader.h"
 #include "collada/TransformStack.h"
 #include "collada/XmlReader.h"
-#include "platform/Platform.h"
 
 namespace {
 
@@ -29,7 +28,12 @@ std::int64_t elementsOf(int count, int numbers, int groupSize)
 
 }  // namespace
 
-ColladaLoader::ColladaLoader() : reader_(std::make_unique<XmlReader>()), model_(std::make_unique<SceneModel>()) {}
+ColladaLoader::ColladaLoader()
+    : reader_(std::make_unique<XmlReader>()),
+      model_(std::make_unique<SceneModel>()),
+      previous_(std::make_unique<SceneModel>())
+{
+}
 
 ColladaLoader::~ColladaLoader() = default;
 
@@ -69,45 +73,76 @@ void ColladaLoader::scanLibrary(std::string_view library, Handler handle)
 
 // --- Loading ---
 
-SceneModel* ColladaLoader::load(const std::string& path, DocumentImages* images)
+SceneModel* ColladaLoader::load(const std::string& path, DocumentImages* images, ColladaRefusal* refusal)
 {
     images_ = images;
+    ColladaRefusal why;
+    SceneModel* loaded = nullptr;
     try {
-        return loadDocument(path);
+        loaded = loadDocument(path, why);
     } catch (const std::bad_alloc&) {
         // What was read so far goes, with the memory it held; the model
         // first, so that closing the reader has memory to work with.
-        model_->reset();
+        if (building_) restorePrevious();
         numbers_.release();
         meshes_.clear();
         reader_->close();
-        reportOutOfMemory(path);
-        return nullptr;
+        why = {ColladaRefusal::Kind::OutOfMemory, kOutOfMemoryReason};
     }
+    if (refusal) *refusal = why;
+    return loaded;
 }
 
-SceneModel* ColladaLoader::loadDocument(const std::string& path)
+void ColladaLoader::beginModel(const std::string& path)
+{
+    std::swap(model_, previous_);
+    building_ = true;
+    model_->reset();
+    model_->setName(path);
+}
+
+void ColladaLoader::restorePrevious()
 {
     model_->reset();
+    std::swap(model_, previous_);
+    building_ = false;
+}
+
+SceneModel* ColladaLoader::loadDocument(const std::string& path, ColladaRefusal& refusal)
+{
     if (path.size() > kMaxPath) {
-        platform::showMessage("File name max length exceeded !", "Error", platform::MessageIcon::Error,
-                              platform::MessageOwner::Focus);
+        model_->reset();
+        refusal = {ColladaRefusal::Kind::PathTooLong, "the file name is longer than 255 characters"};
         return nullptr;
     }
 
     ErrorLog& log = ErrorLog::instance();
     log.writeLine(1, "\n\nLoading collada file: " + path);
-    model_->setName(path);
     log.reset();
     path_ = path;
 
     if (!reader_->open(path)) {
-        platform::showMessage("Cannot open collada file!", "Error", platform::MessageIcon::Error,
-                              platform::MessageOwner::Focus);
         log.writeReport();
+        refusal = {ColladaRefusal::Kind::CannotOpen, kCannotOpenReason};
         return nullptr;
     }
+    if (documentCheck_) {
+        const XmlProblem problem = reader_->checkDocument("COLLADA");
+        if (reader_->changed() || !problem.readable()) reader_->close();
+        if (reader_->changed()) {
+            log.writeReport();
+            refusal = {ColladaRefusal::Kind::Changed, kFileChangedReason};
+            return nullptr;
+        }
+        if (!problem.readable()) {
+            log.addError(2, problem.reason, path_);
+            log.writeReport();
+            refusal = {ColladaRefusal::Kind::Unreadable, problem.reason};
+            return nullptr;
+        }
+    }
 
+    beginModel(path);
     // Every pass below starts with a rewind: settings, images, effects,
     // materials, geometry counts and data, library nodes, visual scenes.
     reader_->reportProgress(8);
@@ -132,15 +167,18 @@ SceneModel* ColladaLoader::loadDocument(const std::string& path)
     meshes_.clear();
     if (reader_->changed()) {
         // Read past the file's new end: what was read is not the document.
-        model_->reset();
+        restorePrevious();
         log.writeReport();
-        reportFileChanged(path);
+        refusal = {ColladaRefusal::Kind::Changed, kFileChangedReason};
         return nullptr;
     }
 
     model_->resolveInstances();
     if (model_->totalTriangles() == 0) log.addError(2, "No triangles found", path_);
     log.writeReport();
+    // The document read replaces the one on screen, whose memory goes now.
+    previous_->reset();
+    building_ = false;
     return model_.get();
 }
 

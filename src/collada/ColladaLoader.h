@@ -3,7 +3,9 @@
 // document settings (up axis, unit, material symbols), images, effects,
 // materials, geometry counts, geometry data, the node library and the visual
 // scenes. Problems inside a document become entries of the error log and the
-// load goes on with a fallback.
+// load goes on with a fallback; a file that is no readable COLLADA document
+// (empty, not XML, not well-formed, cut short, another root) is refused
+// before the first scan, and the document loaded before stays.
 #pragma once
 
 #include <array>
@@ -26,6 +28,22 @@ namespace collada {
 class TransformStack;
 }
 
+// Why a load read no document, for its caller to tell the user.
+struct ColladaRefusal {
+    enum class Kind {
+        None,
+        PathTooLong,  // more than 255 characters
+        CannotOpen,   // no regular file that can be opened
+        Unreadable,   // empty, not text, not XML, not well-formed, cut short or not COLLADA
+        Changed,      // the file shrank while it was read
+        OutOfMemory,
+    };
+    Kind kind = Kind::None;
+    // In a user's words, without the file's name ("cut short (line 82,
+    // column 10): ..."); empty when the document loaded.
+    std::string reason;
+};
+
 class ColladaLoader {
 public:
     static constexpr std::size_t kMaxPath = 255;
@@ -38,16 +56,27 @@ public:
     ColladaLoader(const ColladaLoader&) = delete;
     ColladaLoader& operator=(const ColladaLoader&) = delete;
 
-    // Empties the model, then reads the document; its images go to `images`
-    // (none are read without it), where its materials find them again. The
-    // caller releases the images of the previous document first. Returns the model, or
-    // null when the path is longer than 255 characters, the file cannot be
-    // opened, it shrank while it was read ("FILE changed while it was
-    // read") or memory ran out ("Not enough memory to read FILE"); a message
-    // box says which, and the model stays empty.
-    SceneModel* load(const std::string& path, DocumentImages* images = nullptr);
+    // Reads the document into a model of its own; its images go to `images`
+    // (none are read without it), where its materials find them again, so
+    // `images` must keep the previous document's images apart until the
+    // caller knows the outcome. On success the model read becomes model(),
+    // the previous document's model is emptied, and the model is returned.
+    // Otherwise returns null and says why in `refusal` (when given), showing
+    // nothing: when the path is longer than 255 characters (the model is
+    // then emptied), the file cannot be opened, it is no readable COLLADA
+    // document (see XmlCheck.h; one level-2 entry in the errors report
+    // says why), it shrank while it was read or memory ran out. model() is
+    // then the previous document, untouched.
+    SceneModel* load(const std::string& path, DocumentImages* images = nullptr, ColladaRefusal* refusal = nullptr);
     SceneModel& model() { return *model_; }
     XmlReader& reader() { return *reader_; }
+
+    // The check that refuses an unreadable document before it is read (on
+    // by default). Off, every file that opens is read by the line rules,
+    // whatever it holds; for fuzzing and truncation tests, which reach the
+    // reading passes with any bytes.
+    void setDocumentCheck(bool enabled) { documentCheck_ = enabled; }
+    bool documentCheck() const { return documentCheck_; }
 
     // Cuts the text at runs of spaces into the number table and returns the
     // count; pieces beyond the 1,000,000th are ignored.
@@ -63,7 +92,12 @@ public:
     static void stripHash(std::string& text);
 
 private:
-    SceneModel* loadDocument(const std::string& path);
+    SceneModel* loadDocument(const std::string& path, ColladaRefusal& refusal);
+    // Makes the spare model the one the passes fill; the document on
+    // screen waits in previous_.
+    void beginModel(const std::string& path);
+    // Gives the document on screen back to model() after a failed read.
+    void restorePrevious();
     bool isElement(std::string_view name, bool open) const;
     // The attribute's value, or an empty text when the element has none.
     std::string attributeText(std::string_view name) const;
@@ -107,6 +141,11 @@ private:
 
     std::unique_ptr<XmlReader> reader_;
     std::unique_ptr<SceneModel> model_;
+    // The document last loaded while model_ is being filled; an empty
+    // spare between loads.
+    std::unique_ptr<SceneModel> previous_;
+    bool building_ = false;
+    bool documentCheck_ = true;
     SceneShape* currentShape_ = nullptr;
     std::string path_;
     DocumentImages* images_ = nullptr;  // the current load's

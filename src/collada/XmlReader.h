@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collada/XmlCheck.h"
 #include "collada/XmlElement.h"
 #include "collada/XmlLayout.h"
 #include "platform/Platform.h"
@@ -42,6 +43,10 @@ public:
     void close();
     // True when the file shrank while it was read (see XmlLayout::changed).
     bool changed() const { return layout_.changed(); }
+    // Whether the open file is a whole XML document with this root element
+    // (see XmlCheck.h), read in one scan of its text as open gave it. The
+    // reading itself refuses nothing: this is for a caller that would.
+    XmlProblem checkDocument(std::string_view root) const { return checkXmlDocument(layout_.text(), root); }
 
     // The layout pass (on by default). Off, every line of the file is read as
     // it stands; for measurements and comparisons.

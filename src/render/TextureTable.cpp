@@ -152,7 +152,9 @@ bool decodeImage(const std::string& path, wxBitmapType type, const std::vector<u
 // Uploads the image to the bound texture, bottom row first and full width
 // (unpack alignment 1, so no row needs padding); the rows are turned over in
 // the image's own memory. An image that wx could not read leaves the texture
-// without an image, also when the name held one from an earlier document.
+// one mid-grey texel, also when the name held an image from an earlier
+// document: the surfaces it covers show as grey, not as the black of a
+// texture without an image.
 // wxImage holds RGB whatever the file had (an alpha channel is kept apart, a
 // palette is expanded), so the texture is RGB.
 void uploadImage(wxImage& image)
@@ -169,8 +171,9 @@ void uploadImage(wxImage& image)
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    static const unsigned char kGrey[3] = {128, 128, 128};
     if (!hasPixels)
-        glTexImage2D(GL_TEXTURE_2D, 0, 3, 0, 0, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, 3, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, kGrey);
     else
         glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
@@ -223,6 +226,10 @@ int TextureTable::load(const std::string& name, const std::string& file)
             type = wxBITMAP_TYPE_PNG;
         else
             return 0;
+    }
+    if (count_ >= kGenerated && stagedFrom_ > kFirstDocumentTexture) {
+        keepStagedOnly();
+        earlierLost_ = true;
     }
     if (count_ >= kGenerated) return 0;
 
@@ -281,7 +288,7 @@ bool TextureTable::decodeFile(const std::string& path, int maxSide, int& width, 
 unsigned TextureTable::find(const std::string& name) const
 {
     if (name.empty()) return kNoTexture;  // a colour-only material names none
-    for (int i = kFirstDocumentTexture; i < count_; ++i)
+    for (int i = stagedFrom_; i < count_; ++i)
         if (records_[i].name == name) return records_[i].glName;
     return kNoTexture;
 }
@@ -290,4 +297,37 @@ void TextureTable::release()
 {
     for (TextureRecord& record : records_) record = TextureRecord{};
     count_ = kFirstDocumentTexture;
+    stagedFrom_ = kFirstDocumentTexture;
+}
+
+void TextureTable::stageDocument()
+{
+    stagedFrom_ = count_;
+    earlierLost_ = false;
+}
+
+void TextureTable::commitDocument()
+{
+    keepStagedOnly();
+}
+
+void TextureTable::rollbackDocument()
+{
+    for (int i = stagedFrom_; i < count_; ++i) records_[i] = TextureRecord{};
+    count_ = stagedFrom_;
+    stagedFrom_ = kFirstDocumentTexture;
+}
+
+void TextureTable::keepStagedOnly()
+{
+    // Each entry keeps one GL name of its own: the names are swapped, never
+    // copied, so the earlier records' names go to the free entries.
+    const int kept = count_ - stagedFrom_;
+    for (int i = 0; i < kept; ++i) {
+        std::swap(ids_[kFirstDocumentTexture + i], ids_[stagedFrom_ + i]);
+        std::swap(records_[kFirstDocumentTexture + i], records_[stagedFrom_ + i]);
+    }
+    for (int i = kFirstDocumentTexture + kept; i < count_; ++i) records_[i] = TextureRecord{};
+    count_ = kFirstDocumentTexture + kept;
+    stagedFrom_ = kFirstDocumentTexture;
 }

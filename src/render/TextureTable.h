@@ -48,6 +48,19 @@ public:
     unsigned find(const std::string& name) const override;
     // Forgets every record; the GL names stay generated for later loads.
     void release();
+
+    // A document's load beside the document on screen: records made after
+    // stageDocument() go after the current ones, which find() no longer
+    // sees but which keep their GL names and pictures. commitDocument()
+    // then forgets the earlier records and moves the new ones, each with its
+    // GL name, to the front; rollbackDocument() forgets the new ones. When
+    // the table fills up during a staged load, the earlier records are
+    // given up for the new ones (earlierLost() tells): a document gets the
+    // whole table, as after release().
+    void stageDocument();
+    void commitDocument();
+    void rollbackDocument();
+    bool earlierLost() const { return earlierLost_; }
     // The next free record index; 10 when no document texture is loaded.
     int count() const { return count_; }
 
@@ -82,5 +95,11 @@ private:
     std::array<unsigned, kTableSize> ids_{};
     std::array<TextureRecord, kTableSize> records_{};
     int count_ = kFirstDocumentTexture;
+    int stagedFrom_ = kFirstDocumentTexture;  // the first record find() sees
+    bool earlierLost_ = false;
     std::string directory_;
+
+    // Moves the records from stagedFrom_ on to the front, swapping GL names
+    // with the entries they take, and forgets the rest.
+    void keepStagedOnly();
 };

@@ -2,7 +2,7 @@
 
 #include "base/ErrorLog.h"
 
-std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPath)
+std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPath, const std::string& failure)
 {
     if (lastLoad.path.empty()) return "Nothing has been loaded yet.\nLog: " + logPath + "\n";
     std::string text = "File: " + lastLoad.path + "\nLog:  " + logPath + "\n\n";
@@ -10,6 +10,7 @@ std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPa
         return text + "This kind of file keeps no errors report: what its reader refused is said in a box\n"
                       "and on the standard error.\n";
     }
+    if (!failure.empty()) text += "Not loaded: " + failure + "\n\n";
     const ErrorLog& log = ErrorLog::instance();
     if (log.entryCount() == 0) return text + "No errors were reported.\n";
     text += std::to_string(log.entryCount()) + (log.entryCount() == 1 ? " error" : " errors") +

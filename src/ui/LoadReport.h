@@ -7,7 +7,8 @@
 #include "core/CommandLine.h"
 
 // The report's text (UTF-8): the file's full path, the log file's full path,
-// then for a document the entries of its errors report, one a line
+// then for a document that was not loaded why (`failure`, the renderer's
+// lastLoadFailure), and the entries of its errors report, one a line
 // ("level N  MESSAGE  NAME"), or that there were none; for any other kind
 // where its complaints went. Nothing loaded yet: says so.
-std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPath);
+std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPath, const std::string& failure = "");

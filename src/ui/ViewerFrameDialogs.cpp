@@ -10,6 +10,7 @@
 
 #include "core/Viewer.h"
 #include "platform/Platform.h"
+#include "render/Renderer.h"
 #include "ui/HelpText.h"
 #include "ui/LoadReport.h"
 #include "ui/TextDialog.h"
@@ -19,7 +20,9 @@ void ViewerFrame::onLoadReport(wxCommandEvent&)
 {
     std::error_code error;
     const std::filesystem::path log = std::filesystem::absolute("viewer_log.txt", error);
-    showTextDialog(this, "Load report", loadReportText(lastLoad_, error ? "viewer_log.txt" : log.string()));
+    const Renderer* renderer = Viewer::instance().renderer();
+    showTextDialog(this, "Load report", loadReportText(lastLoad_, error ? "viewer_log.txt" : log.string(),
+                                                       renderer ? renderer->lastLoadFailure() : std::string()));
     canvas_->SetFocus();
 }
 

@@ -7,7 +7,8 @@
 source "$(dirname "$0")/lib.sh" "$@"
 
 # Bytes of every value, NULs and overlong lines included, the same on every
-# run; the .dae also holds tag-like text with absurd counts.
+# run; the .dae also holds tag-like text with absurd counts, and no COLLADA
+# root: it is refused before it is read.
 garbage() {
     awk 'BEGIN { srand(11); for (i = 0; i < 6000; i++) printf "%c", int(rand() * 256);
                  for (i = 0; i < 400; i++) printf "x"; printf "\n" }' >"$WORK/$1"
@@ -63,10 +64,11 @@ still_alive() {
 
 keys ctrl+o
 open_file "Open a collada model file" junk.dae
-close_box Warning
-showed_message Warning "Errors reported during loading, see log." || fail "no load report for the garbage .dae"
+close_box Error
+showed_message Error "Errors reported during loading, see log." || fail "no load report for the garbage .dae"
+grep -qxF "$WORK/junk.dae cannot be read:" "$WORK/stderr.txt" || fail "the box does not name the garbage .dae"
 still_alive dae
-pass "garbage .dae: warning with the report, viewer answers, wall still drawn"
+pass "garbage .dae: refused with the reason, viewer answers, wall still drawn"
 
 before=$(boxes)
 keys ctrl+l
@@ -116,7 +118,7 @@ keys ctrl+x
 expect_exit 1
 # The log is written through its buffer: read it once the viewer has ended.
 grep -q "Loading collada file: .*junk.dae" "$WORK/viewer_log.txt" || fail "no headline for the .dae"
-grep -q "Triangles <p> not found" "$WORK/viewer_log.txt" || fail "no report for the .dae"
+grep -qE "^      .+ $WORK/junk.dae\$" "$WORK/viewer_log.txt" || fail "no report for the .dae"
 for slot in actor vehicle; do
     grep -q "Unable to load $slot model = NULL" "$WORK/viewer_log.txt" || fail "no $slot failure line in the log"
 done

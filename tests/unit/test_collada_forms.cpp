@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "base/ErrorLog.h"
+#include "collada/ColladaLoader.h"
 #include "collada/MaterialBinding.h"
 #include "collada/TransformStack.h"
 #include "render/Renderer.h"
@@ -442,7 +443,8 @@ TEST(ColladaForms, ADocumentWithoutTrianglesSaysSo)
 }
 
 // Every prefix of a document of the new forms, each loaded from a file of
-// its own: under the sanitizers any read beyond a list shows.
+// its own and read whatever it holds (the document check off): under the
+// sanitizers any read beyond a list shows.
 TEST(ColladaForms, LoadsEveryPrefixOfADocument)
 {
     test::MessageRecorder messages;
@@ -463,12 +465,14 @@ TEST(ColladaForms, LoadsEveryPrefixOfADocument)
     const std::string file =
         (std::filesystem::is_directory("/dev/shm") ? "/dev/shm/" + std::to_string(getpid()) + "_" : std::string()) +
         "forms_prefix.dae";
+    renderer.colladaLoader()->setDocumentCheck(false);
     for (std::size_t n = 0; n < doc.size(); ++n) {
         SCOPED_TRACE(n);
         test::writeFile(file, doc.substr(0, n));
         ASSERT_TRUE(renderer.loadColladaDocument(file));
         EXPECT_LE(renderer.sceneModel()->totalTriangles(), 5);
     }
+    renderer.colladaLoader()->setDocumentCheck(true);
     ASSERT_TRUE(renderer.loadColladaDocument(test::writeFile(file, doc)));
     EXPECT_EQ(renderer.sceneModel()->totalTriangles(), 5);
     EXPECT_EQ(errorEntries(), std::vector<std::string>{});

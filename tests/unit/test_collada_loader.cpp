@@ -260,7 +260,7 @@ TEST(ColladaLoader, LibrariesInAnyOrderAndTwiceLoadTheSameScene)
     EXPECT_EQ(reference,
               "M |default|0.7 0.7 0.7|\n"
               "M Red|#red-fx|1 0 0|\n"
-              "M Wood|#wood-fx|1 1 1|wood\n"
+              "M Wood|#wood-fx|0.5 0.5 0.5|wood\n"  // no wood.png: grey
               "S tri 3/3 1/1 3/3 3/1\n"
               "L wheel[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1,] s:tri\n"
               "R car[1,0,0,0,0,1,0,0,0,0,1,0,10,20,30,1,] s:tri (wheel*->wheel[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1,]) "
@@ -424,7 +424,8 @@ TEST(ColladaLoader, CutsTextureSamplerNames)
         ASSERT_EQ(model.materialCount(), 2);
         EXPECT_EQ(model.materialAt(1).textureName, c.textureName);
         EXPECT_EQ(model.materialAt(1).texture, SceneMaterial::kNoTexture);  // no such image
-        EXPECT_EQ(model.materialAt(1).red, 1.0f);
+        // A texture that cannot be had shows grey; no texture name, white.
+        EXPECT_EQ(model.materialAt(1).red, std::string(c.textureName).empty() ? 1.0f : 0.5f);
     }
 }
 
@@ -743,6 +744,7 @@ TEST(ColladaLoader, RefusesLongPathsAndMissingFiles)
     ASSERT_TRUE(renderer.colladaLoaded());
     EXPECT_EQ(renderer.triangleCount(), 1);
     EXPECT_TRUE(messages.messages().empty());  // a clean load shows nothing
+    EXPECT_EQ(renderer.lastLoadFailure(), "");
 
     // 255 characters load (the file need not exist for the length rule).
     const std::string dir = "./";
@@ -752,22 +754,28 @@ TEST(ColladaLoader, RefusesLongPathsAndMissingFiles)
     EXPECT_TRUE(renderer.loadColladaDocument(path255));
     EXPECT_EQ(renderer.sceneModel()->rootNodeCount(), 1);
 
+    // A name too long ends the document on screen, as the start of every
+    // load did; a missing file leaves it, as an unreadable one does.
     struct Case {
         const char* name;
         std::string path;
         const char* message;
-    } cases[] = {{"256 characters", path256, "File name max length exceeded !"},
-                 {"missing file", "no/such.dae", "Cannot open collada file!"}};
+        const char* reason;
+        bool previousStays;
+    } cases[] = {{"256 characters", path256, "File name max length exceeded !",
+                  "the file name is longer than 255 characters", false},
+                 {"missing file", "no/such.dae", "Cannot open collada file!", "the file cannot be opened", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         loadText(document({kEffects, kMaterials, kGeometries, kNodes, kScenes}));
         messages.clear();
         renderer.zoomIn();
         EXPECT_FALSE(renderer.loadColladaDocument(c.path));
-        EXPECT_FALSE(renderer.colladaLoaded());
-        EXPECT_EQ(renderer.sceneModel()->rootNodeCount(), 0);  // the previous document is gone
-        EXPECT_EQ(renderer.sceneModel()->shapeCount(), 0);
-        EXPECT_EQ(renderer.zoom(), 1.0);
+        EXPECT_EQ(renderer.lastLoadFailure(), c.reason);
+        EXPECT_EQ(renderer.colladaLoaded(), c.previousStays);
+        EXPECT_EQ(renderer.sceneModel()->rootNodeCount(), c.previousStays ? 1 : 0);
+        EXPECT_EQ(renderer.sceneModel()->shapeCount(), c.previousStays ? 1 : 0);
+        EXPECT_EQ(renderer.zoom(), c.previousStays ? 10.0 : 1.0);
         ASSERT_EQ(messages.messages().size(), 1u);
         EXPECT_EQ(messages.messages()[0].text, c.message);
         EXPECT_EQ(messages.messages()[0].caption, "Error");
@@ -778,22 +786,107 @@ TEST(ColladaLoader, RefusesLongPathsAndMissingFiles)
     const std::string tail = "\n \n\nLoading collada file: no/such.dae\n\nNo errors reported\n";
     ASSERT_GE(log.size(), tail.size());
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+    renderer.resetZoom();
+}
+
+// A file that is no readable document is refused with the reason, in the
+// box, the errors report and lastLoadFailure; the document on screen stays
+// as it was, with its zoom and brightness. One that is merely without
+// triangles loads.
+TEST(ColladaLoader, RefusesUnreadableDocumentsAndKeepsTheOneOnScreen)
+{
+    test::MessageRecorder messages;
+    Renderer& renderer = test::engine();
+    const std::string good = document({kEffects, kMaterials, kGeometries, kNodes, kScenes});
+    // Cut inside the first array's numbers: the file ends on the array's line.
+    const std::string cut = good.substr(0, good.find("</float_array>") - 4);
+    const std::string cutLine = std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1);
+    const std::string cutColumn = std::to_string(cut.size() - cut.rfind('\n'));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"a text file", "Meeting notes\nbring the models\n",
+         "not an XML document (line 1, column 1): it begins with text, not with a tag"},
+        {"an empty file", "", "the file is empty"},
+        {"random bytes", std::string("\x8b\x1f\xf3\x02\x9c<\x00\xe1", 8),
+         "not a text file (byte 2): it holds the control byte 0x1F"},
+        {"cut short", cut,
+         "cut short (line " + cutLine + ", column " + cutColumn + "): the end tags of <float_array> (line " + cutLine +
+             ") and of the 5 elements around it are missing"},
+        {"ends the wrong element", document({"  <library_nodes>\n    <node id=\"a\">\n  </library_nodes>\n"}),
+         "not well-formed XML (line 5, column 3): the end tag </library_nodes> where <node> (line 4) should end"},
+        {"another root", "<?xml version=\"1.0\"?>\n<svg width=\"10\">\n</svg>\n",
+         "not a COLLADA document (line 2, column 1): its root element is <svg>, not <COLLADA>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(good);
+        renderer.zoomIn();
+        renderer.brighten();
+        const std::string before = describeModel(*renderer.sceneModel());
+        messages.clear();
+        const std::string path = test::writeFile("unreadable.dae", c.text);
+        EXPECT_FALSE(renderer.loadColladaDocument(path));
+        EXPECT_EQ(renderer.lastLoadFailure(), c.reason);
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(messages.messages()[0].caption, "Error");
+        EXPECT_EQ(messages.messages()[0].text,
+                  "Errors reported during loading, see log.\n  1 errors level 2\n\n" + path + " cannot be read:\n" +
+                      c.reason);
+        EXPECT_EQ(errorEntries(), std::vector<std::string>{"2 " + c.reason + " " + path});
+        EXPECT_TRUE(renderer.colladaLoaded());
+        EXPECT_EQ(describeModel(*renderer.sceneModel()), before);
+        EXPECT_EQ(renderer.triangleCount(), 1);
+        EXPECT_EQ(renderer.zoom(), 10.0);
+        EXPECT_DOUBLE_EQ(renderer.normalScale(), 1.3);
+    }
+    // Well-formed, COLLADA, no triangles: it loads, with its entry.
+    messages.clear();
+    EXPECT_TRUE(renderer.loadColladaDocument(test::writeFile("bare.dae", document({}))));
+    EXPECT_EQ(renderer.lastLoadFailure(), "");
+    EXPECT_EQ(renderer.zoom(), 1.0);
+    EXPECT_EQ(renderer.normalScale(), 1.0);
+    EXPECT_EQ(renderer.sceneModel()->totalTriangles(), 0);
+    EXPECT_EQ(errorEntries(), std::vector<std::string>{"2 No triangles found bare.dae"});
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].caption, "Warning");
+    EXPECT_EQ(messages.messages()[0].text, "Errors reported during loading, see log.\n  1 errors level 2");
 }
 
 namespace {
 
 // Loads every prefix of a document of one triangle, each from the file
-// named: each loads, with at most the triangle; the whole document has it.
-void expectEveryPrefixLoads(const std::string& doc, const std::string& name)
+// named, with the document check off and then on. Off, each prefix loads,
+// with at most the triangle. On, a prefix that ends before the root's end
+// tag is refused as empty, holding no element or cut short, and what the
+// load without the check read stays.
+void expectEveryPrefixRead(const std::string& doc, const std::string& name)
 {
     test::MessageRecorder messages;
     Renderer& renderer = test::engine();
+    ColladaLoader& loader = *renderer.colladaLoader();
     const std::string file = scratchFile(name);
+    const std::size_t rootEnd = doc.find("</COLLADA>") + std::string("</COLLADA>").size();
     for (std::size_t n = 0; n < doc.size(); ++n) {
         SCOPED_TRACE(n);
         test::writeFile(file, doc.substr(0, n));
+        loader.setDocumentCheck(false);
         ASSERT_TRUE(renderer.loadColladaDocument(file));
-        EXPECT_LE(renderer.sceneModel()->totalTriangles(), 1);
+        loader.setDocumentCheck(true);
+        const SceneModel* read = renderer.sceneModel();
+        const int triangles = read->totalTriangles();
+        EXPECT_LE(triangles, 1);
+        const bool whole = n >= rootEnd;
+        ASSERT_EQ(renderer.loadColladaDocument(file), whole);
+        if (whole) continue;
+        const std::string& reason = renderer.lastLoadFailure();
+        EXPECT_TRUE(reason == "the file is empty" || reason == "not a COLLADA document: it holds no element" ||
+                    reason.rfind("cut short (line ", 0) == 0)
+            << reason;
+        EXPECT_EQ(renderer.sceneModel(), read);
+        EXPECT_EQ(read->totalTriangles(), triangles);
     }
     ASSERT_TRUE(renderer.loadColladaDocument(test::writeFile(file, doc)));
     EXPECT_NE(describeModel(*renderer.sceneModel()).find("T 1"), std::string::npos);
@@ -804,9 +897,9 @@ void expectEveryPrefixLoads(const std::string& doc, const std::string& name)
 
 // Every prefix of a complete document, each loaded from a file of its own:
 // under the sanitizers any read beyond a line or an array shows.
-TEST(ColladaLoader, LoadsEveryPrefixOfADocument)
+TEST(ColladaLoader, ReadsEveryPrefixOfADocument)
 {
-    expectEveryPrefixLoads(document({kImages, kEffects, kMaterials, kGeometries, kNodes, kScenes}), "prefix.dae");
+    expectEveryPrefixRead(document({kImages, kEffects, kMaterials, kGeometries, kNodes, kScenes}), "prefix.dae");
 }
 
 namespace {
@@ -932,8 +1025,8 @@ TEST(ColladaLoader, WritesTheSameLogWithAndWithoutTheLayoutPass)
     EXPECT_NE(loadReport(oneLine(layoutDocument()), "same.dae", false).find("T 0\n"), std::string::npos);
 }
 
-TEST(ColladaLoader, LoadsEveryPrefixOfAOneLineDocument)
+TEST(ColladaLoader, ReadsEveryPrefixOfAOneLineDocument)
 {
-    expectEveryPrefixLoads(oneLine(document({kImages, kEffects, kMaterials, kGeometries, kNodes, kScenes})),
+    expectEveryPrefixRead(oneLine(document({kImages, kEffects, kMaterials, kGeometries, kNodes, kScenes})),
                            "oneline.dae");
 }

@@ -147,10 +147,12 @@ TEST(FileRobustness, ModelsThatShrinkWhileReadEndTheLoadWithOneBox)
         if (c.kind == 2) {
             std::string numbers;
             for (int i = 0; i < 200000; ++i) numbers += "0 1 2 ";
-            text = test::colladaLibrary("geometries", "    <geometry id=\"g\">\n      <mesh>\n        <source id=\"s\">\n"
+            text = "<COLLADA>\n" +
+                   test::colladaLibrary("geometries", "    <geometry id=\"g\">\n      <mesh>\n        <source id=\"s\">\n"
                                                       "          <float_array id=\"a\" count=\"600000\">" +
                                                           numbers + "</float_array>\n        </source>\n      </mesh>\n"
-                                                                    "    </geometry>\n");
+                                                                    "    </geometry>\n") +
+                   "</COLLADA>\n";
         }
         const std::string path = test::writeFile(c.file, text);
         const test::BoundedRun run = test::runBounded(
@@ -161,7 +163,7 @@ TEST(FileRobustness, ModelsThatShrinkWhileReadEndTheLoadWithOneBox)
                 bool loaded = loadQuietly(renderer, c.kind, path);
                 if (loaded) return 1;
                 if (messages.messages().size() != 1) return 2;
-                if (c.kind < 2 && renderer.lastLoadFailure() != "the file changed while it was read") return 4;
+                if (renderer.lastLoadFailure() != "the file changed while it was read") return 4;
                 return messages.messages()[0].text == path + " changed while it was read" ? 0 : 3;
             },
             kMemory, 30);
@@ -194,14 +196,15 @@ TEST(FileRobustness, RunningOutOfMemoryEndsTheLoadWithOneBox)
             std::string numbers, corners;
             for (int i = 0; i < 1000000; ++i) numbers += "0 1 2 ";
             for (int i = 0; i < 1000000; ++i) corners += "0 1 2 ";
-            text = test::colladaLibrary(
+            text = "<COLLADA>\n" + test::colladaLibrary(
                 "geometries",
                 "    <geometry id=\"g\">\n      <mesh>\n        <source id=\"s\">\n"
                 "          <float_array id=\"a\" count=\"3000000\">" + numbers +
                     "</float_array>\n        </source>\n        <vertices id=\"v\">\n"
                     "          <input semantic=\"POSITION\" source=\"#s\"/>\n        </vertices>\n"
                     "        <triangles count=\"1000000\">\n          <input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>\n"
-                    "          <p>" + corners + "</p>\n        </triangles>\n      </mesh>\n    </geometry>\n");
+                    "          <p>" + corners + "</p>\n        </triangles>\n      </mesh>\n    </geometry>\n") +
+                   "</COLLADA>\n";
         }
         const std::string path = test::writeFile(c.file, text);
         const test::BoundedRun run = test::runBounded(
@@ -212,7 +215,7 @@ TEST(FileRobustness, RunningOutOfMemoryEndsTheLoadWithOneBox)
                 if (loaded) return 1;
                 if (messages.messages().size() != 1) return 2;
                 if (messages.messages()[0].text != "Not enough memory to read " + path) return 3;
-                if (c.kind < 2 && renderer.lastLoadFailure() != "not enough memory to read it") return 5;
+                if (renderer.lastLoadFailure() != "not enough memory to read it") return 5;
                 test::captureOutput([&] { loaded = renderer.loadPlainModel(small) != nullptr; });
                 return loaded ? 0 : 4;
             },

@@ -11,6 +11,7 @@
 
 #include "Bounded.h"
 #include "TestSupport.h"
+#include "collada/ColladaLoader.h"
 #include "core/Viewer.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
@@ -38,12 +39,18 @@ int replay(const std::string& reader, const std::string& input)
     const std::string bytes = test::readFile(input);
     test::engine();
     if (reader == "collada") {
-        // Framing and the census walk the scene as drawing does.
+        // Framing and the census walk the scene as drawing does; with the
+        // document check and without, which reads any input whole.
         Renderer& renderer = test::engine();
-        if (renderer.loadColladaDocument(test::writeFile("replay.dae", bytes))) {
-            renderer.frameLoadedModels(1.0);
-            renderer.sceneModel()->drawnTriangles();
+        const std::string path = test::writeFile("replay.dae", bytes);
+        for (bool check : {true, false}) {
+            renderer.colladaLoader()->setDocumentCheck(check);
+            if (renderer.loadColladaDocument(path)) {
+                renderer.frameLoadedModels(1.0);
+                renderer.sceneModel()->drawnTriangles();
+            }
         }
+        renderer.colladaLoader()->setDocumentCheck(true);
     } else if (reader == "obj") {
         const std::string path = test::writeFile("replay.obj", bytes);
         glmFreeModel(glmReadOBJNotOptimized(path));

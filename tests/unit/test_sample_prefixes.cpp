@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "collada/ColladaLoader.h"
 #include "core/Viewer.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
@@ -35,7 +36,14 @@ std::string scratchFolder()
 void readByKind(const std::string& path, const std::string& extension)
 {
     if (extension == ".dae") {
-        test::engine().loadColladaDocument(path);
+        // The document check refuses most prefixes; without it the reading
+        // passes read each.
+        Renderer& renderer = test::engine();
+        for (bool check : {true, false}) {
+            renderer.colladaLoader()->setDocumentCheck(check);
+            renderer.loadColladaDocument(path);
+        }
+        renderer.colladaLoader()->setDocumentCheck(true);
     } else if (extension == ".obj") {
         glmFreeModel(glmReadOBJNotOptimized(path));
         Octree tree;

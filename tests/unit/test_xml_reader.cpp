@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -490,4 +492,148 @@ TEST(XmlReader, LongLinesReadAlikeInEveryPass)
         reader.close();
         EXPECT_EQ(std::string(reader.element().text()), numbers);
     }
+}
+
+// --- The document check ---
+
+TEST(XmlCheck, AcceptsWholeDocumentsInAnyWellFormedForm)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"declaration, document type, comments, CDATA, instructions, quoted '>'",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE COLLADA [ <!ENTITY x \"<y>\"> ]>\n"
+         "<!-- a <comment> -->\n<COLLADA version=\"1.4.1\" a='>' b=\"/>\">\n <p>1 2</p><![CDATA[ <no tag> ]]>\n"
+         " <e/>\n <?pi <x> ?>\n</COLLADA >\n<!-- after -->\n\n"},
+        {"a self-closing root", "<COLLADA/>"},
+        {"a namespace prefix", "<c:COLLADA xmlns:c=\"x\">\n</c:COLLADA>\n"},
+        {"a control byte after the first 4 KiB", "<COLLADA>" + std::string(5000, ' ') + "\x01</COLLADA>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XmlProblem problem = checkXmlDocument(c.text, "COLLADA");
+        EXPECT_TRUE(problem.readable()) << problem.reason;
+        EXPECT_EQ(problem.reason, "");
+    }
+}
+
+TEST(XmlCheck, SaysWhyATextIsNoDocument)
+{
+    using Kind = XmlProblem::Kind;
+    struct Case {
+        std::string text;
+        Kind kind;
+        std::string reason;
+    } cases[] = {
+        {"", Kind::Empty, "the file is empty"},
+        {" \n\t\r\n", Kind::Empty, "the file holds nothing but white space"},
+        {std::string("PK\x03\x04\0\0", 6), Kind::NotText, "not a text file (byte 3): it holds the control byte 0x03"},
+        {"hello\n", Kind::NotXml, "not an XML document (line 1, column 1): it begins with text, not with a tag"},
+        {"\n\n  just words <b>\n", Kind::NotXml, "not an XML document (line 3, column 3): it begins with text, not with a tag"},
+        {"<svg>\n</svg>\n", Kind::WrongRoot, "not a COLLADA document (line 1, column 1): its root element is <svg>, not <COLLADA>"},
+        {"<?xml version=\"1.0\"?>\n<!-- nothing -->\n", Kind::WrongRoot, "not a COLLADA document: it holds no element"},
+        {"<COLLADA>\n <a>\n </b>\n</COLLADA>\n", Kind::Malformed,
+         "not well-formed XML (line 3, column 2): the end tag </b> where <a> (line 2) should end"},
+        {"<COLLADA>\n <\xC3\xA9>x</e>\n</COLLADA>", Kind::Malformed,
+         "not well-formed XML (line 2, column 6): the end tag </e> where <?" "?> (line 2) should end"},
+        {"<?xml?>\n</a>\n", Kind::Malformed, "not well-formed XML (line 2, column 1): the end tag </a> ends no element"},
+        {"<COLLADA/>\n</COLLADA>", Kind::Malformed,
+         "not well-formed XML (line 2, column 1): the end tag </COLLADA> comes after the root element ended"},
+        {"<?xml?>\nwords<COLLADA/>", Kind::Malformed, "not well-formed XML (line 2, column 1): text before the root element"},
+        {"<COLLADA></COLLADA>\ntrailing", Kind::Malformed,
+         "not well-formed XML (line 2, column 1): text after the end of the root element"},
+        {"<COLLADA></COLLADA><COLLADA>", Kind::Malformed,
+         "not well-formed XML (line 1, column 20): a second root element <COLLADA> after the first ended"},
+        {"<COLLADA>\n a < b\n</COLLADA>", Kind::Malformed,
+         "not well-formed XML (line 2, column 4): '<' is not followed by a tag name"},
+        {"<COLLADA>\n <a id=\"x\"\n <b/>\n</COLLADA>", Kind::Malformed,
+         "not well-formed XML (line 3, column 2): the tag <a (line 2) is not closed before the next '<'"},
+        {"<COLLADA>\n <a t=\"x<y\"/>\n</COLLADA>", Kind::Malformed,
+         "not well-formed XML (line 2, column 9): the tag <a (line 2) is not closed before the next '<'"},
+        {"<![CDATA[x]]><COLLADA/>", Kind::Malformed,
+         "not well-formed XML (line 1, column 1): a CDATA section outside the root element"},
+        {"<COLLADA>\n </a b>\n", Kind::Malformed,
+         "not well-formed XML (line 2, column 6): the end tag </a> holds more than its name"},
+        {"<COLLADA>\n </\n", Kind::Malformed, "not well-formed XML (line 2, column 2): '</' is not followed by a tag name"},
+        {"<COLLADA>\n", Kind::CutShort, "cut short (line 2, column 1): the end tag of <COLLADA> (line 1) is missing"},
+        {"<COLLADA>\n <float_array id=\"a\">1 2", Kind::CutShort,
+         "cut short (line 2, column 25): the end tags of <float_array> (line 2) and of the 1 element around it "
+         "are missing"},
+        {"<COLLADA>\n <a>\n  <b>\n   <c>", Kind::CutShort,
+         "cut short (line 4, column 7): the end tags of <c> (line 4) and of the 3 elements around it are missing"},
+        {"<COLLADA>\n <a b=\"1", Kind::CutShort, "cut short (line 2, column 9): it ends inside the tag <a (line 2)"},
+        {"<COLLADA>\n </a", Kind::CutShort, "cut short (line 2, column 5): it ends inside the end tag </a (line 2)"},
+        {"<COLLADA>\n <", Kind::CutShort, "cut short (line 2, column 3): it ends inside a tag (line 2)"},
+        {"<COLLADA>\n <!-", Kind::CutShort, "cut short (line 2, column 5): it ends inside a comment (line 2)"},
+        {"<COLLADA>\n <!-- x", Kind::CutShort, "cut short (line 2, column 8): it ends inside a comment (line 2)"},
+        {"<COLLADA>\n <![CDATA[ x", Kind::CutShort,
+         "cut short (line 2, column 13): it ends inside a CDATA section (line 2)"},
+        {"<?xml version", Kind::CutShort, "cut short (line 1, column 14): it ends inside a processing instruction (line 1)"},
+        {"<!DOCTYPE COLLADA [ <!ENTITY x \"y\">", Kind::CutShort,
+         "cut short (line 1, column 36): it ends inside a declaration (line 1)"},
+        {"<" + std::string(60, 'n') + ">", Kind::WrongRoot,
+         "not a COLLADA document (line 1, column 1): its root element is <" + std::string(40, 'n') +
+             "...>, not <COLLADA>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(escaped(c.text.substr(0, 60)));
+        const XmlProblem problem = checkXmlDocument(c.text, "COLLADA");
+        EXPECT_EQ(problem.kind, c.kind);
+        EXPECT_EQ(problem.reason, c.reason);
+    }
+}
+
+// Every prefix of a document, each in a buffer of exactly its size (so that
+// the sanitizers see any read beyond it): refused as empty, holding no
+// element or cut short, until the root's end tag is in.
+TEST(XmlCheck, RefusesEveryProperPrefixOfADocument)
+{
+    const std::string doc =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE COLLADA>\n<COLLADA version=\"1.4.1\">\n <!-- a > b -->\n"
+        "  <float_array id=\"a\" count=\"3\">1 2 3</float_array>\n  <p><![CDATA[0 1 2]]></p>\n  <e a='x'/>\n"
+        "</COLLADA>\n";
+    const std::size_t rootEnd = doc.find("</COLLADA>") + 10;
+    using Kind = XmlProblem::Kind;
+    for (std::size_t n = 0; n <= doc.size(); ++n) {
+        SCOPED_TRACE(n);
+        std::unique_ptr<char[]> buffer(new char[n + 1]);
+        std::memcpy(buffer.get(), doc.data(), n);
+        const XmlProblem problem = checkXmlDocument(std::string_view(buffer.get(), n), "COLLADA");
+        if (n >= rootEnd) {
+            EXPECT_TRUE(problem.readable()) << problem.reason;
+            continue;
+        }
+        EXPECT_TRUE(problem.kind == Kind::Empty || problem.kind == Kind::CutShort ||
+                    (problem.kind == Kind::WrongRoot && problem.line == 0))
+            << problem.reason;
+        if (problem.kind == Kind::CutShort) {
+            EXPECT_EQ(problem.offset, n);
+        }
+    }
+}
+
+// The reader checks the text as it reads it: past a byte-order mark, and
+// UTF-16 as its UTF-8, with the lines of the file.
+TEST(XmlReader, ChecksTheDocumentAsOpenGaveIt)
+{
+    const std::string cut = "<COLLADA>\n <a>\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : cut) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const std::string expected = "cut short (line 3, column 1): the end tags of <a> (line 2) and of the 1 element "
+                                 "around it are missing";
+    XmlReader reader;
+    for (const std::string& text : {cut, "\xEF\xBB\xBF" + cut, utf16}) {
+        ASSERT_TRUE(reader.open(test::writeFile("checked.dae", text)));
+        EXPECT_EQ(reader.checkDocument("COLLADA").reason, expected);
+        // The reading itself refuses nothing.
+        EXPECT_EQ(readAll(reader).size(), 2u);
+    }
+    ASSERT_TRUE(reader.open(test::writeFile("checked.dae", cut + " </a>\n</COLLADA>")));
+    EXPECT_TRUE(reader.checkDocument("COLLADA").readable());
+    reader.close();
+    EXPECT_EQ(reader.checkDocument("COLLADA").kind, XmlProblem::Kind::Empty);
 }
