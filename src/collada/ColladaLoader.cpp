@@ -127,17 +127,16 @@ SceneModel* ColladaLoader::loadDocument(const std::string& path, ColladaRefusal&
         return nullptr;
     }
     if (documentCheck_) {
+        // Nothing is touched before the file is known to be a document: the
+        // one on screen stays as it is.
         const XmlProblem problem = reader_->checkDocument("COLLADA");
-        if (reader_->changed() || !problem.readable()) reader_->close();
-        if (reader_->changed()) {
+        const bool changed = reader_->changed();  // what was checked is not the file
+        if (changed || !problem.readable()) {
+            reader_->close();
+            if (!changed) log.addError(2, problem.reason, path_);
             log.writeReport();
-            refusal = {ColladaRefusal::Kind::Changed, kFileChangedReason};
-            return nullptr;
-        }
-        if (!problem.readable()) {
-            log.addError(2, problem.reason, path_);
-            log.writeReport();
-            refusal = {ColladaRefusal::Kind::Unreadable, problem.reason};
+            refusal = changed ? ColladaRefusal{ColladaRefusal::Kind::Changed, kFileChangedReason}
+                              : ColladaRefusal{ColladaRefusal::Kind::Unreadable, problem.reason};
             return nullptr;
         }
     }

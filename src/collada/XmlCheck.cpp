@@ -52,7 +52,7 @@ public:
     XmlProblem run();
 
 private:
-    // The name of the tag whose '<' (or "</") ends just before `from`.
+    // The tag name that starts at `from`: up to white space, '/', '>' or '<'.
     std::string_view nameAt(std::size_t from) const
     {
         std::size_t end = from;
@@ -82,6 +82,9 @@ private:
     }
     std::string lineText(std::size_t offset) const { return "line " + std::to_string(lineOf(offset)); }
 
+    // A problem of the kind at the offset, with its line and column.
+    XmlProblem located(XmlProblem::Kind kind, std::size_t offset) const;
+    // The same, its reason "WHAT (line L, column C): DETAIL".
     XmlProblem problem(XmlProblem::Kind kind, std::size_t offset, const std::string& what,
                        const std::string& detail) const;
     XmlProblem malformed(std::size_t offset, const std::string& detail) const
@@ -97,6 +100,8 @@ private:
     // processing instruction, declaration): past it into `next`, or the
     // problem it makes.
     bool skipMarkup(std::size_t at, std::size_t& next, XmlProblem& found) const;
+    // The end tag or start tag at `at`, matched against the open elements:
+    // past it into `next`, or the problem it makes.
     bool endTag(std::size_t at, std::size_t& next, XmlProblem& found);
     bool startTag(std::size_t at, std::size_t& next, XmlProblem& found);
 
@@ -107,8 +112,7 @@ private:
     bool rootClosed_ = false;
 };
 
-XmlProblem Scan::problem(XmlProblem::Kind kind, std::size_t offset, const std::string& what,
-                         const std::string& detail) const
+XmlProblem Scan::located(XmlProblem::Kind kind, std::size_t offset) const
 {
     XmlProblem p;
     p.kind = kind;
@@ -120,6 +124,13 @@ XmlProblem Scan::problem(XmlProblem::Kind kind, std::size_t offset, const std::s
     for (std::size_t i = from; i < offset; ++i)
         if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++column;
     p.column = column;
+    return p;
+}
+
+XmlProblem Scan::problem(XmlProblem::Kind kind, std::size_t offset, const std::string& what,
+                         const std::string& detail) const
+{
+    XmlProblem p = located(kind, offset);
     p.reason = what + " (line " + std::to_string(p.line) + ", column " + std::to_string(p.column) + "): " + detail;
     return p;
 }
@@ -283,7 +294,7 @@ XmlProblem Scan::run()
             char byte[8];
             std::snprintf(byte, sizeof byte, "0x%02X", c);
             // Binary data has no lines: the byte's number says where.
-            XmlProblem p = problem(XmlProblem::Kind::NotText, i, "", "");
+            XmlProblem p = located(XmlProblem::Kind::NotText, i);
             p.reason = "not a text file (byte " + std::to_string(i + 1) + "): it holds the control byte " + byte;
             return p;
         }

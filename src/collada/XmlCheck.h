@@ -23,7 +23,8 @@ struct XmlProblem {
     };
     Kind kind = Kind::None;
     // Where it was found: offset in the text and its line and column (from
-    // 1; the column counts characters of UTF-8). 0 for Empty.
+    // 1; the column counts characters of UTF-8). Line and column are 0 where
+    // there is no place to name (an empty text, a text without an element).
     std::size_t offset = 0;
     long line = 0;
     long column = 0;
