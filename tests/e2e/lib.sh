@@ -218,6 +218,20 @@ write_broken_dae() {
 DAE
 }
 
+# Writes $WORK/$1.obj with $1.mtl: a red cube of edge $5 centred on ($2, $3,
+# $4), its faces turned outward.
+write_red_cube() {
+    local name=$1 x=$2 y=$3 z=$4 h=$(($5 / 2)) i
+    printf 'newmtl red\nKd 1.0 0.0 0.0\n' >"$WORK/$name.mtl"
+    {
+        echo "mtllib $name.mtl"
+        for i in 0 1 2 3 4 5 6 7; do
+            echo "v $((i & 1 ? x + h : x - h)) $((i & 2 ? y + h : y - h)) $((i & 4 ? z + h : z - h))"
+        done
+        printf 'usemtl red\nf 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n'
+    } >"$WORK/$name.obj"
+}
+
 # True when the colour rrggbb is clearly red.
 is_red() {
     local r=$((16#${1:0:2})) g=$((16#${1:2:2})) b=$((16#${1:4:2}))

@@ -36,28 +36,7 @@ open_path() {
 }
 
 # A red cube of edge 20 far to the right of and behind the start eye.
-cat >"$WORK/far.mtl" <<'MTL'
-newmtl red
-Kd 1.0 0.0 0.0
-MTL
-cat >"$WORK/far.obj" <<'OBJ'
-mtllib far.mtl
-v 1490 190 -2510
-v 1510 190 -2510
-v 1510 210 -2510
-v 1490 210 -2510
-v 1490 190 -2490
-v 1510 190 -2490
-v 1510 210 -2490
-v 1490 210 -2490
-usemtl red
-f 1 4 3 2
-f 5 6 7 8
-f 1 2 6 5
-f 4 8 7 3
-f 1 5 8 4
-f 2 3 7 6
-OBJ
+write_red_cube far 1500 200 -2500 20
 
 start_viewer far.obj nothing.xyz missing.obj --octree
 wait_frames 1

@@ -7,28 +7,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 
 # A red cube far to the side of the start eye, out of its view: only
 # framing brings it to the middle of the window.
-cat >"$WORK/cube.mtl" <<'MTL'
-newmtl red
-Kd 1.0 0.0 0.0
-MTL
-cat >"$WORK/cube.obj" <<'OBJ'
-mtllib cube.mtl
-v 780 -20 780
-v 820 -20 780
-v 820 20 780
-v 780 20 780
-v 780 -20 820
-v 820 -20 820
-v 820 20 820
-v 780 20 820
-usemtl red
-f 1 4 3 2
-f 5 6 7 8
-f 1 2 6 5
-f 4 8 7 3
-f 1 5 8 4
-f 2 3 7 6
-OBJ
+write_red_cube cube 800 0 800 40
 # Refused: a face names a vertex that is not there.
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n' >"$WORK/bad.obj"
 

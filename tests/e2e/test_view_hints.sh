@@ -8,13 +8,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 
 
 # A red cube of edge 20 far to the right of and behind the start eye.
-printf 'newmtl red\nKd 1.0 0.0 0.0\n' >"$WORK/far.mtl"
-{
-    echo "mtllib far.mtl"
-    for v in "1490 190 -2510" "1510 190 -2510" "1510 210 -2510" "1490 210 -2510" \
-        "1490 190 -2490" "1510 190 -2490" "1510 210 -2490" "1490 210 -2490"; do echo "v $v"; done
-    printf 'usemtl red\nf 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n'
-} >"$WORK/far.obj"
+write_red_cube far 1500 200 -2500 20
 
 start_viewer missing.obj
 await_status 1 '^missing.obj: no such file or not readable$' || fail "a missing file is not said in the window: $(status_field 1)"
