@@ -1,5 +1,7 @@
 #include "render/ImageHeader.h"
 
+#include "image/TiffDecoder.h"
+
 namespace {
 
 std::uint32_t big16(const unsigned char* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
@@ -98,22 +100,10 @@ bool readTga(const unsigned char* d, std::size_t n, ImageHeader& h)
 
 bool readTiff(const unsigned char* d, std::size_t n, ImageHeader& h)
 {
-    if (n < 8) return false;
-    const bool little = d[0] == 'I';
-    auto u16 = [&](std::size_t at) { return little ? little16(d + at) : big16(d + at); };
-    auto u32 = [&](std::size_t at) { return little ? little32(d + at) : big32(d + at); };
-    const std::size_t ifd = u32(4);
-    if (ifd > n || n - ifd < 2) return false;
-    const std::size_t count = u16(ifd);
-    for (std::size_t e = 0; e < count; ++e) {
-        const std::size_t at = ifd + 2 + 12 * e;
-        if (at > n || n - at < 12) return false;
-        const unsigned tag = u16(at);
-        const unsigned type = u16(at + 2);
-        const std::uint32_t value = type == 3 ? u16(at + 8) : u32(at + 8);
-        if (tag == 256) h.width = value;
-        if (tag == 257) h.height = value;
-    }
+    // libtiff reads the size here as it does for the decode (the first of
+    // duplicate tags, the first directory), so no file passes this check
+    // with one size and decodes with another.
+    if (!readTiffSize(d, n, h.width, h.height)) return false;
     h.pixelsPerByte = 0;  // many compressions, some without bound
     return h.width > 0 && h.height > 0;
 }

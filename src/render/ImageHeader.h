@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class ImageKind { Png, Jpeg, Bmp, Tga, Tiff };
+#include "image/DecodedImage.h"
 
 struct ImageHeader {
     std::int64_t width = 0;
@@ -19,7 +19,9 @@ struct ImageHeader {
 
 // Reads width and height from the first bytes of a file of the kind (all of
 // the file, or at least its first 64 KB; a JPEG's size may lie further in,
-// and is then not found). False when the header is cut short or malformed.
+// and is then not found; a TIFF's is read by libtiff, as its decoder reads
+// it, and needs all of the file). False when the header is cut short or
+// malformed.
 bool readImageHeader(const unsigned char* data, std::size_t size, ImageKind kind, ImageHeader& header);
 
 // True when a picture of that header may be decoded: each side between 1

@@ -5,42 +5,18 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
-#include <memory>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
-#include <wx/image.h>
-#include <wx/log.h>
-
+#include "base/ErrorLog.h"
+#include "base/MappedFile.h"
 #include "base/TextFile.h"
+#include "image/ImageDecoder.h"
 #include "render/ImageHeader.h"
 
 namespace {
-
-// wxImage keeps one handler per type; adding a type twice would leak the
-// second one, so each is looked up first and added when first needed.
-// False when this build of wx cannot read the type at all.
-bool registerImageHandler(wxBitmapType type)
-{
-    if (wxImage::FindHandler(type)) return true;
-    switch (type) {
-    case wxBITMAP_TYPE_JPEG: wxImage::AddHandler(new wxJPEGHandler); return true;
-    case wxBITMAP_TYPE_PNG: wxImage::AddHandler(new wxPNGHandler); return true;
-    case wxBITMAP_TYPE_BMP: wxImage::AddHandler(new wxBMPHandler); return true;
-    case wxBITMAP_TYPE_TGA: wxImage::AddHandler(new wxTGAHandler); return true;
-#if wxUSE_LIBTIFF
-    case wxBITMAP_TYPE_TIFF: wxImage::AddHandler(new wxTIFFHandler); return true;
-#endif
-    default: return false;
-    }
-}
-
-bool endsWith(const std::string& text, const char* suffix)
-{
-    const std::string tail(suffix);
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 std::string lowerCase(std::string text)
 {
@@ -49,52 +25,49 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-// The reader for an image file: by the file's first bytes when they carry a
-// known signature (so a PNG saved as "x.jpg" or "x.dat" reads as PNG), else by
-// the ending of its name in any case; wxBITMAP_TYPE_INVALID when neither
-// tells. TGA has no signature and comes by name only; no TGA file can start
-// like the others anyway, its second byte (the colour map type) being 0 or 1.
-wxBitmapType chooseImageType(const std::string& path, const std::vector<unsigned char>& head)
-{
-    const std::size_t got = head.size();
-    const auto startsWith = [&](std::initializer_list<unsigned char> bytes) {
-        return got >= bytes.size() && std::equal(bytes.begin(), bytes.end(), head.begin());
-    };
-    if (startsWith({0x89, 'P', 'N', 'G'})) return wxBITMAP_TYPE_PNG;
-    if (startsWith({0xFF, 0xD8, 0xFF})) return wxBITMAP_TYPE_JPEG;
-    if (startsWith({'B', 'M'})) return wxBITMAP_TYPE_BMP;
-    if (startsWith({'I', 'I', '*', 0}) || startsWith({'M', 'M', 0, '*'})) return wxBITMAP_TYPE_TIFF;
+// A picture file's bytes: mapped (pages are read as the decoder reaches
+// them, so a large file costs what is read of it), or read whole where it
+// cannot be mapped. Empty when it is no regular file or cannot be read.
+class PictureFile {
+public:
+    explicit PictureFile(const std::string& path)
+    {
+        const int fd = openRegularFile(path);
+        if (fd < 0) return;
+        struct stat info;
+        if (fstat(fd, &info) == 0 && info.st_size > 0) {
+            const std::size_t size = static_cast<std::size_t>(info.st_size);
+            if (!mapped_.map(fd, size, false)) {
+                bytes_.resize(size);
+                std::size_t got = 0;
+                while (got < size) {
+                    const ssize_t n = read(fd, bytes_.data() + got, size - got);
+                    if (n <= 0) break;
+                    got += static_cast<std::size_t>(n);
+                }
+                bytes_.resize(got);
+            }
+        }
+        close(fd);
+    }
+    const unsigned char* data() const
+    {
+        return mapped_.mapped() ? reinterpret_cast<const unsigned char*>(mapped_.data()) : bytes_.data();
+    }
+    std::size_t size() const { return mapped_.mapped() ? mapped_.size() : bytes_.size(); }
 
-    struct Ending {
-        const char* text;
-        wxBitmapType type;
-    };
-    static const Ending endings[] = {
-        {".jpg", wxBITMAP_TYPE_JPEG}, {".jpeg", wxBITMAP_TYPE_JPEG}, {".jpe", wxBITMAP_TYPE_JPEG},
-        {".png", wxBITMAP_TYPE_PNG},  {".bmp", wxBITMAP_TYPE_BMP},   {".tga", wxBITMAP_TYPE_TGA},
-        {".tif", wxBITMAP_TYPE_TIFF}, {".tiff", wxBITMAP_TYPE_TIFF},
-    };
-    const std::string lower = lowerCase(path);
-    for (const Ending& ending : endings)
-        if (endsWith(lower, ending.text)) return ending.type;
-    return wxBITMAP_TYPE_INVALID;
-}
+private:
+    MappedFile mapped_;
+    std::vector<unsigned char> bytes_;
+};
 
-// The first bytes of the file (enough for any header the sizes are read
-// from); empty when it is no regular file or cannot be read.
-std::vector<unsigned char> readHead(const std::string& path, std::uint64_t& fileSize)
+// The key of a picture file however its path is spelled: the canonical
+// path of the file (the path itself when there is none).
+std::string canonicalPath(const std::string& path)
 {
-    constexpr std::size_t kHeadSize = 256 * 1024;
-    std::vector<unsigned char> head;
-    fileSize = 0;
-    std::FILE* file = openRegularStream(path);
-    if (!file) return head;
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && info.st_size > 0) fileSize = static_cast<std::uint64_t>(info.st_size);
-    head.resize(kHeadSize);
-    head.resize(std::fread(head.data(), 1, head.size(), file));
-    std::fclose(file);
-    return head;
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    return error || canonical.empty() ? path : canonical.string();
 }
 
 // True when the header of the picture gives a size that may be decoded: no
@@ -102,27 +75,17 @@ std::vector<unsigned char> readHead(const std::string& path, std::uint64_t& file
 // pixels than the file's bytes can describe. Anything else is refused
 // before a byte of it is decoded, with one line on the standard error unless
 // `quiet` (the caller then reports).
-bool sizeAllowsDecoding(const std::string& path, wxBitmapType type, const std::vector<unsigned char>& head,
-                        std::uint64_t fileSize, int maxSide, bool quiet)
+bool sizeAllowsDecoding(const std::string& path, ImageKind kind, const PictureFile& file, int maxSide, bool quiet,
+                        ImageHeader& header)
 {
-    ImageKind kind;
-    switch (type) {
-    case wxBITMAP_TYPE_PNG: kind = ImageKind::Png; break;
-    case wxBITMAP_TYPE_JPEG: kind = ImageKind::Jpeg; break;
-    case wxBITMAP_TYPE_BMP: kind = ImageKind::Bmp; break;
-    case wxBITMAP_TYPE_TGA: kind = ImageKind::Tga; break;
-    case wxBITMAP_TYPE_TIFF: kind = ImageKind::Tiff; break;
-    default: return false;
-    }
-    ImageHeader header;
-    if (!readImageHeader(head.data(), head.size(), kind, header)) {
+    if (!readImageHeader(file.data(), file.size(), kind, header)) {
         if (!quiet) std::fprintf(stderr, "Texture %s: no picture size in its header, not read\n", path.c_str());
         return false;
     }
-    if (!imageFits(header, fileSize, maxSide)) {
+    if (!imageFits(header, file.size(), maxSide)) {
         if (!quiet) std::fprintf(stderr, "Texture %s: %lld x %lld pixels, not read (at most %d a side, and what %llu bytes hold)\n",
                      path.c_str(), static_cast<long long>(header.width), static_cast<long long>(header.height),
-                     maxSide, static_cast<unsigned long long>(fileSize));
+                     maxSide, static_cast<unsigned long long>(file.size()));
         return false;
     }
     return true;
@@ -137,32 +100,37 @@ int maxTextureSide()
     return side > 0 && side < TextureTable::kMaxTextureSide ? side : TextureTable::kMaxTextureSide;
 }
 
-// Decodes a picture of a known type whose header allows it; wx's own
-// messages and the refusal's line are kept quiet when `quiet`.
-bool decodeImage(const std::string& path, wxBitmapType type, const std::vector<unsigned char>& head,
-                 std::uint64_t fileSize, int maxSide, bool quiet, wxImage& image)
+enum class PictureRead { Decoded, Refused, OverBudget };
+
+// Decodes a picture of a known kind whose header allows it and whose
+// texels fit in `texelsLeft`; the refusal's line is kept quiet when `quiet`.
+PictureRead decodePicture(const std::string& path, ImageKind kind, const PictureFile& file, int maxSide,
+                          std::uint64_t texelsLeft, bool quiet, DecodedImage& image)
 {
-    if (!registerImageHandler(type) || !sizeAllowsDecoding(path, type, head, fileSize, maxSide, quiet)) return false;
-    std::unique_ptr<wxLogNull> silence;
-    if (quiet) silence = std::make_unique<wxLogNull>();
-    return image.LoadFile(wxString(path.c_str(), *wxConvFileName), type) && image.IsOk() && image.GetWidth() > 0 &&
-           image.GetHeight() > 0;
+    ImageHeader header;
+    if (!sizeAllowsDecoding(path, kind, file, maxSide, quiet, header)) return PictureRead::Refused;
+    if (std::uint64_t(header.width) * std::uint64_t(header.height) > texelsLeft) return PictureRead::OverBudget;
+    ImageLimits limits;
+    limits.maxSide = maxSide;
+    const ImageResult result = decodeImage(file.data(), file.size(), kind, limits, image);
+    if (!result) {
+        if (!quiet) std::fprintf(stderr, "Texture %s: %s, not read\n", path.c_str(), result.reason.c_str());
+        return PictureRead::Refused;
+    }
+    return PictureRead::Decoded;
 }
 
 // Uploads the image to the bound texture, bottom row first and full width
 // (unpack alignment 1, so no row needs padding); the rows are turned over in
-// the image's own memory. An image that wx could not read leaves the texture
-// one mid-grey texel, also when the name held an image from an earlier
-// document: the surfaces it covers show as grey, not as the black of a
-// texture without an image.
-// wxImage holds RGB whatever the file had (an alpha channel is kept apart, a
-// palette is expanded), so the texture is RGB.
-void uploadImage(wxImage& image)
+// the image's own memory, which is released after. An image without pixels
+// leaves the texture one mid-grey texel, also when the name held an image
+// from an earlier document: the surfaces it covers show as grey, not as the
+// black of a texture without an image.
+void uploadImage(DecodedImage& image)
 {
-    const int width = image.IsOk() ? image.GetWidth() : 0;
-    const int height = image.IsOk() ? image.GetHeight() : 0;
-    unsigned char* pixels = image.IsOk() ? image.GetData() : nullptr;
-    const bool hasPixels = pixels && width > 0 && height > 0;
+    const int width = image.width, height = image.height;
+    unsigned char* pixels = image.rgb.data();
+    const bool hasPixels = !image.rgb.empty() && width > 0 && height > 0;
     if (hasPixels) {
         const std::size_t rowBytes = std::size_t(width) * 3;
         for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
@@ -179,11 +147,12 @@ void uploadImage(wxImage& image)
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    image = DecodedImage{};
 }
 
 }  // namespace
 
-TextureTable::TextureTable() = default;
+TextureTable::TextureTable(std::uint64_t maxDocumentTexels) : maxDocumentTexels_(maxDocumentTexels) {}
 TextureTable::~TextureTable() = default;
 
 void TextureTable::generateNames()
@@ -210,20 +179,19 @@ void TextureTable::setDirectory(const std::string& directory)
 int TextureTable::load(const std::string& name, const std::string& file)
 {
     const std::string path = directory_ + file;
-    std::uint64_t fileSize = 0;
-    const std::vector<unsigned char> head = readHead(path, fileSize);
     if (!fileOpens(path)) return 0;
+    const PictureFile picture(path);
 
-    wxBitmapType type = chooseImageType(path, head);
-    if (type == wxBITMAP_TYPE_INVALID) {
+    ImageKind kind;
+    if (!imageKindOf(path, picture.data(), picture.size(), kind)) {
         // Documents have always been able to name their pictures anything
         // with ".jpg" or ".png" in it; such a file makes a record even when
         // it turns out to be no picture.
         const std::string lower = lowerCase(path);
         if (lower.find(".jpg") != std::string::npos)
-            type = wxBITMAP_TYPE_JPEG;
+            kind = ImageKind::Jpeg;
         else if (lower.find(".png") != std::string::npos)
-            type = wxBITMAP_TYPE_PNG;
+            kind = ImageKind::Png;
         else
             return 0;
     }
@@ -233,16 +201,32 @@ int TextureTable::load(const std::string& name, const std::string& file)
     }
     if (count_ >= kGenerated) return 0;
 
-    // wx reports a file it cannot decode through its own log.
-    wxImage image;
-    decodeImage(path, type, head, fileSize, maxTextureSide(), false, image);
-
     TextureRecord& record = records_[count_];
     record.name = name;
+    const std::string key = canonicalPath(path);
+    const auto read = byPath_.find(key);
+    if (read != byPath_.end()) {
+        record.glName = read->second;  // the same picture: one texture
+        ++count_;
+        return 1;
+    }
     record.glName = ids_[count_];
+    // Once the document's texels are spent, no later picture is decoded.
+    DecodedImage image;
+    const PictureRead outcome =
+        texelsSpent_ ? PictureRead::OverBudget
+                     : decodePicture(path, kind, picture, maxTextureSide(), maxDocumentTexels_ - documentTexels_, false,
+                                     image);
+    if (outcome == PictureRead::OverBudget && !texelsSpent_) {
+        texelsSpent_ = true;
+        ErrorLog::instance().addError(3, "Texture memory of the document used up, this and later textures left grey",
+                                      name);
+    }
+    documentTexels_ += std::uint64_t(image.width) * std::uint64_t(image.height);
     glBindTexture(GL_TEXTURE_2D, record.glName);
     uploadImage(image);
-    image.Destroy();
+    ++decodes_;
+    byPath_.emplace(key, record.glName);
     ++count_;
     return 1;
 }
@@ -255,33 +239,33 @@ unsigned TextureTable::generateName()
     return name;
 }
 
-bool TextureTable::uploadFile(const std::string& path, unsigned glName)
+bool TextureTable::uploadFile(const std::string& path, unsigned glName, std::uint64_t* texelsLeft)
 {
-    if (glName == 0) return false;
-    std::uint64_t fileSize = 0;
-    const std::vector<unsigned char> head = readHead(path, fileSize);
-    if (!fileOpens(path)) return false;
-    const wxBitmapType type = chooseImageType(path, head);
-    wxImage image;
-    if (type == wxBITMAP_TYPE_INVALID || !decodeImage(path, type, head, fileSize, maxTextureSide(), true, image))
+    if (glName == 0 || !fileOpens(path)) return false;
+    const PictureFile picture(path);
+    ImageKind kind;
+    DecodedImage image;
+    if (!imageKindOf(path, picture.data(), picture.size(), kind) ||
+        decodePicture(path, kind, picture, maxTextureSide(), texelsLeft ? *texelsLeft : UINT64_MAX, true, image) !=
+            PictureRead::Decoded)
         return false;
+    if (texelsLeft) *texelsLeft -= std::uint64_t(image.width) * std::uint64_t(image.height);
     glBindTexture(GL_TEXTURE_2D, glName);
     uploadImage(image);
-    image.Destroy();
     return true;
 }
 
 bool TextureTable::decodeFile(const std::string& path, int maxSide, int& width, int& height)
 {
     width = height = 0;
-    std::uint64_t fileSize = 0;
-    const std::vector<unsigned char> head = readHead(path, fileSize);
-    const wxBitmapType type = chooseImageType(path, head);
-    wxImage image;
-    if (head.empty() || type == wxBITMAP_TYPE_INVALID || !decodeImage(path, type, head, fileSize, maxSide, false, image))
+    const PictureFile picture(path);
+    ImageKind kind;
+    DecodedImage image;
+    if (picture.size() == 0 || !imageKindOf(path, picture.data(), picture.size(), kind) ||
+        decodePicture(path, kind, picture, maxSide, UINT64_MAX, false, image) != PictureRead::Decoded)
         return false;
-    width = image.GetWidth();
-    height = image.GetHeight();
+    width = image.width;
+    height = image.height;
     return true;
 }
 
@@ -298,12 +282,21 @@ void TextureTable::release()
     for (TextureRecord& record : records_) record = TextureRecord{};
     count_ = kFirstDocumentTexture;
     stagedFrom_ = kFirstDocumentTexture;
+    forgetPictures();
 }
 
 void TextureTable::stageDocument()
 {
     stagedFrom_ = count_;
     earlierLost_ = false;
+    forgetPictures();
+}
+
+void TextureTable::forgetPictures()
+{
+    byPath_.clear();
+    documentTexels_ = 0;
+    texelsSpent_ = false;
 }
 
 void TextureTable::commitDocument()
@@ -316,6 +309,7 @@ void TextureTable::rollbackDocument()
     for (int i = stagedFrom_; i < count_; ++i) records_[i] = TextureRecord{};
     count_ = stagedFrom_;
     stagedFrom_ = kFirstDocumentTexture;
+    forgetPictures();
 }
 
 void TextureTable::keepStagedOnly()

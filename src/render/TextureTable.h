@@ -1,16 +1,16 @@
 // The table of GL texture names: entries 0..5 hold the sky box faces,
-// document textures (pictures read through wxImage) go from entry 10 up to
-// entry 299. The GL name 255 means "no texture" to every caller and is never
-// handed out.
+// document textures go from entry 10 up to entry 299. The GL name 255 means
+// "no texture" to every caller and is never handed out.
 //
-// Both readers below tell a picture's kind the same way: by the file's first
-// bytes (PNG, JPEG, BMP and TIFF signatures), else by the ending of its name
-// in any case (.jpg/.jpeg/.jpe, .png, .bmp, .tga, .tif/.tiff; TGA is known by
-// name only). Every picture is uploaded as RGB, whatever alpha channel or
-// palette the file had.
+// Both readers below tell a picture's kind the same way (imageKindOf: by the
+// file's first bytes, else by the ending of its name in any case) and decode
+// it with the bounded decoders of image/ (ImageDecoder.h). Every picture is
+// uploaded as RGB, whatever alpha channel or palette the file had.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "collada/DocumentImages.h"
@@ -21,8 +21,15 @@ public:
     static constexpr int kGenerated = 300;
     static constexpr int kFirstDocumentTexture = 10;
     static constexpr unsigned kNoTexture = 255;
+    // The texels the pictures of one document (or of one OBJ model's colour
+    // maps) may hold together: 256 Mi, four pictures at the side limit, or
+    // 1 GiB as GL drivers keep RGB (4 bytes a texel). No real document
+    // comes near; each decoded picture is freed right after its upload, so
+    // a load holds at most this in GL plus one picture.
+    static constexpr std::uint64_t kMaxDocumentTexels = std::uint64_t(256) << 20;
 
-    TextureTable();
+    // `maxDocumentTexels`: what one document's pictures may hold together.
+    explicit TextureTable(std::uint64_t maxDocumentTexels = kMaxDocumentTexels);
     ~TextureTable() override;
 
     // Generates the GL names of entries 0..299; context current. An entry
@@ -37,12 +44,18 @@ public:
 
     // Reads directory + file, of the kind its content or name tells, and
     // uploads it, full width, into the next document entry under `name`.
-    // Returns 1 when a record was made, also when wxImage could not decode
-    // the file or its size was refused (its texture then has no image; wx or
-    // a line on the standard error says why); a file of no
+    // Returns 1 when a record was made, also when the file could not be
+    // decoded or its size was refused (its texture then has a grey texel; a
+    // line on the standard error says why); a file of no
     // known kind still makes such a record when its lower-case path contains
     // ".jpg" or ".png". Returns 0 when the file cannot be opened, is of no
     // known kind and has neither in its path, or the table is full.
+    // A file that an earlier record of the same document read (under any
+    // spelling of its path: the key is its canonical path) is not read
+    // again: the record gets that record's GL name. Once the document's
+    // pictures hold the table's texel cap (kMaxDocumentTexels unless the
+    // table was made with another), the next picture and all after it get
+    // a grey texel, with one entry in the error log.
     int load(const std::string& name, const std::string& file) override;
     // GL name of the first record called exactly `name`, or 255.
     unsigned find(const std::string& name) const override;
@@ -63,18 +76,22 @@ public:
     bool earlierLost() const { return earlierLost_; }
     // The next free record index; 10 when no document texture is loaded.
     int count() const { return count_; }
+    // The picture files this table has read and uploaded since it was made
+    // (a grey texel counts for one it could not decode or had no room for).
+    int decodeCount() const { return decodes_; }
+
 
     // Texture objects outside the table (the colour maps of OBJ models),
     // owned by whoever asked for them. Context current.
     // A new GL texture name, never 255 (that one stays generated and unused
     // when GL hands it out); 0 without a context.
     static unsigned generateName();
-    // Reads the image file through wxImage, of the kind its content or name
-    // tells, and uploads it into the GL texture `glName` as load() does.
-    // Returns false, having uploaded nothing, when the file cannot be opened,
-    // is of no known kind or cannot be decoded; wx's own messages are kept
-    // quiet, the caller reports.
-    static bool uploadFile(const std::string& path, unsigned glName);
+    // Reads the image file, of the kind its content or name tells, and
+    // uploads it into the GL texture `glName` as load() does. Returns false,
+    // having uploaded nothing, when the file cannot be opened, is of no known
+    // kind, cannot be decoded, or (given `texelsLeft`) holds more texels than
+    // are left, which are taken off on success; quiet, the caller reports.
+    static bool uploadFile(const std::string& path, unsigned glName, std::uint64_t* texelsLeft = nullptr);
     // What uploadFile decodes, without GL: the picture's size when it was
     // decoded, sides at most `maxSide`; false as for uploadFile, with the
     // decoder's or the refusal's line on the standard error.
@@ -82,8 +99,9 @@ public:
 
     // No picture with a longer side is decoded, whatever GL could take;
     // nor one whose header claims more pixels than its file's bytes can
-    // describe (see ImageHeader.h). Such a picture is refused as one that
-    // cannot be decoded, with one line on the standard error.
+    // describe (see ImageHeader.h), nor one beyond the decoders' limits
+    // (ImageLimits). Such a picture is refused as one that cannot be
+    // decoded, with one line on the standard error.
     static constexpr int kMaxTextureSide = 8192;
 
 private:
@@ -98,6 +116,16 @@ private:
     int stagedFrom_ = kFirstDocumentTexture;  // the first record find() sees
     bool earlierLost_ = false;
     std::string directory_;
+    // The current document's pictures: canonical path -> GL name, and the
+    // texels they hold.
+    std::map<std::string, unsigned> byPath_;
+    std::uint64_t maxDocumentTexels_;
+    std::uint64_t documentTexels_ = 0;
+    bool texelsSpent_ = false;
+    int decodes_ = 0;
+
+    // Forgets the current document's pictures (not its records).
+    void forgetPictures();
 
     // Moves the records from stagedFrom_ on to the front, swapping GL names
     // with the entries they take, and forgets the rest.

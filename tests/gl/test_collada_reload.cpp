@@ -99,7 +99,7 @@ TEST(ColladaReload, TheDocumentOnScreenKeepsItsTexturesThroughAFailedLoad)
     EXPECT_NE(levelWidth(replaced), 64);
     EXPECT_EQ(renderer.findTexture("pic0"), replaced);
     EXPECT_EQ(renderer.textureId(10), replaced);
-    EXPECT_EQ(renderer.textureId(11), renderer.findTexture("pic1"));
+    EXPECT_EQ(renderer.findTexture("pic1"), replaced);  // the same file: one texture
 }
 
 TEST(ColladaReload, ANewDocumentThatNeedsTheWholeTableGetsIt)

@@ -12,6 +12,9 @@
 
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
+#include "base/ErrorLog.h"
+#include "obj/ObjModel.h"
+#include "render/ObjModelTextures.h"
 #include "render/SkyBox.h"
 #include "render/TextureTable.h"
 
@@ -352,8 +355,9 @@ TEST_F(Textures, UndecodableFileGivesARecordWithAGreyTexel)
 TEST_F(Textures, FindsByExactNameUntilReleased)
 {
     makeImage("a.png", 2, 2, wxBITMAP_TYPE_PNG);
+    makeImage("b.png", 2, 2, wxBITMAP_TYPE_PNG);
     ASSERT_EQ(table.load("stone", "a.png"), 1);
-    ASSERT_EQ(table.load("grass", "a.png"), 1);
+    ASSERT_EQ(table.load("grass", "b.png"), 1);
     ASSERT_EQ(table.load("stone", "a.png"), 1);
     ASSERT_EQ(table.load("", "a.png"), 1);  // an image without an id
     EXPECT_EQ(table.count(), 14);
@@ -379,13 +383,137 @@ TEST_F(Textures, FillsEntriesUpTo299AndNeverHandsOut255)
     EXPECT_EQ(names.size(), 300u);
     EXPECT_EQ(table.id(300), 0u);  // entries 300..309 are never generated
 
+    // A file of its own for each record, so each takes a texture of its own.
     makeImage("tiny.png", 1, 1, wxBITMAP_TYPE_PNG);
-    for (int i = 10; i < 300; ++i)
-        ASSERT_EQ(table.load("t" + std::to_string(i), "tiny.png"), 1) << i;
+    const std::string tiny = test::readFile("tex/tiny.png");
+    for (int i = 10; i < 300; ++i) {
+        const std::string file = "tiny" + std::to_string(i) + ".png";
+        test::writeFile("tex/" + file, tiny);
+        ASSERT_EQ(table.load("t" + std::to_string(i), file), 1) << i;
+    }
     EXPECT_EQ(table.load("one too many", "tiny.png"), 0);
     EXPECT_EQ(table.count(), 300);
     EXPECT_EQ(table.find("t299"), table.id(299));
     EXPECT_EQ(table.find("one too many"), 255u);
+}
+
+// One picture named six ways (the same spelling twice, "./", a folder and
+// "..", the folder from outside, a symbolic link) is read and uploaded once:
+// every record gets its GL name. Another file is read on its own, and the
+// next document reads the picture again.
+TEST_F(Textures, APictureIsReadOncePerDocumentHoweverItIsNamed)
+{
+    makeImage("six.png", 5, 3, wxBITMAP_TYPE_PNG);
+    makeImage("other.png", 2, 2, wxBITMAP_TYPE_PNG);
+    std::filesystem::create_directories("tex/sub");
+    std::filesystem::remove("tex/alias.png");
+    std::filesystem::create_symlink("six.png", "tex/alias.png");
+    const char* spellings[] = {"six.png", "six.png", "./six.png", "sub/../six.png", "../tex/six.png", "alias.png"};
+    const int before = table.decodeCount();
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(table.load("view" + std::to_string(i), spellings[i]), 1) << spellings[i];
+    EXPECT_EQ(table.decodeCount(), before + 1);
+    EXPECT_EQ(table.count(), 16);  // six records
+    const unsigned name = table.find("view0");
+    for (int i = 1; i < 6; ++i) EXPECT_EQ(table.find("view" + std::to_string(i)), name) << spellings[i];
+    EXPECT_EQ(levelTexels(name), expectedTexels(5, 3));
+    ASSERT_EQ(table.load("other", "other.png"), 1);
+    EXPECT_EQ(table.decodeCount(), before + 2);
+    EXPECT_NE(table.find("other"), name);
+
+    table.stageDocument();
+    ASSERT_EQ(table.load("again", "./six.png"), 1);
+    EXPECT_EQ(table.decodeCount(), before + 3);
+    table.commitDocument();
+    EXPECT_EQ(levelTexels(table.find("again")), expectedTexels(5, 3));
+}
+
+// Past the table's texel cap, a picture and every one after it get the grey
+// texel, with one entry in the log; pictures already read keep theirs.
+TEST(TextureBudget, PicturesBeyondTheDocumentsTexelsAreLeftGreyWithOneEntry)
+{
+    test::OsMesaSurface surface;
+    TextureTable table(100);
+    table.generateNames();
+    table.setDirectory("tex");
+    makeImage("eight.png", 8, 8, wxBITMAP_TYPE_PNG);
+    makeImage("seven.png", 7, 7, wxBITMAP_TYPE_PNG);
+    makeImage("two.png", 2, 2, wxBITMAP_TYPE_PNG);
+    ErrorLog::instance().reset();
+    ASSERT_EQ(table.load("eight", "eight.png"), 1);
+    ASSERT_EQ(table.load("seven", "seven.png"), 1);
+    ASSERT_EQ(table.load("two", "two.png"), 1);
+    ASSERT_EQ(table.load("eight again", "eight.png"), 1);
+    EXPECT_EQ(levelSize(table.find("eight")).width, 8);
+    EXPECT_EQ(table.find("eight again"), table.find("eight"));
+    for (const char* name : {"seven", "two"})
+        EXPECT_EQ(levelTexels(table.find(name)), (std::vector<unsigned char>{128, 128, 128})) << name;
+    EXPECT_EQ(test::errorEntries(),
+              (std::vector<std::string>{
+                  "3 Texture memory of the document used up, this and later textures left grey seven"}));
+    // The next document starts afresh.
+    table.release();
+    ASSERT_EQ(table.load("two", "two.png"), 1);
+    EXPECT_EQ(levelSize(table.find("two")).width, 2);
+}
+
+// The BMP whose run-length data overran the toolkit's pixel buffer reaches
+// the texture path under any name (its kind comes from its first bytes):
+// it leaves a grey texel and one line with the reason.
+TEST_F(Textures, AnOverrunningBmpNamedAsAPngIsRefusedWithItsReason)
+{
+    std::string file = "BM";
+    file.resize(54 + 1024, '\0');
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    put32(10, 54 + 1024);
+    put32(14, 40);
+    put32(18, 16);  // 16 x 16, 8 bits, RLE8
+    put32(22, 16);
+    file[26] = 1;
+    file[28] = 8;
+    file[30] = 1;
+    file += std::string("\0\xff", 2);  // a literal run of 255 indices
+    file += std::string(255, '\x07');
+    file += std::string("\0\0\1", 3);
+    test::writeFile("tex/crash.png", file);
+    test::Output output;
+    output = test::captureOutput([&] { EXPECT_EQ(table.load("crash", "crash.png"), 1); });
+    EXPECT_EQ(output.err, "Texture tex/crash.png: a literal run goes past the end of its row, not read\n");
+    EXPECT_EQ(levelTexels(table.find("crash")), (std::vector<unsigned char>{128, 128, 128}));
+    const unsigned name = TextureTable::generateName();
+    EXPECT_FALSE(TextureTable::uploadFile("tex/crash.png", name));
+    glDeleteTextures(1, &name);
+}
+
+// An OBJ model's colour maps: one file under six spellings is read once and
+// its GL name shared; a second file is read on its own.
+TEST(ObjModelMaps, AMapFileIsReadOnceHoweverTheMaterialsSpellIt)
+{
+    test::OsMesaSurface surface;
+    makeImage("map.png", 3, 2, wxBITMAP_TYPE_PNG);
+    makeImage("second.png", 2, 2, wxBITMAP_TYPE_PNG);
+    std::filesystem::create_directories("tex/sub");
+    std::filesystem::remove("tex/map-link.png");
+    std::filesystem::create_symlink("map.png", "tex/map-link.png");
+    const std::string absolute = std::filesystem::absolute("tex/map.png").string();
+    test::ModelPtr model(new ObjModel());
+    model->path = "maps.obj";
+    model->texCoords.resize(4);  // texture coordinates make the maps matter
+    for (const std::string& map : {std::string("tex/map.png"), std::string("./tex/map.png"),
+                                   std::string("tex/sub/../map.png"), absolute, std::string("tex//map.png"),
+                                   std::string("tex/map-link.png"), std::string("tex/second.png")}) {
+        ObjMaterial material;
+        material.diffuseMap = map;
+        model->materials.push_back(material);
+    }
+    EXPECT_EQ(loadModelTextures(model.get()), 2);
+    ASSERT_EQ(model->materialTextures.size(), 7u);
+    for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(model->materialTextures[i], model->materialTextures[0]) << i;
+    EXPECT_NE(model->materialTextures[6], model->materialTextures[0]);
+    EXPECT_EQ(levelTexels(model->materialTextures[0]), expectedTexels(3, 2));
+    releaseModelTextures(model.get());
+    EXPECT_TRUE(model->materialTextures.empty());
 }
 
 // Textures outside the table (OBJ colour maps) in a context where the table

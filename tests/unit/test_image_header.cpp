@@ -70,21 +70,29 @@ Bytes jpeg(unsigned w, unsigned h, unsigned frameMarker)
     return b;
 }
 
+// A TIFF of one uncompressed RGB strip, the width as a SHORT and the
+// height as a LONG; the strip itself is left out (the size is all that is
+// read).
 Bytes tiff(unsigned w, unsigned h, bool big)
 {
-    Bytes b(8 + 2 + 2 * 12);
+    const unsigned entries[][3] = {{256, 3, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 2},
+                                   {273, 4, 200}, {277, 3, 3}, {278, 4, h}, {279, 4, 3 * w * h}};
+    const std::size_t count = sizeof entries / sizeof entries[0];
+    Bytes b(8 + 2 + count * 12 + 4);
     b[0] = b[1] = big ? 'M' : 'I';
     put16(b, 2, 42, big);
     put32(b, 4, 8, big);
-    put16(b, 8, 2, big);
-    put16(b, 10, 256, big);  // width, as a SHORT
-    put16(b, 12, 3, big);
-    put32(b, 14, 1, big);
-    put16(b, 18, w, big);
-    put16(b, 22, 257, big);  // height, as a LONG
-    put16(b, 24, 4, big);
-    put32(b, 26, 1, big);
-    put32(b, 30, h, big);
+    put16(b, 8, static_cast<unsigned>(count), big);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = 10 + 12 * i;
+        put16(b, at, entries[i][0], big);
+        put16(b, at + 2, entries[i][1], big);
+        put32(b, at + 4, 1, big);
+        if (entries[i][1] == 3)
+            put16(b, at + 8, entries[i][2], big);
+        else
+            put32(b, at + 8, entries[i][2], big);
+    }
     return b;
 }
 
