@@ -58,10 +58,11 @@ struct ImageLimits {
     std::uint64_t maxBytesPerFileByte = 4096;
     std::uint64_t freeBytes = std::uint64_t(16) << 20;
     // Real progressive JPEGs have a few dozen scans at most, and each walks
-    // the blocks of its components again: the scans together may walk the
-    // picture's blocks maxJpegPasses times (real files walk them under 20
+    // the blocks of its components again (a refinement scan up to 100 ns a
+    // block): the scans together may walk the picture's blocks
+    // maxJpegPasses times (libjpeg's own progression walks them about 5
     // times), or freeJpegBlocks blocks in all for a small picture.
     int maxJpegScans = 1000;
-    int maxJpegPasses = 100;
-    std::uint64_t freeJpegBlocks = std::uint64_t(16) << 20;
+    int maxJpegPasses = 16;
+    std::uint64_t freeJpegBlocks = std::uint64_t(4) << 20;
 };

@@ -849,7 +849,7 @@ TEST(ImageDecoders, JpegScansAndTheirWorkAreCountedAgainstTheLimits)
     // the luminance.
     const Bytes walked = withRepeatedScan(bytesOf(test::jpegFile(256, 256, test::JpegLayout::Progressive)), 300);
     const std::string tooManyScans = "more than 1000 scans";
-    const std::string tooManyPasses = "scans that walk the picture more than 100 times";
+    const std::string tooManyPasses = "scans that walk the picture more than 16 times";
     const struct {
         const char* name;
         Bytes file;
@@ -858,18 +858,18 @@ TEST(ImageDecoders, JpegScansAndTheirWorkAreCountedAgainstTheLimits)
         ImageStatus status;
         std::string reason;
     } cases[] = {
-        {"as many scans as allowed", progressive, scans, 100, 1u << 24, ImageStatus::Decoded, ""},
-        {"one scan more than allowed", progressive, scans - 1, 100, 1u << 24, ImageStatus::TooMuchWork,
+        {"as many scans as allowed", progressive, scans, 16, 1u << 22, ImageStatus::Decoded, ""},
+        {"one scan more than allowed", progressive, scans - 1, 16, 1u << 22, ImageStatus::TooMuchWork,
          "more than " + std::to_string(scans - 1) + " scans"},
-        {"2000 repeated scans", withRepeatedScan(progressive, 2000), 1000, 100, 1u << 24, ImageStatus::TooMuchWork,
+        {"2000 repeated scans", withRepeatedScan(progressive, 2000), 1000, 16, 1u << 22, ImageStatus::TooMuchWork,
          tooManyScans},
         // The same file decodes where the limit allows it: the scans are
         // what is refused.
-        {"2000 repeated scans, allowed", withRepeatedScan(progressive, 2000), 5000, 100, 1u << 24,
+        {"2000 repeated scans, allowed", withRepeatedScan(progressive, 2000), 5000, 16, 1u << 22,
          ImageStatus::Decoded, ""},
-        {"300 scans over the picture", walked, 1000, 100, 0, ImageStatus::TooMuchWork, tooManyPasses},
+        {"300 scans over the picture", walked, 1000, 16, 0, ImageStatus::TooMuchWork, tooManyPasses},
         {"300 scans over the picture, allowed", walked, 1000, 1000, 0, ImageStatus::Decoded, ""},
-        {"300 scans over a small picture", walked, 1000, 100, 1u << 24, ImageStatus::Decoded, ""},
+        {"300 scans over a small picture", walked, 1000, 16, 1u << 22, ImageStatus::Decoded, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
