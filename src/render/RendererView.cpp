@@ -112,8 +112,8 @@ Extent shapeExtent(const SceneShape& shape, bool withFacing)
 // The extent of the node trees as drawing walks them: the model's base
 // transform, then each node's transform, instance targets in place of their
 // placeholders, a node already on the path not entered again, and the same
-// work budget spent node by node, so that the extent ends where drawing
-// ends. Each shape's extent is made from its vertices (and triangles) once
+// steps of the work budget taken (see SceneNode), so that the extent ends
+// where drawing ends. Each shape's extent is made from its vertices (and triangles) once
 // and transformed as a whole for every instance; each node's extent (with
 // its cost) is kept once its subtree has been walked whole, and a later
 // instance of it that fits the budget spends that cost and transforms the
@@ -136,7 +136,7 @@ Extent documentExtent(const SceneModel& model, bool withFacing)
     std::unordered_map<const SceneNode*, Known> known;
     std::unordered_set<const SceneNode*> onPath;
     std::vector<Frame> path;
-    std::int64_t budget = model.instanceBudget();
+    std::int64_t budget = model.walkSteps();
     Extent total;
 
     auto addToParent = [&](const Extent& nodeExtent) {
@@ -194,6 +194,10 @@ Extent documentExtent(const SceneModel& model, bool withFacing)
             if (frame.next == frame.node->childCount()) {
                 leave(true);
                 continue;
+            }
+            if (!SceneNode::takeStep(budget)) {
+                while (!path.empty()) leave(false);
+                break;
             }
             const SceneNode* child = frame.node->childAt(frame.next++);
             if (!child) continue;

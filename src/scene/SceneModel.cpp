@@ -4,8 +4,141 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "base/ErrorLog.h"
+
+namespace {
+
+// What the budget needs of a shape, in its own frame: the box of its
+// vertices, the area of the triangles drawing draws (those whose corners
+// name vertices) and its complete triangles.
+struct ShapeMeasure {
+    double min[3] = {0, 0, 0};
+    double max[3] = {0, 0, 0};
+    bool empty = true;
+    double area = 0.0;
+    std::int64_t triangles = 0;
+};
+
+ShapeMeasure measureShape(const SceneShape& shape)
+{
+    ShapeMeasure m;
+    const int vertices = shape.vertexCount();
+    for (int i = 0; i < vertices; ++i) {
+        const std::array<float, 3>& v = shape.vertex(i);
+        for (int k = 0; k < 3; ++k) {
+            if (m.empty || v[k] < m.min[k]) m.min[k] = v[k];
+            if (m.empty || v[k] > m.max[k]) m.max[k] = v[k];
+        }
+        m.empty = false;
+    }
+    m.triangles = shape.cornerCount() / 3;
+    for (std::int64_t t = 0; t < m.triangles; ++t) {
+        const int a = shape.corner(static_cast<int>(3 * t)).position;
+        const int b = shape.corner(static_cast<int>(3 * t + 1)).position;
+        const int c = shape.corner(static_cast<int>(3 * t + 2)).position;
+        if (a < 0 || b < 0 || c < 0 || a >= vertices || b >= vertices || c >= vertices) continue;
+        const std::array<float, 3>& p = shape.vertex(a);
+        const std::array<float, 3>& q = shape.vertex(b);
+        const std::array<float, 3>& r = shape.vertex(c);
+        const double u[3] = {double(q[0]) - p[0], double(q[1]) - p[1], double(q[2]) - p[2]};
+        const double w[3] = {double(r[0]) - p[0], double(r[1]) - p[1], double(r[2]) - p[2]};
+        const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        m.area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    }
+    return m;
+}
+
+// How a transform scales areas: the mean length of its cofactor matrix's
+// columns (which map area vectors), exact for rotations and uniform scales
+// and within a factor of two otherwise.
+double areaScale(const SceneNode::Matrix& m)
+{
+    const double c[3][3] = {{m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}};
+    double squares = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double* a = c[(k + 1) % 3];
+        const double* b = c[(k + 2) % 3];
+        const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        squares += n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    }
+    return std::sqrt(squares / 3.0);
+}
+
+// What each step of drawing costs (see resolveInstances). The box of what
+// the walk has placed grows with every shape entry, so an entry is weighed
+// against no more than the frame it is finally seen in.
+class DrawingCost {
+public:
+    explicit DrawingCost(const SceneNode::Matrix& base) : base_(base) {}
+
+    WalkCost steps()
+    {
+        return {[this](const SceneNode& n, std::size_t depth) { return node(n, depth); },
+                [this](const SceneNode& n, std::size_t depth, std::size_t index) { return entry(n, depth, index); },
+                SceneModel::kChildCost};
+    }
+
+private:
+    std::int64_t node(const SceneNode& node, std::size_t depth)
+    {
+        transforms_.resize(depth + 1);
+        transforms_[depth] = multiplyMatrices(depth == 0 ? base_ : transforms_[depth - 1], node.localTransform());
+        return SceneModel::kNodeCost;
+    }
+
+    std::int64_t entry(const SceneNode& node, std::size_t depth, std::size_t index)
+    {
+        const int i = static_cast<int>(index);
+        const SceneShape* shape = node.shapeAt(i);
+        if (!shape) return SceneModel::kEmptyEntryCost;
+        auto found = shapes_.find(shape);
+        if (found == shapes_.end()) found = shapes_.emplace(shape, measureShape(*shape)).first;
+        const ShapeMeasure& m = found->second;
+        const ShapeInstance* instance = node.shapeInstanceAt(i);
+        const SceneNode::Matrix t = instance && instance->transformed
+                                        ? multiplyMatrices(transforms_[depth], instance->transform)
+                                        : transforms_[depth];
+        if (!m.empty) {
+            for (int corner = 0; corner < 8; ++corner) {
+                const double x = (corner & 1) ? m.max[0] : m.min[0];
+                const double y = (corner & 2) ? m.max[1] : m.min[1];
+                const double z = (corner & 4) ? m.max[2] : m.min[2];
+                for (int k = 0; k < 3; ++k) {
+                    const double v = t[k] * x + t[4 + k] * y + t[8 + k] * z + t[12 + k];
+                    if (!placed_ || v < min_[k]) min_[k] = v;
+                    if (!placed_ || v > max_[k]) max_[k] = v;
+                }
+                placed_ = true;
+            }
+        }
+        return SceneModel::kShapeEntryCost + m.triangles + areaUnits(m.area * areaScale(t), m.triangles);
+    }
+
+    // The area over the squared radius of the placed box, at most what the
+    // triangles could cover inside that sphere (1.3 r^2 each); numbers
+    // beyond any measure count as that much.
+    std::int64_t areaUnits(double area, std::int64_t triangles) const
+    {
+        if (area == 0.0) return 0;
+        double radius2 = 0.0;
+        for (int k = 0; k < 3; ++k) radius2 += 0.25 * (max_[k] - min_[k]) * (max_[k] - min_[k]);
+        const double most = 1.3 * static_cast<double>(triangles);
+        double ratio = area / radius2;
+        if (!(ratio <= most) || !std::isfinite(radius2)) ratio = most;
+        return static_cast<std::int64_t>(std::ceil(SceneModel::kAreaCost * ratio));
+    }
+
+    SceneNode::Matrix base_;
+    std::vector<SceneNode::Matrix> transforms_;  // by depth on the path
+    std::unordered_map<const SceneShape*, ShapeMeasure> shapes_;
+    double min_[3] = {0, 0, 0};
+    double max_[3] = {0, 0, 0};
+    bool placed_ = false;
+};
+
+}  // namespace
 
 SceneModel::SceneModel()
 {
@@ -33,6 +166,8 @@ void SceneModel::reset()
     shapeLimitReported_ = false;
     nodeLimitReported_ = false;
     instanceBudget_ = kMinInstanceBudget;
+    budgetSpent_ = 0;
+    walkSteps_ = kMinInstanceBudget;
 }
 
 void SceneModel::setYUp(bool yUp)
@@ -238,13 +373,19 @@ void SceneModel::resolveInstances()
     // no more than one that writes it once.
     instanceBudget_ = std::max(kMinInstanceBudget, kInstanceFactor * triangleTotal_);
     std::int64_t budget = instanceBudget_;
+    walkSteps_ = 0;
+    DrawingCost drawing(base_);
+    const WalkCost cost = drawing.steps();
     for (auto& node : rootNodes_) {
         if (!node) continue;
-        if (const SceneNode* cut = node->expansionCut(budget)) {
+        const SceneNode* cut = nullptr;
+        walkSteps_ += node->measure(cost, budget, &cut);
+        if (cut) {
             ErrorLog::instance().addError(2, "Instance limit reached", cut->name());
             break;
         }
     }
+    budgetSpent_ = instanceBudget_ - budget;
 }
 
 void SceneModel::reportInstanceCycle(const SceneNode& node)
@@ -256,19 +397,19 @@ void SceneModel::reportInstanceCycle(const SceneNode& node)
 
 void SceneModel::drawNodes(double zoom, double normalScale, bool batched) const
 {
-    std::int64_t budget = instanceBudget_;
+    std::int64_t steps = walkSteps_;
     const bool normalize = glIsEnabled(GL_NORMALIZE);
     for (const auto& node : rootNodes_) {
-        if (node) node->draw(materials_, base_, zoom, normalScale, batched, budget, normalize);
+        if (node) node->draw(materials_, base_, zoom, normalScale, batched, steps, normalize);
     }
 }
 
 std::int64_t SceneModel::drawnTriangles() const
 {
-    std::int64_t budget = instanceBudget_;
+    std::int64_t steps = walkSteps_;
     std::int64_t triangles = 0;
     for (const auto& node : rootNodes_) {
-        if (node) triangles += node->drawnTriangles(budget);
+        if (node) triangles += node->drawnTriangles(steps);
     }
     return triangles;
 }

@@ -87,21 +87,44 @@ public:
     SceneNode* libraryNodeAt(int i) const { return libraryNodes_.at(i).get(); }
     int rootNodeCount() const { return static_cast<int>(rootNodes_.size()); }
     SceneNode* rootNodeAt(int i) const { return rootNodes_.at(i).get(); }
-    // Binds the instance placeholders of the visual scenes, then sets the
-    // work budget that drawing, the census (drawnTriangles) and the bounds
-    // share, in triangles: a walk of the scene with instances expanded
-    // spends each node's enterCost(). The budget is kInstanceFactor times
-    // the document's own triangles, at least kMinInstanceBudget.
-    // When the document asks for more, records "Instance limit reached"
-    // once, with the node at which every walk stops.
+    // Binds the instance placeholders of the visual scenes, then measures
+    // the work of drawing them against the work budget: a walk of the
+    // scene with instances expanded, as drawing walks it, pays for every
+    // step in units of about one plain triangle's drawing. Entering a node
+    // costs kNodeCost, looking at a child kChildCost (bound or not, present
+    // or not, on the path or not), an entry without a shape kEmptyEntryCost
+    // and one with a shape kShapeEntryCost, plus its triangles, plus the
+    // area it covers: its triangles' area under the entry's transform, over
+    // the square of the radius of everything placed so far with it (the
+    // sphere framing fits into the view), times kAreaCost. The budget is
+    // kInstanceFactor times the document's own triangles, at least
+    // kMinInstanceBudget. The steps the measure took before the first that
+    // did not fit are what every walk takes from then on (walkSteps):
+    // drawing, the census (drawnTriangles) and the framing walk end at the
+    // same place. When the document asks for more, records "Instance limit
+    // reached" once, with the node at which every walk stops.
     void resolveInstances();
     // Records "Instance cycle found" for the node, once per node and load.
     void reportInstanceCycle(const SceneNode& node);
     std::int64_t instanceBudget() const { return instanceBudget_; }
+    // The units the measure spent (at most the budget) and the steps every
+    // walk of the scene takes.
+    std::int64_t budgetSpent() const { return budgetSpent_; }
+    std::int64_t walkSteps() const { return walkSteps_; }
 
     static constexpr const char* kInstanceCycleMessage = SceneNode::kInstanceCycleMessage;
     static constexpr std::int64_t kInstanceFactor = 16;
     static constexpr std::int64_t kMinInstanceBudget = 1000000;
+    static constexpr std::int64_t kNodeCost = 2;
+    static constexpr std::int64_t kChildCost = 1;
+    static constexpr std::int64_t kEmptyEntryCost = 1;
+    // A drawn entry pushes a transform and sets its state, however few
+    // triangles it has.
+    static constexpr std::int64_t kShapeEntryCost = 32;
+    // Filling the 800 x 600 frame once costs about as much as drawing 3300
+    // small triangles; the framed view shows about 6 r^2 of area facing it
+    // at the sphere's centre, more nearer the eye: area r^2 costs 1024.
+    static constexpr double kAreaCost = 1024.0;
 
     const SceneNode::Matrix& baseTransform() const { return base_; }
     // The base transform for a document whose up axis is y: the same scale,
@@ -148,4 +171,8 @@ private:
     bool shapeLimitReported_ = false;
     bool nodeLimitReported_ = false;
     std::int64_t instanceBudget_ = kMinInstanceBudget;
+    std::int64_t budgetSpent_ = 0;
+    // A model never measured (nodes placed by hand) may take as many steps
+    // as the smallest budget has units.
+    std::int64_t walkSteps_ = kMinInstanceBudget;
 };

@@ -148,30 +148,62 @@ void SceneNode::clearResolved()
     }
 }
 
-template <typename Enter>
-void SceneNode::walk(std::int64_t& budget, const SceneNode** cut, Enter&& enter) const
+namespace {
+
+// Walk steps counted down from a number of steps.
+struct StepSpend {
+    std::int64_t& steps;
+    bool node(const SceneNode&, std::size_t) { return take(); }
+    bool entry(const SceneNode&, std::size_t, std::size_t) { return take(); }
+    bool child() { return take(); }
+    bool take() { return SceneNode::takeStep(steps); }
+};
+
+// Walk steps paid for in the budget's units, and counted.
+struct CostSpend {
+    const WalkCost& cost;
+    std::int64_t& budget;
+    std::int64_t steps = 0;
+    bool node(const SceneNode& node, std::size_t depth) { return pay(cost.node(node, depth)); }
+    bool entry(const SceneNode& node, std::size_t depth, std::size_t index) { return pay(cost.entry(node, depth, index)); }
+    bool child() { return pay(cost.child); }
+    bool pay(std::int64_t units)
+    {
+        if (units > budget) return false;
+        budget -= units;
+        ++steps;
+        return true;
+    }
+};
+
+}  // namespace
+
+template <typename Spend, typename Enter>
+void SceneNode::walk(Spend& spend, const SceneNode** cut, Enter&& enter) const
 {
     std::vector<const SceneNode*> path;
-    // A node that does not fit whole is still entered with the shape
-    // entries that fit, in order; nothing after it is.
+    // A node whose entries do not all fit is still entered with those that
+    // fit, in order; nothing after it is.
     auto tryEnter = [&](const SceneNode* node) {
-        const std::size_t entries = node->entriesWithin(budget);
-        const bool whole = entries == node->shapes_.size() && budget >= 0;
+        const std::size_t depth = path.size();
+        std::size_t entries = 0;
+        const bool entered = spend.node(*node, depth);
+        if (entered)
+            while (entries < node->shapes_.size() && spend.entry(*node, depth, entries)) ++entries;
+        const bool whole = entered && entries == node->shapes_.size();
         if (!whole && cut) *cut = node;
         if (entries > 0 || whole) {
             node->onPath_ = true;
             path.push_back(node);
-            enter(node, path.size() - 1, entries);
+            enter(node, depth, entries);
         }
-        if (!whole) budget = -1;
         return whole;
     };
-
-    if (budget < 0) return;
-    if (!tryEnter(this)) {
+    auto end = [&] {
         for (const SceneNode* open : path) open->onPath_ = false;
-        return;
-    }
+    };
+
+    if (!tryEnter(this)) return end();
     std::vector<std::size_t> next{0};
     while (!path.empty()) {
         const SceneNode* node = path.back();
@@ -181,24 +213,26 @@ void SceneNode::walk(std::int64_t& budget, const SceneNode** cut, Enter&& enter)
             next.pop_back();
             continue;
         }
+        if (!spend.child()) {
+            if (cut) *cut = node;
+            return end();
+        }
         const SceneNode* child = node->children_[next.back()++].get();
         if (!child) continue;
         const SceneNode* target = child->instance_ ? child->target_ : child;
         if (!target || target->onPath_) continue;
-        if (!tryEnter(target)) {
-            for (const SceneNode* open : path) open->onPath_ = false;
-            return;
-        }
+        if (!tryEnter(target)) return end();
         next.push_back(0);
     }
 }
 
 void SceneNode::draw(const std::vector<SceneMaterial>& materials, const Matrix& parent, double zoom, double normalScale,
-                     bool batched, std::int64_t& budget, bool normalize) const
+                     bool batched, std::int64_t& steps, bool normalize) const
 {
     std::vector<Matrix> transforms;
     std::vector<char> scaled;  // a transform on the path changes lengths
-    walk(budget, nullptr, [&](const SceneNode* node, std::size_t depth, std::size_t entries) {
+    StepSpend spend{steps};
+    walk(spend, nullptr, [&](const SceneNode* node, std::size_t depth, std::size_t entries) {
         transforms.resize(depth + 1);
         scaled.resize(depth + 1);
         transforms[depth] = multiplyMatrices(depth == 0 ? parent : transforms[depth - 1], node->local_);
@@ -230,47 +264,38 @@ void SceneNode::draw(const std::vector<SceneMaterial>& materials, const Matrix& 
     });
 }
 
-std::int64_t SceneNode::drawnTriangles(std::int64_t& budget) const
+std::int64_t SceneNode::drawnTriangles(std::int64_t& steps) const
 {
     std::int64_t triangles = 0;
-    walk(budget, nullptr, [&](const SceneNode* node, std::size_t, std::size_t entries) {
+    StepSpend spend{steps};
+    walk(spend, nullptr, [&](const SceneNode* node, std::size_t, std::size_t entries) {
         for (std::size_t i = 0; i < entries; ++i)
             if (node->shapes_[i].shape) triangles += node->shapes_[i].shape->cornerCount() / 3;
     });
     return triangles;
 }
 
-const SceneNode* SceneNode::expansionCut(std::int64_t& budget) const
+std::int64_t SceneNode::measure(const WalkCost& cost, std::int64_t& budget, const SceneNode** cut) const
 {
-    const SceneNode* cut = nullptr;
-    walk(budget, &cut, [](const SceneNode*, std::size_t, std::size_t) {});
-    return cut;
+    CostSpend spend{cost, budget};
+    walk(spend, cut, [](const SceneNode*, std::size_t, std::size_t) {});
+    return spend.steps;
 }
 
-std::size_t SceneNode::entriesWithin(std::int64_t& budget) const
+std::size_t SceneNode::entriesWithin(std::int64_t& steps) const
 {
-    if (budget < kNodeCost) {
-        budget = -1;
-        return 0;
-    }
-    budget -= kNodeCost;
     std::size_t entries = 0;
-    for (const ShapeEntry& entry : shapes_) {
-        const std::int64_t cost = entry.shape ? kShapeEntryCost + entry.shape->cornerCount() / 3 : 0;
-        if (cost > budget) {
-            budget = -1;
-            return entries;
-        }
-        budget -= cost;
-        ++entries;
-    }
+    if (!takeStep(steps)) return entries;
+    while (entries < shapes_.size() && takeStep(steps)) ++entries;
     return entries;
 }
 
-std::int64_t SceneNode::enterCost() const
+bool SceneNode::takeStep(std::int64_t& steps)
 {
-    std::int64_t cost = kNodeCost;
-    for (const ShapeEntry& entry : shapes_)
-        if (entry.shape) cost += kShapeEntryCost + entry.shape->cornerCount() / 3;
-    return cost;
+    if (steps < 1) {
+        steps = -1;
+        return false;
+    }
+    --steps;
+    return true;
 }

@@ -495,7 +495,7 @@ TEST(ColladaLoader, NestedInstancingIsBoundOnceAndItsExpansionCapped)
         const char* cutAt;  // null: no limit reached
     } cases[] = {
         {"ten levels, 1023 nodes drawn", 10, true, nullptr},
-        {"forty empty levels", 40, false, "n3"},
+        {"forty empty levels", 40, false, "n2"},
         {"eighteen levels over one triangle", 18, true, "n1"},
     };
     for (const auto& c : cases) {
@@ -542,11 +542,12 @@ TEST(ColladaLoader, InstancesSpendTheirTrianglesOnTheBudget)
     // scene places 40 times in each of 40 nodes: 1.6 billion triangles asked
     // for by a document of a few hundred lines. The library node alone is
     // beyond the budget: drawing ends inside it, with the entries that fit.
+    // The triangles are slivers, so that what they cover costs little.
     constexpr int kTriangles = 5000;
     std::string corners;
     for (int i = 0; i < kTriangles; ++i) corners += "0 0 0 1 0 1 2 0 2 ";
     const std::string wide = geometry(
-        "wide", floatArray("wide-pos", 9, "0 0 0 100 0 0 0 100 0") + floatArray("wide-nor", 3, "0 0 1") +
+        "wide", floatArray("wide-pos", 9, "0 0 0 100 0 0 0 0.01 0") + floatArray("wide-nor", 3, "0 0 1") +
                     floatArray("wide-uv", 6, "0 0 1 0 0 1") +
                     triangles("material=\"Red\"", kTriangles, {{"VERTEX", 0}, {"NORMAL", 1}, {"TEXCOORD", 2}},
                               corners));
