@@ -185,8 +185,10 @@ void ColladaLoader::readDocumentSettings()
 {
     bool upAxisRead = false;
     bool unitRead = false;
+    bool held = false;  // the current element is still to be handled
     reader_->rewind();
-    while (reader_->nextElement()) {
+    while (held || reader_->nextElement()) {
+        held = false;
         if (isElement("instance_material", true)) {
             if (reader_->attribute("symbol") && reader_->attribute("target"))
                 binding_.addInstanceMaterial(attributeText("symbol"), attributeText("target"));
@@ -200,7 +202,7 @@ void ColladaLoader::readDocumentSettings()
         } else if (isElement("skin", true) || isElement("morph", true)) {
             if (reader_->attribute("source")) controllers_.source(attributeText("source"));
         } else if (isElement("bind_shape_matrix", true)) {
-            readMatrix();
+            held = readMatrix();
             controllers_.bindShapeMatrix(matrix_);
         } else if (isElement("up_axis", true) && !upAxisRead) {
             splitNumbers(reader_->textView());  // the word, without its blanks
@@ -508,7 +510,9 @@ void ColladaLoader::readNode(SceneNode& top)
     collada::TransformStack open;
     open.push(top);
     std::vector<std::unique_ptr<SceneNode>> refused;
-    while (!open.empty() && reader_->nextElement()) {
+    bool held = false;  // the current element is still to be handled
+    while (!open.empty() && (held || reader_->nextElement())) {
+        held = false;
         SceneNode& node = open.top();
         if (isElement("node", false)) {
             endShapeInstance();
@@ -516,7 +520,12 @@ void ColladaLoader::readNode(SceneNode& top)
         } else if (isElement("instance_geometry", true)) {
             beginShapeInstance(node, model_->findShapeByUrl(attributeText("url")), nullptr);
         } else if (isElement("instance_controller", true)) {
-            const collada::Controllers::Resolved controller = controllers_.resolve(attributeText("url"));
+            const collada::Controllers::Resolved controller = controllers_.resolve(
+                attributeText("url"), [&](const std::string& id) { return model_->findShapeByUrl(id) != nullptr; });
+            if (controller.problem != collada::Controllers::Problem::None &&
+                controllers_.firstReport(controller.controllerId))
+                ErrorLog::instance().addError(2, collada::Controllers::message(controller.problem),
+                                              controller.controllerId);
             SceneShape* shape = controller.geometryId.empty() ? nullptr : model_->findShapeByUrl(controller.geometryId);
             beginShapeInstance(node, shape, &controller);
         } else if (isElement("instance_material", true)) {
@@ -539,7 +548,7 @@ void ColladaLoader::readNode(SceneNode& top)
             if (!node.addChild(child)) refused.push_back(std::move(child));
             open.push(*raw);
         } else if (reader_->isOpen()) {
-            readTransform(open);
+            held = readTransform(open);
         }
     }
     endShapeInstance();
@@ -582,42 +591,52 @@ void ColladaLoader::endShapeInstance()
     openInstance_ = OpenInstance{};
 }
 
-void ColladaLoader::readTransform(collada::TransformStack& open)
+bool ColladaLoader::readTransform(collada::TransformStack& open)
 {
     using collada::TransformKind;
     const TransformKind kind = collada::transformKind(reader_->tagName());
-    if (kind == TransformKind::None) return;
+    if (kind == TransformKind::None) return false;
     if (kind == TransformKind::Unsupported) {
         if (open.firstUnsupported()) ErrorLog::instance().addError(3, "Transform unsupported", open.top().name());
-        return;
+        return false;
     }
     if (kind == TransformKind::Matrix) {
-        readMatrix();
+        const bool held = readMatrix();
         open.compose(collada::fromRowOrder(matrix_.data()));
-        return;
+        return held;
     }
     // Translate, rotate and scale have their numbers on the tag's line; one
     // without all of them changes nothing.
     const int needed = kind == TransformKind::Rotate ? 4 : 3;
-    if (splitNumbers(reader_->textView()) < needed) return;
+    if (splitNumbers(reader_->textView()) < needed) return false;
     const double a = numberAsDouble(0), b = numberAsDouble(1), c = numberAsDouble(2);
     if (kind == TransformKind::Translate) open.compose(collada::translation(a, b, c));
     else if (kind == TransformKind::Scale) open.compose(collada::scaling(a, b, c));
     else open.compose(collada::rotation(a, b, c, numberAsDouble(3)));
+    return false;
 }
 
-void ColladaLoader::readMatrix()
+bool ColladaLoader::readMatrix()
 {
     matrix_.fill(0.0);
     if (splitNumbers(reader_->textView()) > 0) {
         // All sixteen numbers on the tag's own line.
         for (int i = 0; i < 16; ++i) matrix_[i] = numberAsDouble(i);
-    } else {
-        // One row per line; a closing tag ends a short matrix early.
-        for (int row = 0; row < 4; ++row) {
-            if (!reader_->nextElement() || isElement("matrix", false)) break;
-            splitNumbers(reader_->textView());
-            for (int column = 0; column < 4; ++column) matrix_[4 * row + column] = numberAsDouble(column);
-        }
+        return false;
     }
+    // The text lines that follow, up to the end tag: each gives as many
+    // rows as it holds fours of numbers, at least one (a short row is filled
+    // with zeros), so that one row a line and all sixteen on the next line
+    // read alike. A tag ends a short matrix early; any other than its own
+    // end tag is left to the caller.
+    const std::string name(reader_->tagName());
+    for (int row = 0; row < 4;) {
+        if (!reader_->nextElement()) return false;
+        if (reader_->tagName() != "value") return !isElement(name, false);
+        const int count = splitNumbers(reader_->textView());
+        const int rows = std::max(1, std::min(count / 4, 4 - row));
+        for (int r = 0; r < rows; ++r, ++row)
+            for (int column = 0; column < 4; ++column) matrix_[4 * row + column] = numberAsDouble(4 * r + column);
+    }
+    return false;
 }

@@ -117,11 +117,14 @@ private:
     // Reads the node's elements up to its closing tag, nested nodes included.
     void readNode(SceneNode& node);
     // A transform element of the innermost node: composed into its local
-    // transform, or reported once when it cannot be.
-    void readTransform(collada::TransformStack& open);
-    // The 16 numbers of a "matrix" element, in row order, into the matrix
-    // work area.
-    void readMatrix();
+    // transform, or reported once when it cannot be. True when it stopped on
+    // an element of its parent's (see readMatrix), still the current one.
+    bool readTransform(collada::TransformStack& open);
+    // The 16 numbers of a matrix element ("matrix", "bind_shape_matrix"), in
+    // row order, into the matrix work area: on the tag's line, or on the
+    // text lines after it. True when it stopped on a tag other than its end
+    // tag, which the caller then handles as the current element.
+    bool readMatrix();
     // The counting pass's part of a mesh's sources, "vertices" and
     // accessors; true when the element was one of them.
     bool gatherSource(collada::MeshSources& mesh);

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace collada {
@@ -15,6 +17,17 @@ class Controllers {
 public:
     // Deepest chain of controllers followed (a skin over a morph is two).
     static constexpr int kMaxChain = 16;
+
+    // Why a chain gives nothing to draw.
+    enum class Problem {
+        None,
+        NotFound,        // the url names no controller
+        Circular,        // the chain comes back to a controller it passed
+        TooLong,         // more than kMaxChain controllers
+        SourceNotFound,  // it ends on an id that names no geometry
+    };
+    // The error log's message for the problem; empty for None.
+    static const char* message(Problem problem);
 
     void reset();
     // Read in document order: a "controller" with its id, the "source" of
@@ -26,16 +39,23 @@ public:
     void end();
 
     struct Resolved {
-        std::string geometryId;  // empty when the chain leads nowhere
+        std::string controllerId;  // the one the url names
+        std::string geometryId;    // empty when the chain leads nowhere
         bool transformed = false;
         std::array<double, 16> transform{};  // OpenGL column order
+        Problem problem = Problem::None;
     };
     // What an "instance_controller" with this url draws: the geometry at the
     // end of its chain of controllers (a skin over a morph is followed to
-    // the morph's base geometry), under the bind shape matrices met on the
-    // way. An empty geometry id when the url names no controller, or the
-    // chain is longer than kMaxChain or closes on itself.
-    Resolved resolve(const std::string& url) const;
+    // the morph's base geometry; up to kMaxChain controllers), under the
+    // bind shape matrices met on the way. `isGeometry` tells whether an id
+    // names a geometry that can be drawn. An empty geometry id, with the
+    // problem, when the url names no controller, the chain closes on
+    // itself, is longer than kMaxChain or ends on an id that is no geometry.
+    Resolved resolve(const std::string& url, const std::function<bool(const std::string&)>& isGeometry) const;
+    // True the first time since reset for this controller: its problem is
+    // then reported, once however many instances name it.
+    bool firstReport(const std::string& controllerId);
 
 private:
     struct Controller {
@@ -44,6 +64,7 @@ private:
         std::array<double, 16> bindShape{};  // column order
     };
     std::map<std::string, Controller> controllers_;
+    std::set<std::string> reported_;
     std::string current_;
     bool open_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/Utf8.h"
+
 FileKind recentKindFor(FileKind stored, const std::string& path)
 {
     const FileKind byExtension = fileKindForPath(path);
@@ -30,6 +32,51 @@ std::vector<std::size_t> characterStarts(const std::string& text)
     return starts;
 }
 
+// Marks the kind of a line whose path is escaped.
+constexpr char kEscapedMark = '%';
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string escapeBytes(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : path) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || byte < 0x20 || byte == 0x7F || c == '%') {
+            text += '%';
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0x0F];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// A '%' without two hex digits after it stands for itself.
+std::string unescapeBytes(const std::string& text)
+{
+    std::string path;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        if (low < 0) {
+            path += text[i];
+            continue;
+        }
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return path;
+}
+
 }  // namespace
 
 std::string shortenMiddle(const std::string& path, std::size_t maxChars)
@@ -54,7 +101,7 @@ std::string shortenMiddle(const std::string& path, std::size_t maxChars)
 
 void RecentFiles::add(const OpenRequest& request)
 {
-    if (request.path.empty() || request.kind == FileKind::Unknown) return;
+    if (request.path.empty() || request.path.size() > kMaxPathBytes || request.kind == FileKind::Unknown) return;
     remove(request.path);
     entries_.insert(entries_.begin(), request);
     if (entries_.size() > kCapacity) entries_.resize(kCapacity);
@@ -70,8 +117,11 @@ void RecentFiles::remove(const std::string& path)
 std::vector<std::string> RecentFiles::toLines() const
 {
     std::vector<std::string> lines;
-    for (const OpenRequest& entry : entries_)
-        lines.push_back(std::string(fileKindName(entry.kind)) + "\t" + entry.path);
+    for (const OpenRequest& entry : entries_) {
+        const std::string kind = fileKindName(entry.kind);
+        if (isValidUtf8(entry.path)) lines.push_back(kind + "\t" + entry.path);
+        else lines.push_back(kind + kEscapedMark + "\t" + escapeBytes(entry.path));
+    }
     return lines;
 }
 
@@ -80,9 +130,15 @@ void RecentFiles::fromLines(const std::vector<std::string>& lines)
     entries_.clear();
     // Added oldest first, so that the first line ends up first again.
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (line->size() > kMaxLineBytes) continue;
         const std::size_t tab = line->find('\t');
         if (tab == std::string::npos) continue;
-        const std::string path = line->substr(tab + 1);
-        add({recentKindFor(fileKindFromName(line->substr(0, tab)), path), path});
+        std::string kind = line->substr(0, tab);
+        std::string path = line->substr(tab + 1);
+        if (!kind.empty() && kind.back() == kEscapedMark) {
+            kind.pop_back();
+            path = unescapeBytes(path);
+        }
+        add({recentKindFor(fileKindFromName(kind), path), path});
     }
 }

@@ -48,6 +48,8 @@ struct MapOption {
     int max;
 };
 
+constexpr std::string_view kNewMaterial = "newmtl";
+
 constexpr MapOption kMapOptions[] = {
     {"-blendu", 1, 1}, {"-blendv", 1, 1}, {"-boost", 1, 1}, {"-mm", 2, 2},   {"-o", 1, 3},
     {"-s", 1, 3},      {"-t", 1, 3},      {"-texres", 1, 1}, {"-clamp", 1, 1}, {"-bm", 1, 1},
@@ -138,10 +140,13 @@ namespace {
 void parseLibrary(ObjModel* model, ObjSource& source, const std::string& fileName)
 {
     const std::string libraryDirectory = glmModelDirectory(fileName);
+    // Only newmtl makes a material: any other word that begins with 'n' is
+    // passed over like an unknown keyword, so that a file of such lines
+    // cannot ask for a material per line.
     std::size_t count = 1;
     std::string_view token;
     while (source.readToken(token)) {
-        if (token[0] == 'n') {
+        if (token == kNewMaterial) {
             source.readRestOfLine();
             ++count;
         } else {
@@ -160,6 +165,10 @@ void parseLibrary(ObjModel* model, ObjSource& source, const std::string& fileNam
         ObjMaterial& material = model->materials[m];
         switch (token[0]) {
         case 'n':
+            if (token != kNewMaterial) {
+                source.skipRestOfLine();
+                break;
+            }
             // Both passes see the same tokens, so m stays below count.
             m = std::min(m + 1, count - 1);
             model->materials[m].name = std::string(objFirstWord(source.readRestOfLine()));

@@ -1,8 +1,11 @@
 #include "ui/LoadReport.h"
 
 #include "base/ErrorLog.h"
+#include "base/Utf8.h"
 
-std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPath, const std::string& failure)
+namespace {
+
+std::string reportOf(const OpenRequest& lastLoad, const std::string& logPath, const std::string& failure)
 {
     if (lastLoad.path.empty()) return "Nothing has been loaded yet.\nLog: " + logPath + "\n";
     std::string text = "File: " + lastLoad.path + "\nLog:  " + logPath + "\n\n";
@@ -22,4 +25,13 @@ std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPa
         text += "\n";
     }
     return text;
+}
+
+}  // namespace
+
+std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPath, const std::string& failure)
+{
+    // Paths, ids and texts of the document may be cut inside a character
+    // (an entry holds 255 bytes) or be in another encoding.
+    return validUtf8(reportOf(lastLoad, logPath, failure));
 }

@@ -6,7 +6,8 @@
 
 #include "core/CommandLine.h"
 
-// The report's text (UTF-8): the file's full path, the log file's full path,
+// The report's text, valid UTF-8 whatever bytes the paths and entries hold
+// (see validUtf8): the file's full path, the log file's full path,
 // then for a document that was not loaded why (`failure`, the renderer's
 // lastLoadFailure), and the entries of its errors report, one a line
 // ("level N  MESSAGE  NAME"), or that there were none; for any other kind

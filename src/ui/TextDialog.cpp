@@ -9,17 +9,19 @@
 #include <cstdio>
 
 #include "ui/MessageTrace.h"
+#include "ui/WxText.h"
 
 void showTextDialog(wxWindow* parent, const std::string& title, const std::string& text)
 {
+    const wxString shown = wxText(text);
     if (tracingMessages())
-        std::fprintf(stderr, "dialog [%s] %s\n", title.c_str(), text.c_str());
+        std::fprintf(stderr, "dialog [%s] %s\n", title.c_str(), shownText(shown).c_str());
 
-    wxDialog dialog(parent, wxID_ANY, wxString::FromUTF8(title.c_str()), wxDefaultPosition, wxDefaultSize,
+    wxDialog dialog(parent, wxID_ANY, wxText(title), wxDefaultPosition, wxDefaultSize,
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     // A text longer than a small screen scrolls inside a field of its own; a
     // fixed-width font keeps columns aligned.
-    auto* field = new wxTextCtrl(&dialog, wxID_ANY, wxString::FromUTF8(text.c_str()), wxDefaultPosition,
+    auto* field = new wxTextCtrl(&dialog, wxID_ANY, shown, wxDefaultPosition,
                                  wxSize(560, 420), wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
     field->SetFont(wxFont(wxFontInfo().Family(wxFONTFAMILY_TELETYPE)));
     // The text opens at its top, not where setting it left the cursor.

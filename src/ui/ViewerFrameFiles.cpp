@@ -12,8 +12,12 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <wx/app.h>
 #include <wx/config.h>
 #include <wx/dnd.h>
+#include <wx/fileconf.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/progdlg.h>
@@ -27,6 +31,7 @@
 #include "platform/Platform.h"
 #include "ui/MessageTrace.h"
 #include "ui/ViewerCanvas.h"
+#include "ui/WxText.h"
 
 namespace {
 
@@ -50,6 +55,42 @@ constexpr std::size_t kRecentLabelChars = 70;
 std::string toPath(const wxString& path)
 {
     return std::string(path.utf8_str());
+}
+
+// The toolkit reads its settings file whole, at some 24 bytes of memory a
+// byte, before a value can be looked at: lines longer than any the viewer
+// writes (a recent entry with every byte escaped, and the toolkit's own
+// escapes) are taken out of a large file first. The file is the viewer's
+// own, and the toolkit writes it back whole at the next save anyway.
+void dropOverlongSettings()
+{
+    constexpr off_t kCheckedSize = 1 << 20;
+    constexpr std::size_t kMaxLine = 2 * RecentFiles::kMaxLineBytes + 64;
+    const std::string path = toPath(wxFileConfig::GetLocalFileName(wxTheApp->GetAppName()));
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= kCheckedSize) return;
+    std::string text;
+    if (!readTextFile(path, text)) return;
+    std::string kept;
+    std::size_t dropped = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t newline = text.find('\n', start);
+        const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
+        if (end - start <= kMaxLine) kept.append(text, start, end - start);
+        else ++dropped;
+        start = end;
+    }
+    if (dropped == 0) return;
+    const std::string temporary = path + ".new";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return;
+    const bool written = std::fwrite(kept.data(), 1, kept.size(), file) == kept.size();
+    if (std::fclose(file) == 0 && written && std::rename(temporary.c_str(), path.c_str()) == 0) {
+        std::fprintf(stderr, "viewer: %s: %zu settings line(s) longer than %zu bytes dropped\n", path.c_str(), dropped,
+                     kMaxLine);
+    } else {
+        std::remove(temporary.c_str());
+    }
 }
 
 // Files dropped on the window open by the command line's rules.
@@ -104,7 +145,7 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     // The dialog or the old picture must not stay on screen while it loads.
     canvas_->drawNow();
     wxBusyCursor busy;
-    SetStatusText("Loading " + wxString::FromUTF8(request.path.c_str()) + " ...", 1);
+    SetStatusText(wxText("Loading " + request.path + " ..."), 1);
     shownSummary_ = "\x01";  // the summary comes back after the load
     if (GetStatusBar()) GetStatusBar()->Update();
     // A load that runs longer than half a second shows how far it got.
@@ -118,9 +159,9 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
         lastUpdate = now;
         const int permille = static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total);
         if (!progress) {
-            if (tracingMessages()) std::fprintf(stderr, "dialog [Loading] %s\n", request.path.c_str());
-            progress = std::make_unique<wxProgressDialog>(
-                "Loading", wxString::FromUTF8(request.path.c_str()), 1000, this, wxPD_APP_MODAL | wxPD_SMOOTH);
+            const wxString shown = wxText(request.path);
+            if (tracingMessages()) std::fprintf(stderr, "dialog [Loading] %s\n", shownText(shown).c_str());
+            progress = std::make_unique<wxProgressDialog>("Loading", shown, 1000, this, wxPD_APP_MODAL | wxPD_SMOOTH);
         }
         progress->Update(std::min(permille, 999));
     });
@@ -174,12 +215,20 @@ void ViewerFrame::openChosen(const wxString& path, FileKind kind)
 void ViewerFrame::attachRecentMenu(wxMenu* menu)
 {
     recentMenu_ = menu;
+    dropOverlongSettings();  // before the toolkit reads the file
     // The list keeps each file's kind beside the toolkit's history of paths.
     wxConfigBase* config = wxConfigBase::Get();
+    // A path is read back as it was written: "$NAME" in a file name is no
+    // variable to expand.
+    config->SetExpandEnvVars(false);
     std::vector<std::string> lines;
     wxString line;
     for (int i = 1; i <= static_cast<int>(RecentFiles::kCapacity); ++i) {
-        if (!config->Read(wxString::Format("RecentKinds/File%d", i), &line)) break;
+        // A number may be missing: its line was dropped from the file.
+        if (!config->Read(wxString::Format("RecentKinds/File%d", i), &line)) continue;
+        // Too long for any path (at least as many bytes as characters): not
+        // worth converting, fromLines would drop it.
+        if (line.length() > RecentFiles::kMaxLineBytes) continue;
         lines.push_back(toPath(line));
     }
     recent_.fromLines(lines);
@@ -191,13 +240,16 @@ void ViewerFrame::refreshRecentMenu()
     if (!recentMenu_) return;
     while (recentMenu_->GetMenuItemCount() > 0) recentMenu_->Destroy(recentMenu_->FindItemByPosition(0));
     // Each entry by its full path, shortened in the middle when long; "&"
-    // in a path is doubled, or it would mark a mnemonic.
+    // in a path is doubled, or it would mark a mnemonic. A name that is not
+    // UTF-8 shows U+FFFD for its other bytes (the entry keeps them).
     const std::vector<OpenRequest>& entries = recent_.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        wxString label = wxString::FromUTF8(shortenMiddle(entries[i].path, kRecentLabelChars).c_str());
+        const std::string path = validUtf8(entries[i].path);
+        wxString label = wxText(shortenMiddle(path, kRecentLabelChars));
         label.Replace("&", "&&");
-        recentMenu_->Append(wxID_FILE1 + static_cast<int>(i), wxString::Format("&%d %s", static_cast<int>(i + 1), label),
-                            wxString::FromUTF8(entries[i].path.c_str()));
+        label = wxString::Format("&%d %s", static_cast<int>(i + 1), label);
+        recentMenu_->Append(wxID_FILE1 + static_cast<int>(i), label, wxText(path));
+        if (tracingMessages()) std::fprintf(stderr, "recent %zu: %s\n", i + 1, shownText(label).c_str());
     }
 }
 
@@ -207,9 +259,8 @@ void ViewerFrame::saveRecentFiles()
     if (!config) return;
     config->DeleteGroup("RecentKinds");
     const std::vector<std::string> lines = recent_.toLines();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        config->Write(wxString::Format("RecentKinds/File%d", static_cast<int>(i + 1)),
-                      wxString::FromUTF8(lines[i].c_str()));
+    for (std::size_t i = 0; i < lines.size(); ++i)  // valid UTF-8 each
+        config->Write(wxString::Format("RecentKinds/File%d", static_cast<int>(i + 1)), wxText(lines[i]));
     // The toolkit's own history list of older versions: the kinds' list
     // above is the one read back.
     config->DeleteGroup("RecentFiles");

@@ -11,6 +11,7 @@
 #include "render/Renderer.h"
 #include "ui/MessageTrace.h"
 #include "ui/ViewerCanvas.h"
+#include "ui/WxText.h"
 
 namespace {
 
@@ -32,8 +33,9 @@ void ViewerFrame::updateStatus()
     const Renderer* renderer = viewer.renderer();
     if (viewer.statusSerial() != shownStatusSerial_) {
         shownStatusSerial_ = viewer.statusSerial();
-        SetStatusText(wxString::FromUTF8(viewer.statusText().c_str()), 0);
-        if (tracingMessages()) std::fprintf(stderr, "status 0: %s\n", viewer.statusText().c_str());
+        const wxString statistics = wxText(viewer.statusText());
+        SetStatusText(statistics, 0);
+        if (tracingMessages()) std::fprintf(stderr, "status 0: %s\n", shownText(statistics).c_str());
         // Looked at with the statistics (every 30 frames, and when the loop
         // goes idle), not every frame: it walks everything loaded.
         outOfSight_ = renderer && !renderer->loading() &&
@@ -48,7 +50,7 @@ void ViewerFrame::updateStatus()
     const std::string mode = canvas_->examineMode() ? "examine (E: fly)" : "fly (E: examine)";
     if (mode != shownMode_) {
         shownMode_ = mode;
-        SetStatusText(wxString::FromUTF8(mode.c_str()), 2);
+        SetStatusText(wxText(mode), 2);
         if (tracingMessages()) std::fprintf(stderr, "status 2: %s\n", mode.c_str());
     }
     if (!notice_.empty() && static_cast<int>(platform::tick() - noticeUntil_) > 0) {
@@ -57,15 +59,16 @@ void ViewerFrame::updateStatus()
     }
     if (notice_.empty() && summary != shownSummary_) {
         shownSummary_ = summary;
-        SetStatusText(wxString::FromUTF8(summary.c_str()), 1);
-        if (tracingMessages()) std::fprintf(stderr, "status 1: %s\n", summary.c_str());
+        const wxString shown = wxText(summary);
+        SetStatusText(shown, 1);
+        if (tracingMessages()) std::fprintf(stderr, "status 1: %s\n", shownText(shown).c_str());
     }
 }
 
 void ViewerFrame::showNotice(const std::string& text)
 {
-    notice_ = wxString::FromUTF8(text.c_str());
+    notice_ = wxText(text);
     noticeUntil_ = platform::tick() + kNoticeMs;
     SetStatusText(notice_, 1);
-    if (tracingMessages()) std::fprintf(stderr, "status 1: %s\n", text.c_str());
+    if (tracingMessages()) std::fprintf(stderr, "status 1: %s\n", shownText(notice_).c_str());
 }

@@ -9,6 +9,7 @@
 #include "ui/MessageTrace.h"
 #include "ui/StartupTrace.h"
 #include "ui/ViewerCanvas.h"
+#include "ui/WxText.h"
 
 void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint,
                              std::function<void()> closed)
@@ -17,8 +18,10 @@ void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint,
     // variable set, every box's caption and text also go to standard error.
     const bool trace = tracingMessages();
     platform::setMessageHandler([mainFrame, trace, repaint, closed](const platform::Message& message) {
+        const wxString text = wxText(message.text);
+        const wxString caption = wxText(message.caption);
         if (trace)
-            std::fprintf(stderr, "message box [%s] %s\n", message.caption.c_str(), message.text.c_str());
+            std::fprintf(stderr, "message box [%s] %s\n", shownText(caption).c_str(), shownText(text).c_str());
         wxWindow* owner = nullptr;
         switch (message.owner) {
         case platform::MessageOwner::Focus: owner = wxWindow::FindFocus(); break;
@@ -30,8 +33,7 @@ void installWxMessageHandler(wxFrame* mainFrame, std::function<void()> repaint,
         if (message.icon == platform::MessageIcon::Warning) icon = wxICON_WARNING;
         if (repaint) repaint();
         ViewerCanvas::setModal(true);
-        wxMessageBox(wxString::FromUTF8(message.text.c_str()),
-                     wxString::FromUTF8(message.caption.c_str()), wxOK | icon, owner);
+        wxMessageBox(text, caption, wxOK | icon, owner);
         ViewerCanvas::setModal(false);
         if (closed) closed();
     });

@@ -302,6 +302,39 @@ TEST(ColladaFormsDraw, EachInstanceDrawsInItsOwnColoursAndSkinsInTheirBindPose)
     }
 }
 
+// A bind shape matrix whose numbers start on the line after its tag, all
+// sixteen on one line or a row a line, moves its skin as one on the tag's
+// line does (it was read as one row and zeros, and nothing was drawn).
+TEST(ColladaFormsDraw, BindShapeMatricesOnTheNextLinesMoveTheirSkins)
+{
+    const std::string in = "          ";
+    const struct {
+        const char* name;
+        std::string numbers;
+    } layouts[] = {
+        {"all on the next line", in + "1 0 0 -50 0 1 0 70 0 0 1 0 0 0 0 1\n"},
+        {"a row a line", in + "1 0 0 -50\n" + in + "0 1 0 70\n" + in + "0 0 1 0\n" + in + "0 0 0 1\n"},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const std::string controller = "    <controller id=\"skin\">\n      <skin source=\"#quad\">\n"
+                                       "        <bind_shape_matrix>\n" + layout.numbers +
+                                       "        </bind_shape_matrix>\n      </skin>\n    </controller>\n";
+        SceneModel& model = load(document(
+            colourLooks({{"green-id", "0 1 0 1"}}) + colladaLibrary("geometries", sourcedSquare("quad", "paint")) +
+            colladaLibrary("controllers", controller) +
+            sceneOf("      <node id=\"skinned\">\n" + instanceOf("instance_controller", "skin", "paint", "green-id") +
+                    "      </node>\n")));
+        EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+        EXPECT_EQ(model.drawnTriangles(), 2);
+        const Pixels pixels = render(model);
+        const Rgb moved = at(pixels, -0.3, 0.9);
+        const Rgb unmoved = at(pixels, 0.05, 0.6);
+        EXPECT_TRUE(test::near(moved, {0, 255, 0}, 2)) << rgbText(moved);
+        EXPECT_TRUE(test::near(unmoved, {0, 0, 0}, 2)) << rgbText(unmoved);
+    }
+}
+
 // A node scaled by 0.001 over a geometry a thousand times larger is lit as
 // the same square at unit scale; its normals are not scaled up to white.
 TEST(ColladaFormsDraw, ScaledNodesAreLitLikeUnscaledOnes)

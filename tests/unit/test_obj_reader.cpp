@@ -12,9 +12,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Bounded.h"
 #include "TestSupport.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
+#include "obj/ObjReaderOptimized.h"
+#include "visibility/Octree.h"
 
 namespace {
 
@@ -523,6 +526,65 @@ TEST(MtlReader, ManyLibraryLinesReadLikeOne)
     ASSERT_EQ(self.model->materials.size(), 2u);
     EXPECT_EQ(self.model->materials[1].name, "fromSelf");
     EXPECT_EQ(glmGroupByName(self.model.get(), "fromSelf")->material, 1u);
+}
+
+// Only newmtl makes a material: other words beginning with 'n' are passed
+// over, and the keywords after them still set the material before them.
+TEST(MtlReader, OnlyNewmtlMakesAMaterial)
+{
+    struct Case {
+        const char* name;
+        std::string library;
+        std::vector<std::string> materials;
+        float lastRed;  // diffuse red of the last material
+    };
+    const std::vector<Case> cases = {
+        {"words beginning with n", "n\nnx y\nnewmtlx a\nnewmtl a\nKd 1 0 0\nn\nnote 0 0 1\n", {"default", "a"}, 1.0f},
+        {"a keyword after them", "newmtl a\nn b\nKd 0.5 0 0\n", {"default", "a"}, 0.5f},
+        {"only such words", "n\nn\nnn\nKd 0.25 0 0\n", {"default"}, 0.25f},
+        {"newmtl among them", "nm\nnewmtl a\nn\nnewmtl b\nnewmtl\n", {"default", "a", "b", ""}, 0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile("nwords.mtl", c.library);
+        Read r = readText("mtllib nwords.mtl\nv 0 0 0\nf 1 1 1\n");
+        ASSERT_TRUE(r.model);
+        std::vector<std::string> names;
+        for (const ObjMaterial& m : r.model->materials) names.push_back(m.name);
+        EXPECT_EQ(names, c.materials);
+        EXPECT_EQ(r.model->materialCount, c.materials.size());
+        EXPECT_FLOAT_EQ(r.model->materials.back().diffuse[0], c.lastRed);
+    }
+}
+
+// 20 MB of lines that each begin with 'n' once made ten million materials
+// (1.3 GB). Now the library costs about its own size, in a child whose
+// memory is limited, through both readers.
+TEST(MtlReader, ALibraryOfNLinesTakesMemoryInProportion)
+{
+    std::string library;
+    library.reserve(20000000);
+    while (library.size() < 20000000) library += "n\n";
+    test::writeFile("nlines.mtl", library);
+    std::string().swap(library);
+    const std::string path = test::writeFile("nlines.obj", "mtllib nlines.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    for (const bool octree : {false, true}) {
+        SCOPED_TRACE(octree ? "octree reader" : "plain reader");
+        const test::BoundedRun run = test::runBounded(
+            [&] {
+                Octree tree;
+                ModelPtr model;
+                test::captureOutput(
+                    [&] { model.reset(octree ? glmReadOBJOptimized(path, tree) : glmReadOBJNotOptimized(path)); });
+                if (!model) return 1;
+                return model->materials.size() == 1 && model->materialCount == 1 ? 0 : 2;
+            },
+            std::size_t(160) << 20, 30);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.code, 0);
+        // Also where the address space cannot be limited (AddressSanitizer).
+        EXPECT_LT(run.peakGrowthKb, 160 * 1024);
+    }
 }
 
 TEST(ObjModel, HelpersFindGroupsMaterialsAndDirectories)
