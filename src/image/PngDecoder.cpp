@@ -1,6 +1,7 @@
 #include "image/PngDecoder.h"
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <png.h>
 #include <vector>
@@ -38,7 +39,12 @@ void readBytes(png_structp png, png_bytep out, png_size_t length)
     png_longjmp(png, 1);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
+// A warning (a damaged colour profile, say) does not stop the decode; it is
+// said on the standard error, where the toolkit's decoder used to say it.
+void reportWarning(png_structp, png_const_charp message)
+{
+    std::fprintf(stderr, "PNG warning: %s\n", message ? message : "");
+}
 
 // The whole decode, between one setjmp and libpng's errors. Only trivially
 // destructible locals live here; the source holds the rest.
@@ -89,7 +95,7 @@ ImageResult decodePng(const unsigned char* data, std::size_t size, const ImageLi
     source.size = size;
     source.limits = &limits;
     source.image = &image;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, fail, ignoreWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, fail, reportWarning);
     if (!png) return ImageResult::refused(ImageStatus::OutOfMemory, "not enough memory for the decoder");
     png_infop info = png_create_info_struct(png);
     if (!info) {
