@@ -371,11 +371,20 @@ void ColladaLoader::countGeometries()
         shape->setId(geometryId_);
         mesh.plan();
         if (mesh.bySources()) {
-            using collada::Role;
-            shape->addVertexCapacity(mesh.capacity(Role::Position));
-            shape->addNormalCapacity(mesh.capacity(Role::Normal));
-            shape->addTexCoordCapacity(mesh.capacity(Role::TexCoord));
-            shape->addColorCapacity(mesh.capacity(Role::Color));
+            // Each source's numbers kept once; every role reads them through
+            // a view.
+            for (const collada::StoredSource& kept : mesh.storedSources()) shape->addSource(kept.numbers, kept.normalsOnly);
+            for (const collada::SourceUse& use : mesh.uses()) {
+                const collada::MeshSource* source = mesh.source(use.source);
+                const int width = use.role == collada::Role::TexCoord ? 2 : 3;
+                SceneShape::SourceView view;
+                view.source = mesh.storedOfSource(use.source);
+                view.count = use.count;
+                view.start = source->start();
+                view.stride = source->stride(width);
+                view.at = source->components(width);
+                shape->addSourceView(static_cast<SceneShape::Role>(use.role), view);
+            }
             meshes_[model_->shapeCount() - 1] = std::move(mesh);  // cleared at the next geometry
         } else {
             shape->addVertexCapacity(capacity[0]);
@@ -401,10 +410,11 @@ void ColladaLoader::readGeometries()
         const collada::MeshSources* mesh = planned == meshes_.end() ? nullptr : &planned->second;
         primitives.readBy(mesh);
         int arrays = 0;
+        int ordinal = 0;  // of the float arrays, as the counting pass numbered them
         while (reader_->nextElement() && !isElement("geometry", false)) {
             if (isElement("float_array", true) && mesh) {
                 lastArrayId_ = attributeText("id");
-                readSourceArray(*mesh, reader_->textView());
+                readSourceArray(*mesh, ordinal++, reader_->textView());
                 continue;
             }
             if (isElement("float_array", true)) {
@@ -432,10 +442,10 @@ void ColladaLoader::readGeometries()
             if (reader_->attribute("material")) {
                 materialName_ = attributeText("material");
                 material = binding_.bind(*model_, materialName_);
-                currentShape_->beginRun(materialName_);
+                currentShape_->beginRun(materialName_, material);
             } else {
                 ErrorLog::instance().addError(2, "Triangles with no material", lastArrayId_);
-                currentShape_->beginRun("");
+                currentShape_->beginRun("", material);
             }
             primitives.setTexCoordSet(binding_.texCoordSet(model_->materialAt(material).effectReference));
             const collada::PrimitiveReader::CornerSink sink = [&](const collada::PrimitiveCorner& c) {
@@ -448,35 +458,15 @@ void ColladaLoader::readGeometries()
     currentShape_ = nullptr;
 }
 
-void ColladaLoader::readSourceArray(const collada::MeshSources& mesh, std::string_view text)
+void ColladaLoader::readSourceArray(const collada::MeshSources& mesh, int ordinal, std::string_view text)
 {
-    using collada::Role;
-    const std::vector<collada::SourceUse>* uses = mesh.usesOfArray(lastArrayId_);
-    if (!uses) return;
+    // The array is read once, into the one source that holds it, however
+    // many roles read that source and whatever other arrays share its id.
+    const int kept = mesh.storedOfArray(ordinal);
+    if (kept < 0) return;
+    const std::int64_t numbers = mesh.storedSources()[static_cast<std::size_t>(kept)].numbers;
     splitNumbers(text);
-    for (const collada::SourceUse& use : *uses) {
-        const collada::MeshSource* source = mesh.source(use.source);
-        if (!source) continue;
-        const int width = use.role == Role::TexCoord ? 2 : 3;
-        const std::int64_t stride = source->stride(width);
-        const std::int64_t start = source->start();
-        const std::array<int, 4> at = source->components(width);
-        for (std::int64_t i = 0; i < use.count; ++i) {
-            const std::int64_t first = start + i * stride;
-            double v[3] = {0.0, 0.0, 0.0};
-            for (int k = 0; k < width; ++k) v[k] = at[k] < 0 ? 0.0 : numberAsDouble(first + at[k]);
-            switch (use.role) {
-            case Role::Position: currentShape_->addVertex(v[0], v[1], v[2]); break;
-            case Role::Normal: {
-                const double s = SceneShape::kDocumentNormalScale;
-                currentShape_->addNormal(v[0] * s, v[1] * s, v[2] * s);
-                break;
-            }
-            case Role::TexCoord: currentShape_->addTexCoord(v[0], v[1]); break;
-            case Role::Color: currentShape_->addColor(v[0], v[1], v[2]); break;
-            }
-        }
-    }
+    for (std::int64_t i = 0; i < numbers; ++i) currentShape_->addSourceNumber(kept, numberAsDouble(i));
 }
 
 void ColladaLoader::readLibraryNodes()
@@ -576,18 +566,18 @@ void ColladaLoader::beginShapeInstance(SceneNode& node, SceneShape* shape,
 void ColladaLoader::endShapeInstance()
 {
     if (!openInstance_.instance) return;
-    const std::vector<SceneShape::Run>& runs = openInstance_.shape->runs();
-    std::vector<int> materials(runs.size(), -1);
-    bool rebound = false;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        auto symbol = openInstance_.symbols.find(runs[r].symbol);
-        if (symbol == openInstance_.symbols.end()) continue;
-        const int entry = binding_.entryOfMaterialId(*model_, symbol->second);
-        if (entry < 0) continue;
-        materials[r] = entry;
-        rebound = true;
+    // Only the symbols that draw otherwise than the shape's runs do: one
+    // pair each, whatever the number of runs.
+    const SceneShape& shape = *openInstance_.shape;
+    std::vector<RunBinding::Entry> rebound;
+    for (const auto& [symbol, materialId] : openInstance_.symbols) {
+        const int number = shape.symbolOf(symbol);
+        if (number < 0) continue;
+        const int entry = binding_.entryOfMaterialId(*model_, materialId);
+        if (entry < 0 || entry == shape.symbolMaterial(number)) continue;
+        rebound.push_back({number, entry});
     }
-    if (rebound) openInstance_.instance->runMaterials = std::move(materials);
+    openInstance_.instance->runMaterials.assign(std::move(rebound));
     openInstance_ = OpenInstance{};
 }
 

@@ -128,9 +128,9 @@ private:
     // The counting pass's part of a mesh's sources, "vertices" and
     // accessors; true when the element was one of them.
     bool gatherSource(collada::MeshSources& mesh);
-    // The data pass's reading of a float array into the roles the mesh's
-    // plan reads from it.
-    void readSourceArray(const collada::MeshSources& mesh, std::string_view text);
+    // The data pass's reading of the mesh's `ordinal`-th float array into
+    // the source the plan keeps it for.
+    void readSourceArray(const collada::MeshSources& mesh, int ordinal, std::string_view text);
     // An instance of a shape in a node (instance_geometry or
     // instance_controller), with its own material bindings when it has content.
     void beginShapeInstance(SceneNode& node, SceneShape* shape, const collada::Controllers::Resolved* controller);

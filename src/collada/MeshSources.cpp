@@ -1,6 +1,7 @@
 #include "collada/MeshSources.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace collada {
 
@@ -71,7 +72,11 @@ void MeshSources::clear()
     bySources_ = false;
     capacity_ = {};
     uses_.clear();
-    byArray_.clear();
+    for (auto& uses : useOfSource_) uses.clear();
+    stored_.clear();
+    storedOfArray_.clear();
+    storedOfSource_.clear();
+    work_ = 0;
 }
 
 void MeshSources::beginSource(const std::string& id)
@@ -131,8 +136,14 @@ void MeshSources::endVertices()
 
 void MeshSources::input(const InputRef& input)
 {
-    if (inVertices_) vertices_[currentVertices_].inputs.push_back(input);
-    else primitiveInputs_.push_back(input);
+    if (!inVertices_) {
+        primitiveInputs_.push_back(input);
+        return;
+    }
+    Vertices& vertices = vertices_[currentVertices_];
+    const int role = roleOf(input.semantic);
+    if (role >= 0 && vertices.firstOfRole[role] < 0) vertices.firstOfRole[role] = static_cast<int>(vertices.inputs.size());
+    vertices.inputs.push_back(input);
 }
 
 // --- The plan ---
@@ -146,13 +157,12 @@ int MeshSources::roleOf(std::string_view semantic)
     return -1;
 }
 
-const InputRef* MeshSources::verticesInput(const std::string& verticesId, std::string_view semantic) const
+const InputRef* MeshSources::verticesInput(const std::string& verticesId, int role) const
 {
     auto vertices = vertices_.find(verticesId);
     if (vertices == vertices_.end()) return nullptr;
-    for (const InputRef& in : vertices->second.inputs)
-        if (in.semantic == semantic) return &in;
-    return nullptr;
+    const int first = vertices->second.firstOfRole[role];
+    return first < 0 ? nullptr : &vertices->second.inputs[static_cast<std::size_t>(first)];
 }
 
 const MeshSource* MeshSources::source(const std::string& id) const
@@ -163,69 +173,96 @@ const MeshSource* MeshSources::source(const std::string& id) const
 
 void MeshSources::plan()
 {
-    // Every (role, source) pair an input reaches, first-seen order.
-    std::vector<std::pair<int, std::string>> used;
-    auto use = [&](int role, const std::string& id) {
-        if (role < 0 || !source(id)) return;
-        for (const auto& [r, s] : used)
-            if (r == role && s == id) return;
-        used.emplace_back(role, id);
+    // Every (role, source) pair an input reaches, first-seen order. A
+    // "vertices" element gives the same pairs however often it is named.
+    struct Used {
+        int role;
+        const MeshSource* source;
+        const std::string* id;
     };
+    std::vector<Used> used;
+    std::array<std::unordered_set<std::string>, kRoles> seen;
+    auto use = [&](int role, const std::string& id) {
+        ++work_;
+        if (role < 0) return;
+        const MeshSource* s = source(id);
+        if (!s || !seen[role].insert(id).second) return;
+        used.push_back({role, s, &id});
+    };
+    std::unordered_set<std::string> expanded;
     for (const InputRef& in : primitiveInputs_) {
+        ++work_;
         if (in.semantic == "VERTEX") {
             auto vertices = vertices_.find(in.source);
-            if (vertices != vertices_.end()) {
-                for (const InputRef& held : vertices->second.inputs) use(roleOf(held.semantic), held.source);
-                if (const InputRef* position = verticesInput(in.source, "POSITION"); position && source(position->source))
-                    bySources_ = true;
-            }
+            if (vertices == vertices_.end() || !expanded.insert(in.source).second) continue;
+            for (const InputRef& held : vertices->second.inputs) use(roleOf(held.semantic), held.source);
+            const InputRef* position = verticesInput(in.source, static_cast<int>(Role::Position));
+            if (position && source(position->source)) bySources_ = true;
         } else if (in.semantic != "POSITION") {
             use(roleOf(in.semantic), in.source);
         }
     }
     if (!bySources_) return;
 
-    std::stable_sort(used.begin(), used.end(), [this](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        return source(a.second)->arrayOrdinal < source(b.second)->arrayOrdinal;
+    std::stable_sort(used.begin(), used.end(), [](const Used& a, const Used& b) {
+        if (a.role != b.role) return a.role < b.role;
+        return a.source->arrayOrdinal < b.source->arrayOrdinal;
     });
-    for (const auto& [role, id] : used) {
-        const std::int64_t count = source(id)->elements(kWidth[role]);
-        uses_.push_back({static_cast<Role>(role), id, capacity_[role], count});
-        capacity_[role] += count;
+    for (const Used& u : used) {
+        ++work_;
+        const std::int64_t count = u.source->elements(kWidth[u.role]);
+        useOfSource_[u.role].emplace(*u.id, uses_.size());
+        uses_.push_back({static_cast<Role>(u.role), *u.id, capacity_[u.role], count});
+        capacity_[u.role] += count;
     }
-    // Each array's uses in base order within a role: the data pass appends
-    // them as it meets the arrays, in document order.
-    std::vector<const SourceUse*> byOrdinal;
-    for (const SourceUse& u : uses_) byOrdinal.push_back(&u);
-    std::stable_sort(byOrdinal.begin(), byOrdinal.end(), [this](const SourceUse* a, const SourceUse* b) {
-        return source(a->source)->arrayOrdinal < source(b->source)->arrayOrdinal;
+    // Each source read once, as far as its furthest element reaches.
+    std::vector<const Used*> byArray;
+    for (const Used& u : used) byArray.push_back(&u);
+    std::stable_sort(byArray.begin(), byArray.end(), [](const Used* a, const Used* b) {
+        return a->source->arrayOrdinal < b->source->arrayOrdinal;
     });
-    for (const SourceUse* u : byOrdinal) byArray_[source(u->source)->arrayId].push_back(*u);
+    storedOfArray_.assign(static_cast<std::size_t>(arrays_), -1);
+    for (const Used* u : byArray) {
+        ++work_;
+        const MeshSource& s = *u->source;
+        const int width = kWidth[u->role];
+        const std::int64_t count = s.elements(width);
+        const std::int64_t reach = count > 0 ? std::min(s.numbers, s.start() + count * s.stride(width)) : 0;
+        int& index = storedOfArray_[static_cast<std::size_t>(s.arrayOrdinal)];
+        if (index < 0) {
+            index = static_cast<int>(stored_.size());
+            stored_.push_back({*u->id, s.arrayOrdinal, 0, true});
+            storedOfSource_.emplace(*u->id, index);
+        }
+        StoredSource& kept = stored_[static_cast<std::size_t>(index)];
+        kept.numbers = std::max(kept.numbers, reach);
+        kept.normalsOnly = kept.normalsOnly && u->role == static_cast<int>(Role::Normal);
+    }
 }
 
-const std::vector<SourceUse>* MeshSources::usesOfArray(const std::string& arrayId) const
+int MeshSources::storedOfArray(int ordinal) const
 {
-    auto found = byArray_.find(arrayId);
-    return found == byArray_.end() ? nullptr : &found->second;
+    if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= storedOfArray_.size()) return -1;
+    return storedOfArray_[static_cast<std::size_t>(ordinal)];
 }
 
-const SourceUse* MeshSources::useOf(Role role, const std::string& source) const
+int MeshSources::storedOfSource(const std::string& id) const
 {
-    for (const SourceUse& u : uses_)
-        if (u.role == role && u.source == source) return &u;
-    return nullptr;
+    auto found = storedOfSource_.find(id);
+    return found == storedOfSource_.end() ? -1 : found->second;
 }
 
 RoleIndex MeshSources::indexOf(Role role, const std::string& source, int offset) const
 {
     RoleIndex index;
-    const SourceUse* u = useOf(role, source);
-    if (!u) return index;
+    const auto& uses = useOfSource_[static_cast<int>(role)];
+    auto found = uses.find(source);
+    if (found == uses.end()) return index;
+    const SourceUse& u = uses_[found->second];
     index.present = true;
     index.offset = std::clamp(offset, 0, kMaxOffset);
-    index.base = u->base;
-    index.count = u->count;
+    index.base = u.base;
+    index.count = u.count;
     return index;
 }
 
@@ -239,6 +276,7 @@ std::array<RoleIndex, kRoles> MeshSources::roleIndices(const std::vector<InputRe
     const InputRef* texCoordOfSet = nullptr;
     const InputRef* color = nullptr;
     for (const InputRef& in : inputs) {
+        ++work_;
         if (in.semantic == "VERTEX" && !vertex) vertex = &in;
         else if (in.semantic == "NORMAL" && !normal) normal = &in;
         else if (in.semantic == "COLOR" && !color) color = &in;
@@ -249,11 +287,9 @@ std::array<RoleIndex, kRoles> MeshSources::roleIndices(const std::vector<InputRe
     }
     if (texCoordOfSet) texCoord = texCoordOfSet;
     if (vertex) {
-        static constexpr std::pair<Role, const char*> kHeld[] = {
-            {Role::Position, "POSITION"}, {Role::Normal, "NORMAL"}, {Role::TexCoord, "TEXCOORD"}, {Role::Color, "COLOR"}};
-        for (const auto& [role, semantic] : kHeld) {
-            if (const InputRef* held = verticesInput(vertex->source, semantic))
-                at(role) = indexOf(role, held->source, vertex->offset);
+        for (int role = 0; role < kRoles; ++role) {
+            if (const InputRef* held = verticesInput(vertex->source, role))
+                at(static_cast<Role>(role)) = indexOf(static_cast<Role>(role), held->source, vertex->offset);
         }
     }
     if (normal) at(Role::Normal) = indexOf(Role::Normal, normal->source, normal->offset);

@@ -165,6 +165,10 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
     std::int64_t listsRead = 0;      // "p" lists of polygons, strips and fans
     const bool multipleLists = kind != PrimitiveKind::Triangles && kind != PrimitiveKind::Polylist;
     bool inputsGathered = false;
+    // The layout of the inputs read so far: made again only after another
+    // input, not for every list of a polygons element.
+    CornerLayout layout;
+    bool layoutMade = false;
 
     while (reader_.nextElement()) {
         const std::string_view tag = reader_.tagName();
@@ -175,6 +179,7 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
             const char* set = reader_.attribute("set");
             inputs.add(semantic ? semantic : "", offset ? numtext::toInt(offset) : 0, source ? source : "",
                        set ? numtext::toInt(set) : -1);
+            layoutMade = false;
         } else if (tag == "vcount" && kind == PrimitiveKind::Polylist) {
             const int sizes = numbers_.split(reader_.textView());
             const std::int64_t used = std::min<std::int64_t>(sizes, announced);
@@ -185,8 +190,11 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
                 for (const InputRef& ref : inputs.refs()) gathering_->input(ref);
                 inputsGathered = true;
             }
-            const CornerLayout layout =
-                reading_ && reading_->bySources() ? inputs.sourceLayout(*reading_, texSet_) : inputs.layout();
+            if (!layoutMade) {
+                layout = reading_ && reading_->bySources() ? inputs.sourceLayout(*reading_, texSet_) : inputs.layout();
+                layoutMade = true;
+                layoutInputs_ += static_cast<std::int64_t>(inputs.refs().size());
+            }
             // Counting needs only how many numbers there are.
             const std::string_view list = reader_.textView();
             const std::int64_t numbers = sink ? numbers_.split(list) : numbers_.count(list);

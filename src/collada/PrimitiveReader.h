@@ -104,6 +104,10 @@ public:
     void readBy(const MeshSources* mesh) { reading_ = mesh; }
     // The TEXCOORD set the next primitives read (-1: the first).
     void setTexCoordSet(int set) { texSet_ = set; }
+    // Inputs looked at to make corner layouts so far: each input of a
+    // primitive element once (again only when an input follows an index
+    // list), however many lists it has.
+    std::int64_t layoutInputs() const { return layoutInputs_; }
 
 private:
     // Hands the triangle of corners a, b, c (corner numbers of the current
@@ -120,6 +124,7 @@ private:
     MeshSources* gathering_ = nullptr;
     const MeshSources* reading_ = nullptr;
     int texSet_ = -1;
+    std::int64_t layoutInputs_ = 0;
 };
 
 }  // namespace collada

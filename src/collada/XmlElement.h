@@ -27,6 +27,18 @@ public:
     // text); an unquoted value ends at a blank, '=' or '"'. Words without
     // '=', empty names and empty values give no attribute.
     void parse(std::string_view tagText, char* text);
+    // The element of a line without tags: "value", open, no attributes, the
+    // text (null: none). What parse("value", text) makes, without the
+    // parsing.
+    void makeValue(char* text)
+    {
+        static constexpr char kValue[] = "value";
+        name_ = std::string_view(kValue, 5);
+        open_ = true;
+        selfClosing_ = false;
+        attributeCount_ = 0;
+        text_ = text;
+    }
 
     std::string_view name() const { return name_; }
     bool isOpen() const { return open_; }

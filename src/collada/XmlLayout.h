@@ -67,6 +67,17 @@ public:
     bool changed() const { return mapping_.changed(); }
     // Offset in the text of the next byte to lay out.
     std::size_t position() const { return pos_; }
+    // True when the last line was handed out whole and the next one starts
+    // at the start of a line of the text.
+    bool atLineStart() const { return lineDone_ && (pos_ == 0 || text_[pos_ - 1] == '\n'); }
+    // Goes on from `position`, the start of a line of the text that the
+    // layout reached from here before (lines are laid out the same from a
+    // line start whatever came before it).
+    void skipTo(std::size_t position)
+    {
+        pos_ = position;
+        lineDone_ = true;
+    }
 
 private:
     // A laid-out line: a range of the text handed out as it stands, or an
@@ -95,6 +106,11 @@ private:
     // already in the layout; npos otherwise. `scanned` is how far the
     // decision read.
     std::size_t layoutLineEnd(std::size_t start, std::size_t& scanned) const;
+    // End (after its line break) of the line starting at `start` when it is
+    // shorter than kShortLine and holds no '<' (a text line, in the layout
+    // whatever follows); npos otherwise.
+    std::size_t textLineEnd(std::size_t start) const;
+    static constexpr std::size_t kShortLine = 1024;
     // True when an end tag of the name starts at `at` and only blanks follow
     // it up to `contentEnd` (the end of its line, without the line break).
     bool endTagEndsLine(std::size_t at, std::size_t contentEnd, std::string_view name) const;

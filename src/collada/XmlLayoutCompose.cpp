@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "collada/XmlLayoutInternal.h"
 
 using xmllayout::isBlank;
@@ -24,7 +28,54 @@ char flattened(char c)
     return isXmlSpace(c) ? ' ' : c;
 }
 
+// Copies n bytes, XML white space as plain spaces, 16 at a time where it
+// can.
+void copyFlattened(char* out, const char* in, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nl = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, tab), _mm_cmpeq_epi8(c, cr)), _mm_cmpeq_epi8(c, nl));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_andnot_si128(blank, c), _mm_and_si128(blank, space)));
+    }
+#endif
+    for (; i < n; ++i) out[i] = flattened(in[i]);
+}
+
 }  // namespace
+
+std::size_t XmlLayout::textLineEnd(std::size_t start) const
+{
+    const char* d = text_.data();
+    const std::size_t n = text_.size();
+    const std::size_t limit = std::min(n, start + kShortLine);
+    std::size_t i = start;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i nl = _mm_set1_epi8('\n');
+    for (; i + 16 <= limit; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const unsigned hit =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, nl))));
+        if (hit) {
+            i += static_cast<std::size_t>(__builtin_ctz(hit));
+            return d[i] == '\n' ? i + 1 : npos;
+        }
+    }
+#endif
+    for (; i < limit; ++i) {
+        if (d[i] == '\n') return i + 1;
+        if (d[i] == '<') return npos;
+    }
+    return limit == n ? n : npos;
+}
 
 bool XmlLayout::startsWith(std::size_t at, const char* prefix, std::size_t size) const
 {
@@ -211,10 +262,8 @@ std::size_t XmlLayout::emitText(char* out, std::size_t capacity)
         const void* hit = std::memchr(d + cursor_, stop, limit - cursor_);
         const std::size_t runEnd = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - d) : limit;
         if (runEnd > cursor_) {
-            char* run = out + written;
             const std::size_t length = runEnd - cursor_;
-            std::memcpy(run, d + cursor_, length);
-            for (std::size_t i = 0; i < length; ++i) run[i] = flattened(run[i]);
+            copyFlattened(out + written, d + cursor_, length);
             written += length;
             cursor_ = runEnd;
             continue;
@@ -298,6 +347,18 @@ bool XmlLayout::nextLine(char* out, std::size_t capacity, std::size_t& length, s
     length = 0;
     line = std::string_view();
     if (capacity == 0) return false;
+    if (lineDone_ && pos_ < text_.size() && (pos_ == 0 || text_[pos_ - 1] == '\n')) {
+        // A short line without a tag is in the layout whatever follows: no
+        // decision to make, nothing to compose.
+        const std::size_t end = textLineEnd(pos_);
+        if (end != npos && end - pos_ <= capacity) {
+            line = text_.substr(pos_, end - pos_);
+            offset = pos_;
+            length = line.size();
+            pos_ = end;
+            return true;
+        }
+    }
     if (lineDone_) {
         if (!composeLine()) return false;
         lineDone_ = false;

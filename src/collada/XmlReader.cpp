@@ -40,6 +40,27 @@ std::size_t specialAt(const char* line, std::size_t pos, std::size_t end)
     return end;
 }
 
+// True when line[0, n) holds no '<', '>' or NUL byte and does not end in
+// CR LF: a text-only line whose one piece is the whole line.
+bool plainText(const char* line, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i nul = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, lt), _mm_cmpeq_epi8(c, gt)), _mm_cmpeq_epi8(c, nul));
+        if (_mm_movemask_epi8(hit)) return false;
+    }
+#endif
+    for (; i < n; ++i)
+        if (line[i] == '<' || line[i] == '>' || line[i] == '\0') return false;
+    return !(n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n');
+}
+
 }  // namespace
 
 // The buffer is left uninitialised: every byte is written before it is read,
@@ -57,6 +78,7 @@ bool XmlReader::open(const std::string& path)
     path_ = path.substr(0, kMaxPath);
     lineCounter_ = -1;
     open_ = layout_.load(path);
+    recording_ = open_;
     return open_;
 }
 
@@ -64,6 +86,13 @@ void XmlReader::rewind()
 {
     layout_.rewind();
     knownCursor_ = 0;
+    runLeft_ = 0;
+    runCursor_ = 0;
+    if (recording_ && lineCounter_ >= 0) {
+        // The first pass is over: its runs stand for every later one.
+        endRun();
+        recording_ = false;
+    }
     progress_.nextPass();
 }
 
@@ -74,7 +103,49 @@ void XmlReader::close()
     layout_.clear();
     std::vector<KnownPieces>().swap(knownPieces_);
     knownCursor_ = 0;
+    forgetRuns();
     open_ = false;
+}
+
+void XmlReader::setLayoutPass(bool enabled)
+{
+    // Lines laid out otherwise are not the lines the runs hold.
+    if (enabled != layout_.enabled()) forgetRuns();
+    layout_.setEnabled(enabled);
+}
+
+void XmlReader::forgetRuns()
+{
+    std::vector<LineRun>().swap(runs_);
+    recording_ = false;
+    candidate_ = {0, 0, 0};
+    runCursor_ = 0;
+    runLeft_ = 0;
+}
+
+void XmlReader::endRun()
+{
+    if (candidate_.count >= kMinRun) runs_.push_back(candidate_);
+    candidate_.count = 0;
+}
+
+void XmlReader::noteLine(std::size_t start, bool atStart, const char* bytes, std::size_t length)
+{
+    const std::size_t end = layout_.position();
+    // Only lines handed out whole, from a line start to a line start, can
+    // be skipped over; the first line read is "nil", unlike its like.
+    const bool fits = atStart && layout_.atLineStart() && lineCounter_ > 0 && end - start <= kRunLine &&
+                      length <= kRunLine;
+    if (fits && candidate_.count > 0 && start == candidate_.start + candidate_.count * candidate_.length &&
+        end - start == candidate_.length && length == candidateSize_ && std::memcmp(bytes, candidateBytes_, length) == 0) {
+        ++candidate_.count;
+        return;
+    }
+    endRun();
+    if (!fits) return;
+    candidate_ = {start, end - start, 1};
+    std::memcpy(candidateBytes_, bytes, length);
+    candidateSize_ = length;
 }
 
 void XmlReader::materializeText() const
@@ -90,6 +161,7 @@ void XmlReader::materializeText() const
 char* XmlReader::text()
 {
     materializeText();
+    textTouched_ = true;
     char* text = element_.text();
     if (text) return text;
     emptyText_[0] = '\0';
@@ -147,6 +219,40 @@ bool XmlReader::plainPieces(std::string_view line, std::size_t offset, LinePiece
 bool XmlReader::nextElement()
 {
     if (!open_) return false;
+    if (runLeft_ > 0) {
+        if (!textTouched_) {
+            // The same element again. Its first byte is read, so that a file
+            // cut short here is still noticed (see changed()).
+            static_cast<void>(*static_cast<const volatile char*>(layout_.text().data() + runNext_));
+            runNext_ += runLength_;
+            if (--runLeft_ == 0) layout_.skipTo(runNext_);
+            ++lineCounter_;
+            ++linesReplayed_;
+            progress_.update(runNext_);
+            return true;
+        }
+        layout_.skipTo(runNext_);  // read the rest of the run afresh
+        runLeft_ = 0;
+    }
+    textTouched_ = false;
+    const std::size_t start = layout_.position();
+    const bool atStart = layout_.atLineStart();
+    bool runStarts = false;
+    if (!recording_ && atStart && !runs_.empty()) {
+        while (runCursor_ < runs_.size() && runs_[runCursor_].start < start) ++runCursor_;
+        runStarts = runCursor_ < runs_.size() && runs_[runCursor_].start == start;
+    }
+    if (!readLine(start, atStart)) return false;
+    if (runStarts) {
+        runLeft_ = runs_[runCursor_].count - 1;
+        runLength_ = runs_[runCursor_].length;
+        runNext_ = start + runLength_;
+    }
+    return true;
+}
+
+bool XmlReader::readLine(std::size_t start, bool atStart)
+{
     textPending_ = false;
     char* buffer = line_.get();
     std::size_t length = 0;
@@ -155,6 +261,17 @@ bool XmlReader::nextElement()
     if (!layout_.nextLine(buffer, kLineBuffer - 1, length, source, offset)) return false;
     progress_.update(layout_.position());
     ++lineCounter_;
+    if (recording_) noteLine(start, atStart, source.data() ? source.data() : buffer, length);
+
+    if (source.data() && source.size() < kKnownLineSize && plainText(source.data(), source.size())) {
+        // The most common line of all, and of hostile files the most
+        // numerous: text alone, read in place.
+        textSlot_ = 0;
+        pendingText_ = source;
+        element_.makeValue(nullptr);
+        textPending_ = true;
+        return true;
+    }
 
     LinePieces pieces;
     if (source.data() && plainPieces(source, offset, pieces)) {
@@ -167,7 +284,7 @@ bool XmlReader::nextElement()
         if (!p2.found) {
             textSlot_ = 0;
             pendingText_ = p1.found ? std::string_view(line + p1.begin, p1.size) : std::string_view();
-            element_.parse("value", nullptr);
+            element_.makeValue(nullptr);
             textPending_ = p1.found;
         } else if (lineCounter_ == 0) {
             element_.parse("nil", nullptr);
@@ -187,8 +304,15 @@ bool XmlReader::nextElement()
     char* line = buffer;
     if (source.data()) std::memcpy(line, source.data(), length);
     line[length] = '\0';
-    // A NUL byte ends the line's text, as for a line read with fgets.
-    length = std::strlen(line);
+    // A NUL byte ends the line's text, as for a line read with fgets. Most
+    // lines that come here are short: a byte loop finds their end sooner.
+    if (length < 64) {
+        std::size_t end = 0;
+        while (end < length && line[end] != '\0') ++end;
+        length = end;
+    } else {
+        length = std::strlen(line);
+    }
     // Text mode as on the documents' home platform: CR LF ends a line as LF.
     if (length >= 2 && line[length - 2] == '\r' && line[length - 1] == '\n') {
         line[length - 2] = '\n';
@@ -206,7 +330,7 @@ bool XmlReader::nextElement()
     const Run& p3 = pieces.runs[2];
 
     if (!p2.found) {
-        element_.parse("value", p1.found ? line + p1.begin : nullptr);
+        element_.makeValue(p1.found ? line + p1.begin : nullptr);
     } else if (lineCounter_ == 0) {
         element_.parse("nil", nullptr);
     } else {

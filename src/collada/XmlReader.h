@@ -9,6 +9,7 @@
 // It never checks well-formedness and never fails on odd input.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,12 +51,19 @@ public:
 
     // The layout pass (on by default). Off, every line of the file is read as
     // it stands; for measurements and comparisons.
-    void setLayoutPass(bool enabled) { layout_.setEnabled(enabled); }
+    void setLayoutPass(bool enabled);
     bool layoutPass() const { return layout_.enabled(); }
 
     // Reads the next line and makes it the current element; false at the end
-    // of the file (and until rewind) or when no file is open.
+    // of the file (and until rewind) or when no file is open. A run of short
+    // lines that are all alike, met in the first pass, is handed out again
+    // by later passes without reading its lines: the element of its first
+    // line stands for the others (made afresh when its text was handed out
+    // to be changed).
     bool nextElement();
+    // Lines the passes after the first handed out again from runs without
+    // reading them.
+    std::int64_t linesReplayed() const { return linesReplayed_; }
 
     std::string_view tagName() const { return element_.name(); }
     // True unless the current element is a closing tag.
@@ -74,6 +82,7 @@ public:
     const XmlElement& element() const
     {
         materializeText();
+        textTouched_ = true;  // its text() may be changed
         return element_;
     }
     const std::string& path() const { return path_; }
@@ -108,6 +117,37 @@ private:
     bool plainPieces(std::string_view line, std::size_t offset, LinePieces& pieces);
     // Copies a text still in the document into the line buffer.
     void materializeText() const;
+    // Reads the next line of the layout into the current element; it
+    // begins at `start` of the text (a line start when `atStart`).
+    bool readLine(std::size_t start, bool atStart);
+    // The first pass's note of the line just handed out, `bytes` as the
+    // layout gave them, which began at `start` (a line start when
+    // `atStart`): it lengthens the run of alike lines or begins another.
+    void noteLine(std::size_t start, bool atStart, const char* bytes, std::size_t length);
+    void endRun();
+    void forgetRuns();
+
+    // Consecutive lines of `length` bytes each from `start`, all handed out
+    // alike.
+    struct LineRun {
+        std::size_t start;
+        std::size_t length;
+        std::size_t count;
+    };
+    static constexpr std::size_t kRunLine = 256;  // longer lines are never in a run
+    static constexpr std::size_t kMinRun = 16;    // shorter runs are not kept
+    std::vector<LineRun> runs_;  // in text order
+    bool recording_ = false;     // during the first pass
+    LineRun candidate_{0, 0, 0};
+    char candidateBytes_[kRunLine];
+    std::size_t candidateSize_ = 0;
+    std::size_t runCursor_ = 0;
+    // The run being handed out: lines left, the start of the next one.
+    std::size_t runLeft_ = 0;
+    std::size_t runNext_ = 0;
+    std::size_t runLength_ = 0;
+    mutable bool textTouched_ = false;  // the element's text was handed out to be changed
+    std::int64_t linesReplayed_ = 0;
 
     std::string path_;
     XmlLayout layout_;

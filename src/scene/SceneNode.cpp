@@ -254,7 +254,7 @@ void SceneNode::draw(const std::vector<SceneMaterial>& materials, const Matrix& 
                 glMultMatrixd(instance->transform.data());
             }
             if (renormalize) glEnable(GL_NORMALIZE);
-            const std::vector<int>* runMaterials = instance ? &instance->runMaterials : nullptr;
+            const RunBinding* runMaterials = instance ? &instance->runMaterials : nullptr;
             if (!batched || !entry.shape->drawArrays(materials, zoom, normalScale, runMaterials))
                 entry.shape->draw(materials, zoom, normalScale, batched, runMaterials);
             if (renormalize) glDisable(GL_NORMALIZE);

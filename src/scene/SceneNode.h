@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/RunBinding.h"
 #include "scene/SceneMaterial.h"
 
 class SceneNode;
@@ -35,10 +36,10 @@ struct WalkCost {
 };
 
 // What one instance of a shape draws differently from the shape's own
-// bindings: a material entry per run of the shape (-1: the run's own), and
-// a transform applied before the node's (a skin's bind shape matrix).
+// bindings: the material entries of the run symbols it binds otherwise,
+// and a transform applied before the node's (a skin's bind shape matrix).
 struct ShapeInstance {
-    std::vector<int> runMaterials;
+    RunBinding runMaterials;
     bool transformed = false;
     std::array<double, 16> transform{};  // OpenGL column order
 };

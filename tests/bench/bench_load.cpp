@@ -9,14 +9,17 @@
 //   bench_load texture FILE          a picture decoded as for a texture
 //   bench_load pdms FILE             PDMS structure scan
 // Message boxes are printed as "box [caption] text"; the progress reports
-// of the load are summed up in one line.
+// of the load are summed up in one line. BENCH_DOCUMENT_CHECK=0 reads a
+// document through the passes whatever it holds, as the fuzz target does.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Bench.h"
 #include "DrawingEngine.h"
 #include "TestSupport.h"
+#include "collada/ColladaLoader.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
 #include "obj/ObjReaderOptimized.h"
@@ -49,6 +52,8 @@ int main(int argc, char** argv)
     const auto start = bench::Clock::now();
     if (kind == "collada") {
         Renderer& renderer = test::engine();
+        const char* check = std::getenv("BENCH_DOCUMENT_CHECK");
+        renderer.colladaLoader()->setDocumentCheck(!(check && std::string(check) == "0"));
         const bool loaded = renderer.loadColladaDocument(path);
         if (loaded && draw) renderer.sceneModel()->drawRecorded(1.0, 1.0);
         if (loaded && mode == "frame") {

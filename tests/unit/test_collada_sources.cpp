@@ -323,8 +323,10 @@ TEST(ColladaSources, EachInstanceBindsItsOwnMaterials)
     const ShapeInstance* left = model.rootNodeAt(0)->shapeInstanceAt(0);
     const ShapeInstance* right = model.rootNodeAt(1)->shapeInstanceAt(0);
     ASSERT_TRUE(left && right);
-    EXPECT_EQ(left->runMaterials, std::vector<int>{1});
-    EXPECT_EQ(right->runMaterials, std::vector<int>{2});
+    // Left binds the symbol as the shape does: nothing of its own is kept.
+    EXPECT_TRUE(left->runMaterials.empty());
+    ASSERT_EQ(right->runMaterials.entries.size(), 1u);
+    EXPECT_EQ(right->runMaterials.materialOf(shape.symbolOf("paint")), 2);
     EXPECT_EQ(model.rootNodeAt(2)->shapeInstanceAt(0), nullptr);
     EXPECT_EQ(errorEntries(), std::vector<std::string>{});
 }
