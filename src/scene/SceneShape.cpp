@@ -357,12 +357,9 @@ void SceneShape::makeDrawArrays() const
         return has(Role::Position, corners_[3 * t].position) && has(Role::Position, corners_[3 * t + 1].position) &&
                has(Role::Position, corners_[3 * t + 2].position);
     };
-    // Texture coordinates are kept only when some drawn corner has them:
-    // without, a textured material draws (0, 0) at every corner anyway.
+    // Texture coordinates are kept from the first drawn corner that has
+    // them on: without, a textured material draws (0, 0) at every corner.
     bool hasTexCoords = false;
-    for (std::size_t t = 0; t < triangles && !hasTexCoords; ++t)
-        if (complete(t))
-            for (std::size_t k = 0; k < 3; ++k) hasTexCoords = hasTexCoords || has(Role::TexCoord, corners_[3 * t + k].texCoord);
 
     const int normals = countOf(Role::Normal);
     const int texCoords = countOf(Role::TexCoord);
@@ -396,7 +393,6 @@ void SceneShape::makeDrawArrays() const
     keys.reserve(expected);
     arrays.origins.reserve(expected);
     arrays.positions.reserve(3 * expected);
-    if (hasTexCoords) arrays.texCoords.reserve(2 * expected);
     std::size_t run = 0;
     for (std::size_t t = 0; t < triangles; ++t) {
         if (!complete(t)) continue;
@@ -434,6 +430,11 @@ void SceneShape::makeDrawArrays() const
                 keys.push_back(key);
                 const std::array<float, 3> p = this->vertex(key.position);
                 arrays.positions.insert(arrays.positions.end(), p.begin(), p.end());
+                if (key.texCoord >= 0 && !hasTexCoords) {
+                    hasTexCoords = true;
+                    arrays.texCoords.reserve(2 * std::max(expected, arrays.origins.size()));
+                    arrays.texCoords.assign(2 * (arrays.origins.size() - 1), 0.0f);
+                }
                 if (hasTexCoords) {
                     const std::array<double, 2> uv = key.texCoord >= 0 ? texCoord(key.texCoord) : std::array<double, 2>{};
                     arrays.texCoords.push_back(static_cast<float>(uv[0]));
