@@ -11,18 +11,20 @@
 
 namespace {
 
-// A slot load loaded when the slot holds a model with triangles and the
-// renderer names no reason against it.
-bool slotLoaded(const ObjModel* model, const Renderer& renderer)
-{
-    return model && model->triangleCount > 0 && renderer.lastLoadFailure().empty();
-}
-
+// An OBJ slot load loaded when the slot holds a model with triangles and
+// the renderer names no reason against it; otherwise the reason goes into
+// the outcome.
 // The loader's reason, or a plain one when it gave none.
 std::string reasonFor(const std::string& path, const Renderer& renderer, const char* fallback)
 {
     const std::string& reason = renderer.lastLoadFailure();
     return fileBaseName(path) + ": " + (reason.empty() ? fallback : reason);
+}
+
+void takeSlotLoad(OpenOutcome& outcome, const std::string& path, const ObjModel* model, const Renderer& renderer)
+{
+    outcome.loaded = model && model->triangleCount > 0 && renderer.lastLoadFailure().empty();
+    if (!outcome.loaded) outcome.error = reasonFor(path, renderer, "no triangles read");
 }
 
 std::string plural(long long count, const char* one, const char* many)
@@ -36,6 +38,12 @@ std::string fileBaseName(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withoutProgramName(const std::string& line)
+{
+    static const std::string kPrefix = "viewer: ";
+    return line.compare(0, kPrefix.size(), kPrefix) == 0 ? line.substr(kPrefix.size()) : line;
 }
 
 OpenOutcome openFile(const OpenRequest& request, bool requireReadable)
@@ -63,17 +71,17 @@ OpenOutcome openFile(const OpenRequest& request, bool requireReadable)
         if (!outcome.loaded) outcome.error = reasonFor(request.path, *renderer, "not a document this viewer can read");
         break;
     case FileKind::PlainModel:
-        outcome.loaded = slotLoaded(renderer->loadPlainModel(request.path), *renderer);
+        takeSlotLoad(outcome, request.path, renderer->loadPlainModel(request.path), *renderer);
         break;
     case FileKind::OctreeModel:
         renderer->loadModel(request.path);
-        outcome.loaded = slotLoaded(renderer->octreeModel(), *renderer);
+        takeSlotLoad(outcome, request.path, renderer->octreeModel(), *renderer);
         break;
     case FileKind::ActorModel:
-        outcome.loaded = slotLoaded(renderer->loadActorModel(request.path), *renderer);
+        takeSlotLoad(outcome, request.path, renderer->loadActorModel(request.path), *renderer);
         break;
     case FileKind::VehicleModel:
-        outcome.loaded = slotLoaded(renderer->loadVehicleModel(request.path), *renderer);
+        takeSlotLoad(outcome, request.path, renderer->loadVehicleModel(request.path), *renderer);
         break;
     case FileKind::Script: {
         ScriptRunner& runner = *Viewer::instance().scriptRunner();
@@ -99,9 +107,6 @@ OpenOutcome openFile(const OpenRequest& request, bool requireReadable)
     }
     case FileKind::Unknown: break;
     }
-    if (!outcome.loaded && outcome.error.empty() && request.kind != FileKind::Script &&
-        request.kind != FileKind::PdmsScan && request.kind != FileKind::Document)
-        outcome.error = reasonFor(request.path, *renderer, "no triangles read");
     ErrorLog::instance().flush();
     return outcome;
 }

@@ -33,3 +33,6 @@ OpenOutcome openFile(const OpenRequest& request, bool requireReadable = true);
 
 // The file's name without its folders.
 std::string fileBaseName(const std::string& path);
+// An error line for the standard error as the window says it: without the
+// leading "viewer: ".
+std::string withoutProgramName(const std::string& line);

@@ -12,6 +12,7 @@
 #include "base/TextFile.h"
 #include "core/CommandLine.h"
 #include "core/DataFolder.h"
+#include "core/FileOpener.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
 #include "navigation/Navigator.h"
@@ -221,9 +222,7 @@ int ViewerApp::MainLoop()
         if ((!startupFiles_.empty() || !startupNotices_.empty()) && frame_->canvas()->glReady() &&
             Viewer::instance().renderer()->frameNumber() > 0) {
             // Said first: a file that opens afterwards puts its own word over it.
-            const std::string prefix = "viewer: ";
-            for (const std::string& notice : startupNotices_)
-                frame_->showNotice(notice.compare(0, prefix.size(), prefix) == 0 ? notice.substr(prefix.size()) : notice);
+            for (const std::string& notice : startupNotices_) frame_->showNotice(withoutProgramName(notice));
             startupNotices_.clear();
             std::vector<OpenRequest> files;
             files.swap(startupFiles_);

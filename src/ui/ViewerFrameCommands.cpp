@@ -14,6 +14,7 @@
 #include <wx/menu.h>
 
 #include "core/DataFolder.h"
+#include "core/FileOpener.h"
 #include "core/InputMapping.h"
 #include "core/Viewer.h"
 #include "navigation/Framing.h"
@@ -110,9 +111,7 @@ void ViewerFrame::onShowStatistics(wxCommandEvent&)
     std::string lines;
     auto add = [&](const char* label, const std::string& path, long long triangles) {
         total += triangles;
-        const std::size_t slash = path.find_last_of('/');
-        lines += std::string("\n") + label + " " + (slash == std::string::npos ? path : path.substr(slash + 1)) +
-                 ": " + std::to_string(triangles);
+        lines += std::string("\n") + label + " " + fileBaseName(path) + ": " + std::to_string(triangles);
     };
     if (r.colladaLoaded() && r.sceneModel()) {
         add("document", r.sceneModel()->name(), r.sceneModel()->totalTriangles());

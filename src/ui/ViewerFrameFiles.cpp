@@ -185,9 +185,7 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
         // Said in the window too: a viewer started from the desktop has no
         // terminal to read. A file that was refused is not remembered.
         std::fprintf(stderr, "%s\n", outcome.error.c_str());
-        const std::string prefix = "viewer: ";
-        showNotice(outcome.error.compare(0, prefix.size(), prefix) == 0 ? outcome.error.substr(prefix.size())
-                                                                       : outcome.error);
+        showNotice(withoutProgramName(outcome.error));
         return false;
     }
     if (request.kind == FileKind::Document) {
