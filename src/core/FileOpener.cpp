@@ -1,6 +1,7 @@
 #include "core/FileOpener.h"
 
 #include "base/ErrorLog.h"
+#include "base/LoadOutcome.h"
 #include "base/TextFile.h"
 #include "core/DataFolder.h"
 #include "core/Viewer.h"
@@ -11,20 +12,24 @@
 
 namespace {
 
-// An OBJ slot load loaded when the slot holds a model with triangles and
-// the renderer names no reason against it; otherwise the reason goes into
-// the outcome.
-// The loader's reason, or a plain one when it gave none.
-std::string reasonFor(const std::string& path, const Renderer& renderer, const char* fallback)
+// The outcome of a load, with the line that names the file and the reason
+// when it did not load (a plain one when the loader gave none).
+void take(OpenOutcome& outcome, const std::string& path, LoadOutcome load,
+          const char* fallback = "it could not be read")
 {
-    const std::string& reason = renderer.lastLoadFailure();
-    return fileBaseName(path) + ": " + (reason.empty() ? fallback : reason);
+    outcome.load = std::move(load);
+    if (outcome.loaded()) return;
+    if (outcome.load.reason.empty()) outcome.load.reason = fallback;
+    outcome.error = fileBaseName(path) + ": " + outcome.load.reason;
 }
 
-void takeSlotLoad(OpenOutcome& outcome, const std::string& path, const ObjModel* model, const Renderer& renderer)
+// A file that is not handed to a loader: `line` for the standard error.
+OpenOutcome notAttempted(LoadOutcome load, const std::string& path)
 {
-    outcome.loaded = model && model->triangleCount > 0 && renderer.lastLoadFailure().empty();
-    if (!outcome.loaded) outcome.error = reasonFor(path, renderer, "no triangles read");
+    OpenOutcome outcome;
+    outcome.error = "viewer: " + path + ": " + load.reason;
+    outcome.load = std::move(load);
+    return outcome;
 }
 
 std::string plural(long long count, const char* one, const char* many)
@@ -48,65 +53,47 @@ std::string withoutProgramName(const std::string& line)
 
 OpenOutcome openFile(const OpenRequest& request, bool requireReadable)
 {
+    Viewer& viewer = Viewer::instance();
+    Renderer* renderer = viewer.renderer();
+    if (request.kind == FileKind::Unknown)
+        return notAttempted(LoadOutcome::refused("unknown file type (expected .dae, .obj, .scr or .pdms)"),
+                            request.path);
+    if (requireReadable && !fileReadable(request.path))
+        return notAttempted(LoadOutcome::failed("no such file or not readable"), request.path);
+    if (!renderer) return notAttempted(LoadOutcome::failed("the viewer is not started"), request.path);
     OpenOutcome outcome;
-    Renderer* renderer = Viewer::instance().renderer();
-    if (request.kind == FileKind::Unknown) {
-        outcome.error = "viewer: " + request.path + ": unknown file type (expected .dae, .obj, .scr or .pdms)";
-        return outcome;
-    }
-    if (requireReadable && !fileReadable(request.path)) {
-        outcome.error = "viewer: " + request.path + ": no such file or not readable";
-        return outcome;
-    }
-    if (!renderer) {
-        outcome.error = "viewer: " + request.path + ": the viewer is not started";
-        return outcome;
-    }
     outcome.attempted = true;
+    LoadedModels& models = renderer->models();
     const std::string name = fileBaseName(request.path);
     switch (request.kind) {
     case FileKind::Document:
         renderer->setTextureDirectory(folderOfPath(request.path));
-        outcome.loaded = renderer->loadColladaDocument(request.path);
-        if (!outcome.loaded) outcome.error = reasonFor(request.path, *renderer, "not a document this viewer can read");
+        take(outcome, request.path, renderer->openDocument(request.path), "not a document this viewer can read");
         break;
-    case FileKind::PlainModel:
-        takeSlotLoad(outcome, request.path, renderer->loadPlainModel(request.path), *renderer);
-        break;
-    case FileKind::OctreeModel:
-        renderer->loadModel(request.path);
-        takeSlotLoad(outcome, request.path, renderer->octreeModel(), *renderer);
-        break;
-    case FileKind::ActorModel:
-        takeSlotLoad(outcome, request.path, renderer->loadActorModel(request.path), *renderer);
-        break;
-    case FileKind::VehicleModel:
-        takeSlotLoad(outcome, request.path, renderer->loadVehicleModel(request.path), *renderer);
-        break;
+    case FileKind::PlainModel: take(outcome, request.path, models.loadPlain(request.path)); break;
+    case FileKind::OctreeModel: take(outcome, request.path, models.loadOctree(request.path)); break;
+    case FileKind::ActorModel: take(outcome, request.path, models.loadActor(request.path)); break;
+    case FileKind::VehicleModel: take(outcome, request.path, models.loadVehicle(request.path)); break;
     case FileKind::Script: {
-        ScriptRunner& runner = *Viewer::instance().scriptRunner();
-        if (runner.load(request.path.c_str()) != 1) {
-            outcome.error = name + ": not a script this viewer can read";
-            break;
-        }
-        const ObjModel* actor = renderer->loadActorModel(runner.actorModelPath());
+        ScriptRunner& runner = *viewer.scriptRunner();
+        take(outcome, request.path, runner.read(request.path.c_str()));
+        if (!outcome.loaded()) break;
+        models.loadActor(runner.actorModelPath());
+        const bool actor = models.actor() != nullptr;
         const int waypoints = runner.getObject() ? runner.getObject()->waypointCount : 0;
-        outcome.loaded = true;
         outcome.note = "script " + name + ": " + plural(waypoints, "waypoint", "waypoints") + ", P plays it";
         if (!actor) outcome.note += " (its model " + fileBaseName(runner.actorModelPath()) + " did not load)";
         break;
     }
     case FileKind::PdmsScan: {
         long long elements = 0;
-        outcome.loaded = renderer->loadPdmsFile(request.path, &elements) == 1;
-        if (outcome.loaded)
+        take(outcome, request.path, models.scanPdms(request.path, &elements));
+        if (outcome.loaded())
             outcome.note = "PDMS " + name + " scanned: " + plural(elements, "element", "elements") + ", pdmsLog.txt";
-        else
-            outcome.error = name + ": the PDMS file could not be scanned";
         break;
     }
     case FileKind::Unknown: break;
     }
-    ErrorLog::instance().flush();
+    viewer.log().flush();
     return outcome;
 }

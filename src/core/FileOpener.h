@@ -5,16 +5,18 @@
 
 #include <string>
 
+#include "base/LoadOutcome.h"
 #include "core/CommandLine.h"
 
 struct OpenOutcome {
     // The file was there and handed to its loader (which may still have
     // refused it and said so).
     bool attempted = false;
-    // The loader took it: the slot or document holds what was read (an OBJ
-    // model without triangles, or a script without a model to fly, does
-    // not count). Only such files are remembered in Open recent.
-    bool loaded = false;
+    // What the load did: only a file that loaded is remembered in Open
+    // recent (an OBJ model without triangles, or a script without a model
+    // to fly, does not count). A file that was not attempted is refused
+    // (of no known kind) or failed (not readable, no viewer started).
+    LoadOutcome load;
     // Why it was not attempted (one line for the standard error) or not
     // loaded (in a user's words, naming the file); empty when it loaded.
     std::string error;
@@ -22,6 +24,8 @@ struct OpenOutcome {
     // summary of what is loaded: a script's waypoints, a PDMS scan's
     // elements. Empty for the model kinds.
     std::string note;
+
+    bool loaded() const { return load.isLoaded(); }
 };
 
 // Checks that the file can be read, then runs the command of its kind: a

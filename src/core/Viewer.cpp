@@ -38,12 +38,19 @@ void Viewer::setApplicationHooks(std::function<void()> showTopWindow,
     runMainLoop_ = std::move(runMainLoop);
 }
 
+ErrorLog& Viewer::log()
+{
+    // The one log: the COLLADA loader and the scene builder write theirs to
+    // the same.
+    return ErrorLog::instance();
+}
+
 int Viewer::start()
 {
-    ErrorLog::instance().writeLine(1, "Initializing application");
+    log().writeLine(1, "Initializing application");
     if (showTopWindow_) showTopWindow_();
     renderer_ = std::make_unique<Renderer>(
-        RendererSources{navigator_->getViewpoint(), octree_.get(), frustum_.get(), scriptRunner_.get()});
+        RendererSources{navigator_->getViewpoint(), octree_.get(), frustum_.get(), scriptRunner_.get()}, log());
     if (runMainLoop_) runMainLoop_();
     return 1;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/Platform.h"
 
+class ErrorLog;
 class Navigator;
 class Renderer;
 class Octree;
@@ -39,6 +40,10 @@ public:
     int isScriptClockRunning() const { return scriptClockRunning_; }
     // The play/pause command: 0 becomes 1, 1 becomes 0.
     void toggleScriptClock() { scriptClockRunning_ = scriptClockRunning_ == 1 ? 0 : 1; }
+
+    // The log of the process ("viewer_log.txt"), opened at its first use
+    // (the start-up line); the renderer and the file opener are handed it.
+    ErrorLog& log();
 
     Renderer* renderer() { return renderer_.get(); }
     Navigator* navigator() { return navigator_.get(); }

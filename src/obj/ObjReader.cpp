@@ -383,36 +383,26 @@ int glmDataPass(ObjModel* model, ObjSource& source)
 
 namespace {
 
-// Why the last read of this thread returned null.
-struct ReadFailure {
-    ObjReadFailure kind = ObjReadFailure::None;
-    std::string reason;
-};
-thread_local ReadFailure lastFailure;
-
-// Room kept for the reason, so that naming a failure (out of memory among
-// them) needs no allocation.
-constexpr std::size_t kReasonRoom = 160;
-
-ObjModel* fail(ObjReadFailure kind, std::string_view reason)
-{
-    lastFailure.kind = kind;
-    lastFailure.reason.assign(reason.substr(0, kReasonRoom));
-    return nullptr;
-}
-
-ObjModel* readObj(const std::string& path, const char* callerName, const ObjDataPassFn& dataPass)
+ObjModel* readObj(const std::string& path, const char* callerName, const ObjDataPassFn& dataPass,
+                  LoadOutcome& outcome)
 {
     ObjSource source;
     if (!source.loadFile(path)) {
         std::fprintf(stderr, "%s() failed: can't open data file \"%s\".\n", callerName, path.c_str());
-        return fail(ObjReadFailure::CannotOpen, kCannotOpenReason);
+        outcome = LoadOutcome::failed(kCannotOpenReason);
+        return nullptr;
     }
     source.reportProgress(2);  // the counting pass and the data pass
     auto model = std::make_unique<ObjModel>();
     model->path = path;
-    if (!glmFirstPass(model.get(), source)) return fail(ObjReadFailure::TooManyTriangles, source.refusal());
-    if (source.changed()) return fail(ObjReadFailure::FileChanged, kFileChangedReason);
+    if (!glmFirstPass(model.get(), source)) {
+        outcome = LoadOutcome::refused(std::string(source.refusal()), true);  // its box is shown
+        return nullptr;
+    }
+    if (source.changed()) {
+        outcome = LoadOutcome::failed(kFileChangedReason);
+        return nullptr;
+    }
 
     // The file's own normals are not kept (the data pass computes the
     // model's), so they get no table.
@@ -426,45 +416,48 @@ ObjModel* readObj(const std::string& path, const char* callerName, const ObjData
     const bool read = dataPass(model.get(), source) != 0;
     // A file cut while it was read refuses what it reads as zeros: the cut
     // is the reason.
-    if (source.changed()) return fail(ObjReadFailure::FileChanged, kFileChangedReason);
+    if (source.changed()) {
+        outcome = LoadOutcome::failed(kFileChangedReason);
+        return nullptr;
+    }
     if (!read) {
         const std::string_view reason = source.refusal();
-        return fail(ObjReadFailure::Refused, reason.empty() ? "it is not a model this viewer can read" : reason);
+        outcome = LoadOutcome::refused(reason.empty() ? "it is not a model this viewer can read" : std::string(reason));
+        return nullptr;
     }
+    outcome = LoadOutcome::loaded(model->triangleCount);
     return model.release();
 }
 
 }  // namespace
 
-ObjReadFailure glmLastReadFailure()
+LoadOutcome readObjCommon(const std::string& path, const char* callerName, const ObjDataPassFn& dataPass,
+                          ObjModel*& model)
 {
-    return lastFailure.kind;
-}
-
-const std::string& glmLastReadFailureReason()
-{
-    return lastFailure.reason;
-}
-
-std::string glmLoadFailure(const ObjModel* model)
-{
-    if (!model) return lastFailure.reason;
-    return model->triangleCount == 0 ? "no triangles read" : "";
+    model = nullptr;
+    LoadOutcome outcome;
+    try {
+        model = readObj(path, callerName, dataPass, outcome);
+    } catch (const std::bad_alloc&) {
+        // The model under construction is freed: memory is there again.
+        outcome = LoadOutcome::failed(kOutOfMemoryReason);
+    }
+    return outcome;
 }
 
 ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName, const ObjDataPassFn& dataPass)
 {
-    lastFailure.kind = ObjReadFailure::None;
-    lastFailure.reason.clear();
-    try {
-        lastFailure.reason.reserve(kReasonRoom);
-        return readObj(path, callerName, dataPass);
-    } catch (const std::bad_alloc&) {
-        return fail(ObjReadFailure::OutOfMemory, kOutOfMemoryReason);
-    }
+    ObjModel* model = nullptr;
+    readObjCommon(path, callerName, dataPass, model);
+    return model;
 }
 
 ObjModel* glmReadOBJNotOptimized(const std::string& path)
 {
     return glmReadOBJCommon(path, "glmReadOBJNotOptimized", glmDataPass);
+}
+
+LoadOutcome readObjPlain(const std::string& path, ObjModel*& model)
+{
+    return readObjCommon(path, "glmReadOBJNotOptimized", glmDataPass, model);
 }

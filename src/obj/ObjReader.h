@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+#include "base/LoadOutcome.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjSource.h"
 
@@ -41,35 +42,25 @@ using ObjDataPassFn = std::function<int(ObjModel* model, ObjSource& source)>;
 // source rewound; `dataPass`. The caller owns the model (glmFreeModel).
 // - the file shrank while it was read, or memory ran out: nothing is
 //   reported.
-// Whenever it returns null, glmLastReadFailure() and
-// glmLastReadFailureReason() tell why.
+// readObjCommon says which of them it was.
 ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName,
                            const ObjDataPassFn& dataPass);
 
-enum class ObjReadFailure {
-    None,              // a model was returned
-    CannotOpen,        // no regular file that can be opened and read
-    TooManyTriangles,  // over the limit; glmFirstPass has shown its box
-    Refused,           // the data pass refused the file (an index that names nothing)
-    FileChanged,       // the file shrank, or read differently in the second pass
-    OutOfMemory,
-};
-// Why the last glmReadOBJCommon of this thread returned null; None after one
-// that returned a model.
-ObjReadFailure glmLastReadFailure();
-// The same in a user's words, for the window: kCannotOpenReason,
-// "more than 500000 triangles", the data pass's refusal ("face 3 on line 7
-// names vertex 9 of 4"), kFileChangedReason or kOutOfMemoryReason
-// (base/LoadFailure.h); empty after a read that returned a model.
-const std::string& glmLastReadFailureReason();
-// Why the read that returned `model` does not count as a load, for the
-// window: glmLastReadFailureReason() when it is null; "no triangles read"
-// for a model without a triangle (returned all the same, and held by its
-// slot); empty for a model with triangles.
-std::string glmLoadFailure(const ObjModel* model);
+// glmReadOBJCommon with its outcome. Loaded, with the triangles read, when
+// `model` takes a model (the caller owns it; a model without triangles is
+// loaded all the same); else `model` is null and the outcome
+// - failed with kCannotOpenReason, kFileChangedReason or kOutOfMemoryReason
+//   (base/LoadFailure.h), no box shown;
+// - refused with "more than 500000 triangles", glmFirstPass's box shown;
+// - refused with the data pass's reason ("face 3 on line 7 names vertex 9
+//   of 4"), no box shown.
+LoadOutcome readObjCommon(const std::string& path, const char* callerName, const ObjDataPassFn& dataPass,
+                          ObjModel*& model);
 
 // glmReadOBJCommon with "glmReadOBJNotOptimized" and glmDataPass.
 ObjModel* glmReadOBJNotOptimized(const std::string& path);
+// readObjCommon with "glmReadOBJNotOptimized" and glmDataPass.
+LoadOutcome readObjPlain(const std::string& path, ObjModel*& model);
 
 // Counts vertices, normals, texture coordinates, triangles (n - 2 per face
 // of n corners) and each group's triangles from the cursor on; reads the

@@ -123,9 +123,16 @@ float leafSizeFor(float dx, float dy, float dz)
 
 ObjModel* glmReadOBJOptimized(const std::string& path, Octree& tree)
 {
-    return glmReadOBJCommon(path, "glmReadOBJOptimized", [&tree](ObjModel* model, ObjSource& source) {
-        return glmDataPassOptimized(model, source, tree);
-    });
+    ObjModel* model = nullptr;
+    readObjOptimized(path, tree, model);
+    return model;
+}
+
+LoadOutcome readObjOptimized(const std::string& path, Octree& tree, ObjModel*& model)
+{
+    return readObjCommon(path, "glmReadOBJOptimized", [&tree](ObjModel* read, ObjSource& source) {
+        return glmDataPassOptimized(read, source, tree);
+    }, model);
 }
 
 int glmDataPassOptimized(ObjModel* model, ObjSource& source, Octree& tree)

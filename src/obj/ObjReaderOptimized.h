@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/LoadOutcome.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjSource.h"
 
@@ -18,6 +19,9 @@ class Octree;
 // octreeLeafSize; on failure (null) the tree may have been rebuilt only when
 // the file changed while it was read. The caller owns the model.
 ObjModel* glmReadOBJOptimized(const std::string& path, Octree& tree);
+// glmReadOBJOptimized with its outcome, as readObjCommon (obj/ObjReader.h)
+// gives it; `model` takes the model or null.
+LoadOutcome readObjOptimized(const std::string& path, Octree& tree, ObjModel*& model);
 
 // The data pass of the octree path: glmDataPassTriangles, then, walking the
 // groups newest first, the records (model->octreeTriangles, numbered in that

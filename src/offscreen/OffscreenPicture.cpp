@@ -90,15 +90,9 @@ PictureOutcome drawPicture(const RenderRequest& request, const std::string& data
     if (kind != FileKind::Document && kind != FileKind::PlainModel)
         return failure(request.input, "unknown file type (--render draws .dae and .obj files)");
 
-    // Every box of the engine is a line on the standard error; the last
-    // error box says why a load failed when the renderer does not.
-    std::string lastError;
-    platform::setMessageHandler([&lastError](const platform::Message& message) {
+    // Every box of the engine is a line on the standard error.
+    platform::setMessageHandler([](const platform::Message& message) {
         std::fprintf(stderr, "[%s] %s\n", message.caption.c_str(), message.text.c_str());
-        if (message.icon != platform::MessageIcon::Error) return;
-        // One line: a box's text may run over several.
-        lastError = message.text;
-        std::replace(lastError.begin(), lastError.end(), '\n', ' ');
     });
 
     Viewer& viewer = Viewer::instance();
@@ -118,16 +112,8 @@ PictureOutcome drawPicture(const RenderRequest& request, const std::string& data
         opened = openFile({kind, request.input});
     }
     if (!opened.attempted) return {false, opened.error};
-    const bool loaded = kind == FileKind::Document ? renderer.colladaLoaded() : renderer.plainModel() != nullptr;
-    if (!loaded) {
-        std::string reason = renderer.lastLoadFailure();
-        if (reason.empty()) reason = lastError;
-        if (reason.empty()) reason = "it could not be read";
-        return failure(request.input, reason);
-    }
-    const long long read = kind == FileKind::Document
-                               ? renderer.sceneModel()->totalTriangles()
-                               : static_cast<long long>(renderer.plainModel()->triangleCount);
+    if (!opened.loaded()) return failure(request.input, opened.load.reason);
+    const long long read = opened.load.triangles;
     // A picture of the sky alone shows nothing of the file: a thumbnailer
     // keeps its icon instead.
     if (read == 0) return failure(request.input, "no triangles read");
@@ -139,7 +125,7 @@ PictureOutcome drawPicture(const RenderRequest& request, const std::string& data
     }
     if (!writePng(request.output, request.width, request.height, surface.rgbTopDown()))
         return failure(request.output, "the picture could not be written");
-    ErrorLog::instance().flush();
+    viewer.log().flush();
     return {true, baseName(request.input) + ": " + std::to_string(read) + " triangles read, " +
                       std::to_string(renderer.trianglesInView()) + " drawn"};
 }

@@ -1,7 +1,6 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +24,6 @@ std::function<void(const Message&)>& messageHandler()
     static std::function<void(const Message&)> handler;
     return handler;
 }
-
-std::atomic<unsigned> shownMessages{0};
 
 // The innermost capture of the calling thread, if any.
 thread_local MessageCapture* currentCapture = nullptr;
@@ -64,7 +61,6 @@ void showMessage(const std::string& text, const std::string& caption,
         currentCapture->messages_.push_back(std::move(message));
         return;
     }
-    ++shownMessages;
     // The logs are on disk before the box that may point to them.
     std::fflush(nullptr);
     if (messageHandler()) {
@@ -140,11 +136,6 @@ void PassProgress::report(std::uint64_t position)
 void setProgressHandler(std::function<void(std::uint64_t, std::uint64_t)> handler)
 {
     progressHandler() = std::move(handler);
-}
-
-unsigned shownMessageCount()
-{
-    return shownMessages.load();
 }
 
 void keepLargeBlocks()

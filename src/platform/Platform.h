@@ -36,9 +36,6 @@ void showMessage(const std::string& text, const std::string& caption,
                  MessageIcon icon = MessageIcon::Error,
                  MessageOwner owner = MessageOwner::Focus);
 void setMessageHandler(std::function<void(const Message&)> handler);
-// Message boxes shown so far (those a MessageCapture keeps are not): a
-// caller can tell whether a reader already said why it refused a file.
-unsigned shownMessageCount();
 
 // While it lives, the messages shown on the thread that made it are kept
 // here instead of being shown: a worker thread's messages are handed to the

@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "collada/ColladaLoader.h"
 #include "navigation/Entity.h"
 #include "render/ShapeListCache.h"
 #include "render/SkyBox.h"
@@ -27,14 +26,15 @@ bool setupPixelFormat(platform::GlSurface* surface)
     return true;
 }
 
-Renderer::Renderer(const RendererSources& sources)
-    : colladaLoader_(std::make_unique<ColladaLoader>()),
-      sources_(sources),
+Renderer::Renderer(const RendererSources& sources, ErrorLog& log)
+    : sources_(sources),
+      log_(log),
       visibleIndices_(kVisibleIndexCapacity),
-      textures_(std::make_unique<TextureTable>()),
-      skyBox_(std::make_unique<SkyBox>())
+      textures_(std::make_unique<TextureTable>(log)),
+      models_(std::make_unique<LoadedModels>(log, *textures_, *sources.octree)),
+      skyBox_(std::make_unique<SkyBox>()),
+      shapeLists_(std::make_unique<ShapeListCache>())
 {
-    sceneModel_ = &colladaLoader_->model();
 }
 
 Renderer::~Renderer() = default;
@@ -107,13 +107,13 @@ void Renderer::drawFrame()
     if (!loading_) {
         glPushMatrix();
         glScaled(zoom_, zoom_, zoom_);
-        if (colladaLoaded_) drawColladaDocument();
-        if (octreeModel_) drawOctreeModel();
-        if (plainModel_) drawPlainModel();
+        if (models_->documentLoaded()) drawColladaDocument();
+        if (models_->octree()) drawOctreeModel();
+        if (models_->plain()) drawPlainModel();
         glPopMatrix();
 
-        if (actorModel_) drawActor();
-        if (vehicleModel_) drawVehicle();
+        if (models_->actor()) drawActor();
+        if (models_->vehicle()) drawVehicle();
     }
 
     glFlush();
@@ -153,9 +153,24 @@ void Renderer::drawGround()
     glEnd();
 }
 
+LoadOutcome Renderer::openDocument(const std::string& path)
+{
+    return models_->loadDocument(path, {[this](bool loading) { loading_ = loading; },
+                                        [this] {
+                                            resetZoom();
+                                            resetNormalScale();
+                                        }});
+}
+
+void Renderer::drawColladaDocument()
+{
+    models_->sceneModel()->drawRecorded(zoom_, normalScale_);
+    trianglesInView_ += models_->documentTriangles();
+}
+
 void Renderer::drawSolidSphere(double radius)
 {
-    ShapeListCache& cache = ShapeListCache::instance();
+    ShapeListCache& cache = *shapeLists_;
     const double key[1] = {radius};
     if (unsigned list = cache.find(ShapeListCache::SolidSphere, key, 1)) {
         glCallList(list);

@@ -1,6 +1,7 @@
 // The GL side of the viewer: the rendering context on the canvas surface, the
 // fixed GL state, the frame drawing with its surroundings (white sphere,
-// ground, fog, sky box), the model slots and the texture table.
+// ground, fog, sky box) and of what is loaded (LoadedModels, kept beside
+// it), and the texture table.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "base/LoadOutcome.h"
 #include "base/ZeroedArray.h"
 #include "platform/Platform.h"
+#include "render/LoadedModels.h"
 
 #include "navigation/Framing.h"
 
 struct ObjModel;
 class ColladaLoader;
+class ErrorLog;
+class ShapeListCache;
 class SceneModel;
 class TextureTable;
 class SkyBox;
@@ -39,8 +44,8 @@ public:
     static constexpr int kVisibleIndexCapacity = 1500000;
     static constexpr unsigned kNoTexture = 255;
 
-    // Every source must be given.
-    explicit Renderer(const RendererSources& sources);
+    // Every source must be given; the log takes what the loads write.
+    Renderer(const RendererSources& sources, ErrorLog& log);
     virtual ~Renderer();
 
     // --- Life cycle (Renderer.cpp) ---
@@ -74,10 +79,10 @@ public:
     const float* fogColor() const { return fogColor_; }
     float fogEnd() const { return fogEnd_; }
 
-    SceneModel* sceneModel() { return sceneModel_; }
-    ColladaLoader* colladaLoader() { return colladaLoader_.get(); }
-    int triangleCount() const { return triangleCount_; }
-    void setTriangleCount(int count) { triangleCount_ = count; }
+    SceneModel* sceneModel() { return models_->sceneModel(); }
+    ColladaLoader* colladaLoader() { return models_->colladaLoader(); }
+    int triangleCount() const { return models_->triangleCount(); }
+    void setTriangleCount(int count) { models_->setTriangleCount(count); }
     int frameNumber() const { return frameNumber_; }
     // The triangles the last frame drew, every model slot and the document
     // together (the surroundings not counted).
@@ -86,8 +91,8 @@ public:
     // triangles of the leaves the last frame gathered.
     bool farDetailHidden() const { return farDetailHidden_; }
     int* visibleIndices() { return visibleIndices_.data(); }
-    double octreeLeafSize() const { return octreeLeafSize_; }
-    void setOctreeLeafSize(float size) { octreeLeafSize_ = static_cast<int>(size); }
+    double octreeLeafSize() const { return models_->octreeLeafSize(); }
+    void setOctreeLeafSize(float size) { models_->setOctreeLeafSize(size); }
 
     // --- Textures and sky box (RendererTextures.cpp) ---
     // The directory of the current COLLADA file; "/" is appended.
@@ -104,39 +109,44 @@ public:
     void loadSkyBox();
     void drawSkyBox();
 
-    // --- OBJ model slots (RendererModels.cpp, RendererOctree.cpp) ---
+    // --- What is loaded (LoadedModels), and its drawing (RendererModels.cpp,
+    // RendererOctree.cpp) ---
+    LoadedModels& models() { return *models_; }
+    const LoadedModels& models() const { return *models_; }
+    // The loads as the commands run them; models() gives their outcomes.
     // Optimized path: fills the octree; shows "Not a valid model file!" on
-    // failure. Every OBJ slot load sets lastLoadFailure() (the reader's
-    // reason, or "no triangles read" for a model that holds none).
-    void loadModel(const std::string& path);
+    // failure.
+    void loadModel(const std::string& path) { models_->loadOctree(path); }
     ObjModel* readOctreeModel(const std::string& path);
-    void releaseOctreeModel();
+    void releaseOctreeModel() { models_->releaseOctree(); }
     ObjModel* loadPlainModel(const std::string& path);
     ObjModel* loadActorModel(const std::string& path);
     ObjModel* loadVehicleModel(const std::string& path);
-    void clearModels();
-    ObjModel* octreeModel() { return octreeModel_; }
-    ObjModel* plainModel() { return plainModel_; }
-    ObjModel* actorModel() { return actorModel_; }
-    ObjModel* vehicleModel() { return vehicleModel_; }
+    void clearModels() { models_->clearObjModels(); }
+    ObjModel* octreeModel() { return models_->octree(); }
+    ObjModel* plainModel() { return models_->plain(); }
+    ObjModel* actorModel() { return models_->actor(); }
+    ObjModel* vehicleModel() { return models_->vehicle(); }
     void drawOctreeModel();
     void drawPlainModel();
     void drawActor();
     void drawVehicle();
 
-    // --- Documents (RendererCollada.cpp, RendererPdms.cpp) ---
+    // The document load of LoadedModels in this view: frames draw the
+    // surroundings only while it reads, and a new document starts from
+    // the unzoomed view.
+    LoadOutcome openDocument(const std::string& path);
     // true when the document was read (possibly with errors in the log).
-    bool loadColladaDocument(const std::string& path);
-    bool colladaLoaded() const { return colladaLoaded_; }
+    bool loadColladaDocument(const std::string& path) { return openDocument(path).isLoaded(); }
+    bool colladaLoaded() const { return models_->documentLoaded(); }
     // Draws the loaded document inside the zoom scaling.
     void drawColladaDocument();
     // 1 when scanned; `elements`, when given, takes the containers and
     // primitives the scan logged.
-    int loadPdmsFile(const std::string& path, long long* elements = nullptr);
-    // Why the last load of any slot or of the document did not load, in a
-    // user's words ("face 12 names vertex 40 of 8"); empty after a load that
-    // loaded.
-    const std::string& lastLoadFailure() const { return lastLoadFailure_; }
+    int loadPdmsFile(const std::string& path, long long* elements = nullptr)
+    {
+        return models_->scanPdms(path, elements).isLoaded() ? 1 : 0;
+    }
 
     // --- Data folder, framing, status, capture (RendererView.cpp) ---
     // The folder the sky images are read from ("data" unless set).
@@ -160,7 +170,7 @@ public:
     bool loadedModelsVisible(double aspect, int heightPixels, double minPixels) const;
     // What is loaded, for the status bar: the document's and each OBJ
     // slot's file name with its triangle count; "" when nothing is.
-    std::string loadedSummary() const;
+    std::string loadedSummary() const { return models_->summary(); }
     // While a load runs the frames draw the surroundings only: a message
     // box shown mid-load repaints without the half-read model.
     void setLoading(bool loading) { loading_ = loading; }
@@ -175,46 +185,28 @@ private:
     void drawSurroundings();
     void drawGround();
     void drawSolidSphere(double radius);
-    // Frees whatever the OBJ slot holds (display lists and arrays with it).
-    void freeModel(ObjModel*& slot);
-    // Prepares the drawing of the model just read into the slot; when
-    // memory runs out, says so for the file and empties the slot (false).
-    bool recordIn(ObjModel*& slot, const std::string& path);
-    // Frees the slot and fills it with the plain reader's model, its drawing
-    // prepared; a refused file is named in a box with the reason. Sets
-    // lastLoadFailure_. False when the reader gave no model (the slot may
-    // also be empty after true: preparing the drawing ran out of memory).
-    bool readPlainInto(ObjModel*& slot, const std::string& path);
 
     platform::GlSurface* deviceContext_ = nullptr;
-    ObjModel* octreeModel_ = nullptr;
-    ObjModel* plainModel_ = nullptr;
-    ObjModel* actorModel_ = nullptr;
-    ObjModel* vehicleModel_ = nullptr;
-    std::unique_ptr<ColladaLoader> colladaLoader_;
-    SceneModel* sceneModel_ = nullptr;
     RendererSources sources_;
+    ErrorLog& log_;
     float fogColor_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float fogEnd_ = 40000.0f;
-    int triangleCount_ = 0;
     int frameNumber_ = 0;
     bool wireframe_ = false;
     bool showOctreeBoxes_ = false;
     bool groundMode_ = false;
     bool fullDetail_ = false;
     std::int64_t trianglesInView_ = 0;
-    std::int64_t documentTriangles_ = 0;  // what one frame draws of the document
     bool farDetailHidden_ = false;
     ZeroedVector<int> visibleIndices_;  // zero pages until the octree writes them
     double zoom_ = 1.0;
     double normalScale_ = 1.0;
-    int octreeLeafSize_ = 50;
-    bool colladaLoaded_ = false;
     std::unique_ptr<TextureTable> textures_;
+    std::unique_ptr<LoadedModels> models_;
     std::unique_ptr<SkyBox> skyBox_;
+    std::unique_ptr<ShapeListCache> shapeLists_;
     std::string dataFolder_ = "data";
     bool loading_ = false;
-    std::string lastLoadFailure_;
     bool captureRequested_ = false;
     std::vector<unsigned char> capture_;
     int captureWidth_ = 0;

@@ -1,5 +1,5 @@
-// The optimized OBJ slot: loading into the octree, and drawing the triangles
-// the octree gathers each frame.
+// The optimized OBJ slot: drawing the triangles the octree gathers each
+// frame.
 #include "render/Renderer.h"
 
 #include <GL/gl.h>
@@ -7,12 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "base/LoadFailure.h"
 #include "navigation/Entity.h"
 #include "obj/ObjModel.h"
-#include "obj/ObjReader.h"
-#include "obj/ObjReaderOptimized.h"
-#include "render/ObjModelTextures.h"
 #include "visibility/Frustum.h"
 #include "visibility/Octree.h"
 
@@ -57,46 +53,11 @@ void drawMapped(const ObjModel* model, const int* indices, int count)
 
 }  // namespace
 
-void Renderer::loadModel(const std::string& path)
-{
-    releaseOctreeModel();
-    const unsigned shown = platform::shownMessageCount();
-    octreeModel_ = readOctreeModel(path);
-    if (octreeModel_) {
-        const bool loaded = loadWithinMemory(path, [&] {
-            if (!octreeModel_->cornerMaterials.empty()) loadModelTextures(octreeModel_);
-        });
-        if (loaded) {
-            triangleCount_ = static_cast<int>(octreeModel_->triangleCount);
-            lastLoadFailure_ = glmLoadFailure(octreeModel_);
-            return;
-        }
-        releaseOctreeModel();
-        triangleCount_ = 0;
-        lastLoadFailure_ = kOutOfMemoryReason;
-        return;
-    }
-    triangleCount_ = 0;
-    // The box below says no more than that; the reason is for the window.
-    lastLoadFailure_ = glmLoadFailure(nullptr);
-    if (glmLastReadFailure() == ObjReadFailure::FileChanged) return reportFileChanged(path);
-    if (glmLastReadFailure() == ObjReadFailure::OutOfMemory) return reportOutOfMemory(path);
-    // The reader's own box (over the triangle limit, say) is the one refusal.
-    if (platform::shownMessageCount() != shown) return;
-    platform::showMessage("Not a valid model file!", "Error", platform::MessageIcon::Error,
-                          platform::MessageOwner::Focus);
-}
-
 ObjModel* Renderer::readOctreeModel(const std::string& path)
 {
-    ObjModel* model = glmReadOBJOptimized(path, *sources_.octree);
-    if (model) setOctreeLeafSize(static_cast<float>(model->octreeLeafSize));
+    ObjModel* model = nullptr;
+    models_->readOctree(path, model);
     return model;
-}
-
-void Renderer::releaseOctreeModel()
-{
-    if (octreeModel_) freeModel(octreeModel_);
 }
 
 void Renderer::drawOctreeModel()
@@ -108,7 +69,7 @@ void Renderer::drawOctreeModel()
     frame.eye[1] = sources_.eye->getY();
     frame.eye[2] = sources_.eye->getZ();
     frame.fullDetail = fullDetail_;
-    frame.modelTriangles = triangleCount_;
+    frame.modelTriangles = models_->triangleCount();
     frame.outlineLeaves = showOctreeBoxes_;
     frame.indices = visibleIndices();
     frame.capacity = kVisibleIndexCapacity;
@@ -116,7 +77,7 @@ void Renderer::drawOctreeModel()
 
     const int count = Octree::gatheredIndexCount();
     farDetailHidden_ = 2LL * Octree::farTrianglesLeftOut() > Octree::leafTrianglesInView();
-    ObjModel* model = octreeModel_;
+    ObjModel* model = models_->octree();
     if (!model || count <= 0) return;
     // The gathered ints index cornerPositions, normals and cornerColors
     // alike; draw only when every index the tree can hand out is inside all

@@ -1,6 +1,5 @@
 // What the view shows as a whole: the bounds of the loaded models, framing
-// the eye on them, the status summary of what is loaded, and reading a
-// drawn frame back for a screenshot.
+// the eye on them, and reading a drawn frame back for a screenshot.
 #include "render/Renderer.h"
 
 #include <GL/gl.h>
@@ -289,37 +288,23 @@ BoundingBox actorBox(const ObjModel* model, const ScriptedObject* object)
     return world;
 }
 
-std::string baseName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void appendSlot(std::string& text, const char* label, const ObjModel* model)
-{
-    if (!model) return;
-    char count[32];
-    // A file that gave no triangle (empty, or not a model at all) says so.
-    if (model->triangleCount == 0) std::snprintf(count, sizeof count, ": no triangles read");
-    else std::snprintf(count, sizeof count, ": %u tri", model->triangleCount);
-    if (!text.empty()) text += "   ";
-    text += std::string(label) + baseName(model->path) + count;
-}
-
 }  // namespace
 
 BoundingBox Renderer::loadedBounds() const
 {
-    return loadedExtent(colladaLoaded_ ? sceneModel_ : nullptr, octreeModel_, plainModel_, zoom_, false).box;
+    return loadedExtent(models_->documentLoaded() ? models_->sceneModel() : nullptr, models_->octree(),
+                        models_->plain(), zoom_, false)
+        .box;
 }
 
 bool Renderer::frameLoadedModels(double aspect, ExamineOrbit* orbit)
 {
-    Extent extent = loadedExtent(colladaLoaded_ ? sceneModel_ : nullptr, octreeModel_, plainModel_, zoom_, true);
+    Extent extent = loadedExtent(models_->documentLoaded() ? models_->sceneModel() : nullptr, models_->octree(),
+                                 models_->plain(), zoom_, true);
     // The actor stands in the world outside the zoom: it joins the box as
     // it is, and with it in the frame the zoom stays (zooming would carry
     // the other models away from it).
-    const BoundingBox actor = actorBox(actorModel_, sources_.scripts->getObject());
+    const BoundingBox actor = actorBox(models_->actor(), sources_.scripts->getObject());
     if (extent.box.empty && actor.empty) return false;
     if (!extent.box.empty && actor.empty) {
         const double zoomed = sphereAround(extent.box).radius;
@@ -379,21 +364,6 @@ bool Renderer::loadedModelsVisible(double aspect, int heightPixels, double minPi
     if (angle - angularRadius > halfDiagonal) return false;
     const double pixelsAcross = 2.0 * angularRadius / (2.0 * halfFovY) * heightPixels;
     return pixelsAcross >= minPixels;
-}
-
-std::string Renderer::loadedSummary() const
-{
-    std::string text;
-    if (colladaLoaded_) {
-        char count[32];
-        std::snprintf(count, sizeof count, ": %d tri", sceneModel_->totalTriangles());
-        text = baseName(sceneModel_->name()) + count;
-    }
-    appendSlot(text, "plain ", plainModel_);
-    appendSlot(text, "octree ", octreeModel_);
-    appendSlot(text, "actor ", actorModel_);
-    appendSlot(text, "vehicle ", vehicleModel_);
-    return text;
 }
 
 void Renderer::readCapture()

@@ -1,11 +1,5 @@
 #include "render/ShapeListCache.h"
 
-ShapeListCache& ShapeListCache::instance()
-{
-    static ShapeListCache* cache = new ShapeListCache();
-    return *cache;
-}
-
 unsigned ShapeListCache::find(Kind kind, const double* keys, int keyCount) const
 {
     const std::vector<Entry>& list = lists_[kind];

@@ -1,5 +1,6 @@
 // A cache of GL display lists for shapes drawn every frame, keyed by kind and
-// the values that define the shape (a sphere by its radius).
+// the values that define the shape (a sphere by its radius). The renderer
+// keeps one for the lists of its context.
 #pragma once
 
 #include <array>
@@ -8,8 +9,6 @@
 class ShapeListCache {
 public:
     enum Kind { SolidSphere = 0, KindCount };
-
-    static ShapeListCache& instance();
 
     // The display list of the first entry of the kind with exactly these key
     // values, or 0.

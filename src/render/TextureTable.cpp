@@ -152,7 +152,10 @@ void uploadImage(DecodedImage& image)
 
 }  // namespace
 
-TextureTable::TextureTable(std::uint64_t maxDocumentTexels) : maxDocumentTexels_(maxDocumentTexels) {}
+TextureTable::TextureTable(ErrorLog& log, std::uint64_t maxDocumentTexels)
+    : log_(log), maxDocumentTexels_(maxDocumentTexels)
+{
+}
 TextureTable::~TextureTable() = default;
 
 void TextureTable::generateNames()
@@ -219,8 +222,7 @@ int TextureTable::load(const std::string& name, const std::string& file)
                                      image);
     if (outcome == PictureRead::OverBudget && !texelsSpent_) {
         texelsSpent_ = true;
-        ErrorLog::instance().addError(3, "Texture memory of the document used up, this and later textures left grey",
-                                      name);
+        log_.addError(3, "Texture memory of the document used up, this and later textures left grey", name);
     }
     documentTexels_ += std::uint64_t(image.width) * std::uint64_t(image.height);
     glBindTexture(GL_TEXTURE_2D, record.glName);

@@ -15,6 +15,8 @@
 
 #include "collada/DocumentImages.h"
 
+class ErrorLog;
+
 class TextureTable : public DocumentImages {
 public:
     static constexpr int kTableSize = 310;
@@ -29,7 +31,8 @@ public:
     static constexpr std::uint64_t kMaxDocumentTexels = std::uint64_t(256) << 20;
 
     // `maxDocumentTexels`: what one document's pictures may hold together.
-    explicit TextureTable(std::uint64_t maxDocumentTexels = kMaxDocumentTexels);
+    // The log takes the entry of a document whose pictures pass it.
+    explicit TextureTable(ErrorLog& log, std::uint64_t maxDocumentTexels = kMaxDocumentTexels);
     ~TextureTable() override;
 
     // Generates the GL names of entries 0..299; context current. An entry
@@ -119,6 +122,7 @@ private:
     // The current document's pictures: canonical path -> GL name, and the
     // texels they hold.
     std::map<std::string, unsigned> byPath_;
+    ErrorLog& log_;
     std::uint64_t maxDocumentTexels_;
     std::uint64_t documentTexels_ = 0;
     bool texelsSpent_ = false;

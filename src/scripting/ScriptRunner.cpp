@@ -132,16 +132,21 @@ ScriptRunner::~ScriptRunner() = default;
 
 int ScriptRunner::load(const char* path)
 {
-    int result = 0;
-    const bool enoughMemory = loadWithinMemory(path ? path : "", [&] { result = loadScript(path); });
+    return read(path).isLoaded() ? 1 : 0;
+}
+
+LoadOutcome ScriptRunner::read(const char* path)
+{
+    LoadOutcome outcome;
+    const bool enoughMemory = loadWithinMemory(path ? path : "", [&] { outcome = loadScript(path); });
     if (!enoughMemory && logFile_) {
         std::fclose(logFile_);
         logFile_ = nullptr;
     }
-    return enoughMemory ? result : 0;
+    return enoughMemory ? outcome : LoadOutcome::failed(kUnreadScriptReason, true);
 }
 
-int ScriptRunner::loadScript(const char* path)
+LoadOutcome ScriptRunner::loadScript(const char* path)
 {
     ScriptedObject& object = *object_;
     timeIndex_ = -1;
@@ -161,13 +166,13 @@ int ScriptRunner::loadScript(const char* path)
 
     if (!path || !readTextFile(path, text_)) {
         platform::showMessage("Cannot open script file!", "Error");
-        return 0;
+        return LoadOutcome::failed(kUnreadScriptReason, true);
     }
     logFile_ = std::fopen(kLogFileName, "w");
     if (!logFile_) {
         text_.clear();
         platform::showMessage("Cannot open scriptLogFile.txt!", "Error");
-        return 0;
+        return LoadOutcome::failed(kUnreadScriptReason, true);
     }
     readPos_ = 0;
     atEnd_ = false;
@@ -184,9 +189,9 @@ int ScriptRunner::loadScript(const char* path)
 
     if (object.modelFileName()[0] == '\0') {
         platform::showMessage("No object file name !", "Script Error");
-        return 0;
+        return LoadOutcome::refused(kUnreadScriptReason, true);
     }
-    return 1;
+    return LoadOutcome::loaded(0);
 }
 
 std::string ScriptRunner::actorModelPath() const

@@ -10,8 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "base/LoadOutcome.h"
 #include "navigation/Entity.h"
 #include "platform/Platform.h"
+
+// Why a script did not load, after its file's name (its box says more).
+inline constexpr const char* kUnreadScriptReason = "not a script this viewer can read";
 
 struct TimeAction {
     int dateField1 = 0;
@@ -59,6 +63,11 @@ public:
     // a message box saying why). Time actions and waypoints beyond the
     // hundredth are ignored with one line on the standard error.
     int load(const char* path);
+    // load with its outcome: loaded; failed when the script or its log
+    // cannot be opened or memory ran out; refused when it names no model.
+    // Its box is shown whenever it does not load; the reason is
+    // kUnreadScriptReason.
+    LoadOutcome read(const char* path);
     // The file the last script's model is read from (actorModelPath of the
     // script and the name it gives).
     std::string actorModelPath() const;
@@ -73,7 +82,7 @@ public:
     const TimeAction& timeAction(int index) const { return timeActions_.at(index); }
 
 private:
-    int loadScript(const char* path);
+    LoadOutcome loadScript(const char* path);
     // Parses every line, then writes the log.
     void readAndLog();
     // Reads and applies one line.

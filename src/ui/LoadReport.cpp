@@ -5,7 +5,8 @@
 
 namespace {
 
-std::string reportOf(const OpenRequest& lastLoad, const std::string& logPath, const std::string& failure)
+std::string reportOf(const OpenRequest& lastLoad, const std::string& logPath, const ErrorLog& log,
+                     const std::string& failure)
 {
     if (lastLoad.path.empty()) return "Nothing has been loaded yet.\nLog: " + logPath + "\n";
     std::string text = "File: " + lastLoad.path + "\nLog:  " + logPath + "\n\n";
@@ -14,7 +15,6 @@ std::string reportOf(const OpenRequest& lastLoad, const std::string& logPath, co
                       "and on the standard error.\n";
     }
     if (!failure.empty()) text += "Not loaded: " + failure + "\n\n";
-    const ErrorLog& log = ErrorLog::instance();
     if (log.entryCount() == 0) return text + "No errors were reported.\n";
     text += std::to_string(log.entryCount()) + (log.entryCount() == 1 ? " error" : " errors") +
             " reported (the log's errors report holds the same):\n";
@@ -29,9 +29,10 @@ std::string reportOf(const OpenRequest& lastLoad, const std::string& logPath, co
 
 }  // namespace
 
-std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPath, const std::string& failure)
+std::string loadReportText(const OpenRequest& lastLoad, const std::string& logPath, const ErrorLog& log,
+                           const std::string& failure)
 {
     // Paths, ids and texts of the document may be cut inside a character
     // (an entry holds 255 bytes) or be in another encoding.
-    return validUtf8(reportOf(lastLoad, logPath, failure));
+    return validUtf8(reportOf(lastLoad, logPath, log, failure));
 }

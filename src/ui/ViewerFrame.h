@@ -12,6 +12,7 @@
 
 #include <wx/frame.h>
 
+#include "base/LoadOutcome.h"
 #include "core/CommandLine.h"
 #include "core/RecentFiles.h"
 
@@ -127,6 +128,7 @@ private:
     std::string shownMode_;
     bool outOfSight_ = false;  // what is loaded is out of view or a speck
     OpenRequest lastLoad_;  // by full path; empty before the first load
+    LoadOutcome lastLoadOutcome_;  // what that load did
     wxString notice_;
     unsigned noticeUntil_ = 0;
     wxString lastFolder_;

@@ -10,7 +10,6 @@
 
 #include "core/Viewer.h"
 #include "platform/Platform.h"
-#include "render/Renderer.h"
 #include "ui/HelpText.h"
 #include "ui/LoadReport.h"
 #include "ui/TextDialog.h"
@@ -20,9 +19,9 @@ void ViewerFrame::onLoadReport(wxCommandEvent&)
 {
     std::error_code error;
     const std::filesystem::path log = std::filesystem::absolute("viewer_log.txt", error);
-    const Renderer* renderer = Viewer::instance().renderer();
-    showTextDialog(this, "Load report", loadReportText(lastLoad_, error ? "viewer_log.txt" : log.string(),
-                                                       renderer ? renderer->lastLoadFailure() : std::string()));
+    showTextDialog(this, "Load report",
+                   loadReportText(lastLoad_, error ? "viewer_log.txt" : log.string(), Viewer::instance().log(),
+                                  lastLoadOutcome_.reason));
     canvas_->SetFocus();
 }
 

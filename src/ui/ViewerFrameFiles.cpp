@@ -24,7 +24,6 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
-#include "base/ErrorLog.h"
 #include "base/TextFile.h"
 #include "core/DataFolder.h"
 #include "core/FileOpener.h"
@@ -178,10 +177,11 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     if (outcome.attempted) {
         lastFolder_ = wxString::FromUTF8(folderOfPath(remembered.path).c_str());
         lastLoad_ = remembered;
+        lastLoadOutcome_ = outcome.load;
     }
     // A script load stops the script clock.
     syncCheckItems();
-    if (!outcome.loaded) {
+    if (!outcome.loaded()) {
         // Said in the window too: a viewer started from the desktop has no
         // terminal to read. A file that was refused is not remembered.
         std::fprintf(stderr, "%s\n", outcome.error.c_str());
@@ -190,7 +190,7 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     }
     if (request.kind == FileKind::Document) {
         // The document's errors report, counted where the eye is.
-        const int errors = ErrorLog::instance().entryCount();
+        const int errors = outcome.load.logEntries;
         const std::string name = fileBaseName(remembered.path);
         showNotice(errors == 0 ? name + ": no errors"
                                : name + ": " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +

@@ -20,6 +20,7 @@
 #include "DrawingEngine.h"
 #include "TestSupport.h"
 #include "collada/ColladaLoader.h"
+#include "base/LoadFailure.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
 #include "obj/ObjReaderOptimized.h"
@@ -67,9 +68,10 @@ int main(int argc, char** argv)
         loadRgbImage(path);
     } else if (kind == "obj" || kind == "plain") {
         Octree tree;
-        ObjModel* model = kind == "obj" ? glmReadOBJOptimized(path, tree) : glmReadOBJNotOptimized(path);
-        if (!model && glmLastReadFailure() == ObjReadFailure::FileChanged) std::printf("read: the file changed\n");
-        if (!model && glmLastReadFailure() == ObjReadFailure::OutOfMemory) std::printf("read: out of memory\n");
+        ObjModel* model = nullptr;
+        const LoadOutcome outcome = kind == "obj" ? readObjOptimized(path, tree, model) : readObjPlain(path, model);
+        if (outcome.reason == kFileChangedReason) std::printf("read: the file changed\n");
+        if (outcome.reason == kOutOfMemoryReason) std::printf("read: out of memory\n");
         glmFreeModel(model);
     } else if (kind == "texture") {
         int width = 0, height = 0;

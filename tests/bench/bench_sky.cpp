@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "OsMesaSurface.h"
+#include "base/ErrorLog.h"
 #include "render/SgiImage.h"
 #include "render/SkyBox.h"
 #include "render/TextureTable.h"
@@ -30,7 +31,8 @@ int main()
     std::printf("read six sky images: %.2f ms\n", millisecondsSince(start) / rounds);
 
     test::OsMesaSurface surface;
-    TextureTable table;
+    ErrorLog log("bench_sky_log.txt");
+    TextureTable table(log);
     table.generateNames();
     SkyBox sky;
     start = std::chrono::steady_clock::now();

@@ -47,15 +47,15 @@ int levelWidth(unsigned name)
 // Loads the file with the file cut to nothing at the start of the effects
 // pass, after the images pass read its images: the load fails as a file
 // that changed while it was read.
-bool loadCutAfterImages(Renderer& renderer, const std::string& path)
+LoadOutcome loadCutAfterImages(Renderer& renderer, const std::string& path)
 {
     int reports = 0;
     platform::setProgressHandler([&](std::uint64_t, std::uint64_t) {
         if (++reports == 3 && truncate(path.c_str(), 0) != 0) ADD_FAILURE() << "cannot cut " << path;
     });
-    const bool loaded = renderer.loadColladaDocument(path);
+    LoadOutcome outcome = renderer.openDocument(path);
     platform::setProgressHandler(nullptr);
-    return loaded;
+    return outcome;
 }
 
 }  // namespace
@@ -79,8 +79,9 @@ TEST(ColladaReload, TheDocumentOnScreenKeepsItsTexturesThroughAFailedLoad)
     // its own: the first document's keeps its picture.
     const std::string second = texturedDocument("pic", 2, "junk.png");
     const std::string path = test::writeFile("second.dae", second);
-    EXPECT_FALSE(loadCutAfterImages(renderer, path));
-    EXPECT_EQ(renderer.lastLoadFailure(), "the file changed while it was read");
+    const LoadOutcome cut = loadCutAfterImages(renderer, path);
+    EXPECT_EQ(cut.kind, LoadOutcome::Kind::Failed);
+    EXPECT_EQ(cut.reason, "the file changed while it was read");
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].text, path + " changed while it was read");
     EXPECT_TRUE(renderer.colladaLoaded());
@@ -116,7 +117,7 @@ TEST(ColladaReload, ANewDocumentThatNeedsTheWholeTableGetsIt)
     // entries up, and when the load then fails nothing of it can be drawn.
     const std::string many = texturedDocument("b", 200, "halves.png");
     const std::string path = test::writeFile("many-b.dae", many);
-    EXPECT_FALSE(loadCutAfterImages(renderer, path));
+    EXPECT_FALSE(loadCutAfterImages(renderer, path).isLoaded());
     EXPECT_FALSE(renderer.colladaLoaded());
     EXPECT_EQ(renderer.sceneModel()->rootNodeCount(), 0);
     EXPECT_EQ(renderer.findTexture("a0"), SceneMaterial::kNoTexture);

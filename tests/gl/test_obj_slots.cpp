@@ -17,7 +17,10 @@
 #include "navigation/Entity.h"
 #include "navigation/Navigator.h"
 #include "obj/ObjModel.h"
+#include "render/LoadedModels.h"
 #include "render/Renderer.h"
+#include "render/TextureTable.h"
+#include "visibility/Octree.h"
 #include "scripting/ScriptRunner.h"
 
 namespace {
@@ -105,9 +108,10 @@ TEST(ObjSlots, TriangleCountRulesAcrossLoadsAndClears)
     EXPECT_NE(boxes.messages()[0].text.find("missing.obj"), std::string::npos);
 }
 
-// Every OBJ slot load leaves the reason it did not load for the window
-// (empty when it loaded), and a refusal shows one box: ours with the reason,
-// the octree slot's fixed text, or the reader's own over the triangle limit.
+// Every OBJ slot load returns its outcome: loaded with its triangles, or
+// refused or failed with the reason for the window, and a refusal shows one
+// box (the outcome says it did): ours with the reason, the octree slot's
+// fixed text, or the reader's own over the triangle limit.
 TEST(ObjSlots, EveryLoadThatDoesNotLoadSaysWhy)
 {
     Renderer& r = scene().renderer;
@@ -156,19 +160,25 @@ TEST(ObjSlots, EveryLoadThatDoesNotLoadSaysWhy)
         const std::string path = c.text ? test::writeFile(c.file, *c.text) : c.file;
         test::MessageRecorder boxes;
         ObjModel* held = nullptr;
+        LoadOutcome outcome;
+        LoadedModels& models = r.models();
         test::captureOutput([&] {
             switch (c.slot) {
-            case Slot::Plain: held = r.loadPlainModel(path); break;
-            case Slot::Actor: held = r.loadActorModel(path); break;
-            case Slot::Vehicle: held = r.loadVehicleModel(path); break;
-            case Slot::Octree:
-                r.loadModel(path);
-                held = r.octreeModel();
-                break;
+            case Slot::Plain: outcome = models.loadPlain(path), held = models.plain(); break;
+            case Slot::Actor: outcome = models.loadActor(path), held = models.actor(); break;
+            case Slot::Vehicle: outcome = models.loadVehicle(path), held = models.vehicle(); break;
+            case Slot::Octree: outcome = models.loadOctree(path), held = models.octree(); break;
             }
         });
         EXPECT_EQ(held != nullptr, c.held);
-        EXPECT_EQ(r.lastLoadFailure(), c.failure);
+        EXPECT_EQ(outcome.reason, c.failure);
+        const std::string failure = c.failure;
+        const LoadOutcome::Kind kind = failure.empty()                           ? LoadOutcome::Kind::Loaded
+                                       : failure == "the file cannot be opened" ? LoadOutcome::Kind::Failed
+                                                                                : LoadOutcome::Kind::Refused;
+        EXPECT_EQ(outcome.kind, kind);
+        EXPECT_EQ(outcome.triangles, failure.empty() ? 2 : 0);  // the square's two
+        EXPECT_EQ(outcome.boxShown, c.box != Box::None);
         if (c.box == Box::None) {
             EXPECT_TRUE(boxes.messages().empty()) << boxes.messages()[0].text;
             continue;
@@ -212,22 +222,25 @@ TEST(ObjSlots, DrawingIsPreparedAtLoad)
 
 TEST(ObjSlots, ActorAndVehicleLoadsAreLogged)
 {
-    Renderer& r = scene().renderer;
+    scene();  // the GL context
+    ErrorLog own("slots_log.txt");
+    TextureTable textures(own);
+    Octree octree;
+    LoadedModels models(own, textures, octree);
     test::writeFile("square.mtl", kSquareMtl);
     const std::string good = test::writeFile("logged.obj", kSquare);
+    test::MessageRecorder boxes;
     testing::internal::CaptureStderr();
-    r.loadActorModel(good);
-    r.loadActorModel("absent.obj");
-    r.loadVehicleModel(good);
-    r.loadVehicleModel("absent.obj");
+    models.loadActor(good);
+    models.loadActor("absent.obj");
+    models.loadVehicle(good);
+    models.loadVehicle("absent.obj");
     testing::internal::GetCapturedStderr();
-    r.clearModels();
-    ErrorLog::instance().flush();
-    const std::string log = test::readFile("viewer_log.txt");
-    EXPECT_NE(log.find("\n    Actor model successfully loaded\n Unable to load actor model = NULL"
-                       "\n    Vehicle model successfully loaded\n Unable to load vehicle model = NULL"),
-              std::string::npos)
-        << log;
+    models.clearObjModels();
+    own.flush();
+    const std::string log = test::readFile("slots_log.txt");
+    EXPECT_EQ(log, "\n    Actor model successfully loaded\n Unable to load actor model = NULL"
+                   "\n    Vehicle model successfully loaded\n Unable to load vehicle model = NULL");
 }
 
 TEST(ObjSlots, PlainModelShowsItsDiffuseColourUntintedBySky)

@@ -177,7 +177,7 @@ protected:
     }
 
     test::OsMesaSurface surface;  // a context of its own: names start afresh
-    TextureTable table;
+    TextureTable table{test::ownLog()};
 };
 
 }  // namespace
@@ -432,13 +432,13 @@ TEST_F(Textures, APictureIsReadOncePerDocumentHoweverItIsNamed)
 TEST(TextureBudget, PicturesBeyondTheDocumentsTexelsAreLeftGreyWithOneEntry)
 {
     test::OsMesaSurface surface;
-    TextureTable table(100);
+    ErrorLog log("texture_budget_log.txt");
+    TextureTable table(log, 100);
     table.generateNames();
     table.setDirectory("tex");
     makeImage("eight.png", 8, 8, wxBITMAP_TYPE_PNG);
     makeImage("seven.png", 7, 7, wxBITMAP_TYPE_PNG);
     makeImage("two.png", 2, 2, wxBITMAP_TYPE_PNG);
-    ErrorLog::instance().reset();
     ASSERT_EQ(table.load("eight", "eight.png"), 1);
     ASSERT_EQ(table.load("seven", "seven.png"), 1);
     ASSERT_EQ(table.load("two", "two.png"), 1);
@@ -447,7 +447,7 @@ TEST(TextureBudget, PicturesBeyondTheDocumentsTexelsAreLeftGreyWithOneEntry)
     EXPECT_EQ(table.find("eight again"), table.find("eight"));
     for (const char* name : {"seven", "two"})
         EXPECT_EQ(levelTexels(table.find(name)), (std::vector<unsigned char>{128, 128, 128})) << name;
-    EXPECT_EQ(test::errorEntries(),
+    EXPECT_EQ(test::errorEntries(log),
               (std::vector<std::string>{
                   "3 Texture memory of the document used up, this and later textures left grey seven"}));
     // The next document starts afresh.
@@ -605,7 +605,7 @@ TEST(SkyPrefetch, LoadShowsTheReadsMessagesAndTheSameFaces)
     };
     auto loadSky = [](bool prefetch) {
         test::OsMesaSurface surface;
-        TextureTable table;
+        TextureTable table(test::ownLog());
         table.generateNames();
         test::MessageRecorder recorder;
         Result result;

@@ -15,6 +15,8 @@
 
 class Renderer;
 
+class ErrorLog;
+
 namespace test {
 
 // Starts the Viewer once per process (no window, no main loop) so that the
@@ -54,8 +56,14 @@ std::string writeFile(const std::string& path, const std::string& text);
 // The whole file as bytes; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
-// The entries of the error log's table as "level message name" lines.
+// The entries of the error log's table as "level message name" lines: of
+// the process log, or of the log given.
 std::vector<std::string> errorEntries();
+std::vector<std::string> errorEntries(const ErrorLog& log);
+
+// A log of the test's own, on "test_own_log.txt" in the working folder,
+// for the parts a test builds without the Viewer.
+ErrorLog& ownLog();
 
 // An OBJ model that frees itself with glmFreeModel.
 struct ModelFree {

@@ -745,7 +745,11 @@ TEST(ColladaLoader, RefusesLongPathsAndMissingFiles)
     ASSERT_TRUE(renderer.colladaLoaded());
     EXPECT_EQ(renderer.triangleCount(), 1);
     EXPECT_TRUE(messages.messages().empty());  // a clean load shows nothing
-    EXPECT_EQ(renderer.lastLoadFailure(), "");
+    const LoadOutcome clean = renderer.openDocument("doc.dae");
+    EXPECT_TRUE(clean.isLoaded());
+    EXPECT_EQ(clean.reason, "");
+    EXPECT_EQ(clean.triangles, 1);
+    EXPECT_FALSE(clean.boxShown);
 
     // 255 characters load (the file need not exist for the length rule).
     const std::string dir = "./";
@@ -771,8 +775,10 @@ TEST(ColladaLoader, RefusesLongPathsAndMissingFiles)
         loadText(document({kEffects, kMaterials, kGeometries, kNodes, kScenes}));
         messages.clear();
         renderer.zoomIn();
-        EXPECT_FALSE(renderer.loadColladaDocument(c.path));
-        EXPECT_EQ(renderer.lastLoadFailure(), c.reason);
+        const LoadOutcome outcome = renderer.openDocument(c.path);
+        EXPECT_FALSE(outcome.isLoaded());
+        EXPECT_EQ(outcome.reason, c.reason);
+        EXPECT_TRUE(outcome.boxShown);
         EXPECT_EQ(renderer.colladaLoaded(), c.previousStays);
         EXPECT_EQ(renderer.sceneModel()->rootNodeCount(), c.previousStays ? 1 : 0);
         EXPECT_EQ(renderer.sceneModel()->shapeCount(), c.previousStays ? 1 : 0);
@@ -829,8 +835,11 @@ TEST(ColladaLoader, RefusesUnreadableDocumentsAndKeepsTheOneOnScreen)
         const std::string before = describeModel(*renderer.sceneModel());
         messages.clear();
         const std::string path = test::writeFile("unreadable.dae", c.text);
-        EXPECT_FALSE(renderer.loadColladaDocument(path));
-        EXPECT_EQ(renderer.lastLoadFailure(), c.reason);
+        const LoadOutcome outcome = renderer.openDocument(path);
+        EXPECT_EQ(outcome.kind, LoadOutcome::Kind::Refused);
+        EXPECT_EQ(outcome.reason, c.reason);
+        EXPECT_TRUE(outcome.boxShown);
+        EXPECT_EQ(outcome.logEntries, 1);
         ASSERT_EQ(messages.messages().size(), 1u);
         EXPECT_EQ(messages.messages()[0].caption, "Error");
         EXPECT_EQ(messages.messages()[0].text,
@@ -845,8 +854,11 @@ TEST(ColladaLoader, RefusesUnreadableDocumentsAndKeepsTheOneOnScreen)
     }
     // Well-formed, COLLADA, no triangles: it loads, with its entry.
     messages.clear();
-    EXPECT_TRUE(renderer.loadColladaDocument(test::writeFile("bare.dae", document({}))));
-    EXPECT_EQ(renderer.lastLoadFailure(), "");
+    const LoadOutcome bare = renderer.openDocument(test::writeFile("bare.dae", document({})));
+    EXPECT_TRUE(bare.isLoaded());
+    EXPECT_EQ(bare.reason, "");
+    EXPECT_EQ(bare.logEntries, 1);
+    EXPECT_TRUE(bare.boxShown);
     EXPECT_EQ(renderer.zoom(), 1.0);
     EXPECT_EQ(renderer.normalScale(), 1.0);
     EXPECT_EQ(renderer.sceneModel()->totalTriangles(), 0);
@@ -880,9 +892,10 @@ void expectEveryPrefixRead(const std::string& doc, const std::string& name)
         const int triangles = read->totalTriangles();
         EXPECT_LE(triangles, 1);
         const bool whole = n >= rootEnd;
-        ASSERT_EQ(renderer.loadColladaDocument(file), whole);
+        const LoadOutcome outcome = renderer.openDocument(file);
+        ASSERT_EQ(outcome.isLoaded(), whole);
         if (whole) continue;
-        const std::string& reason = renderer.lastLoadFailure();
+        const std::string& reason = outcome.reason;
         EXPECT_TRUE(reason == "the file is empty" || reason == "not a COLLADA document: it holds no element" ||
                     reason.rfind("cut short (line ", 0) == 0)
             << reason;

@@ -56,18 +56,15 @@ void truncateAtFirstProgress(const std::string& path)
 
 // Loads the file into the slot of `kind` (0 plain OBJ, 1 octree OBJ,
 // 2 COLLADA) with the console output swallowed; true when it loaded.
-bool loadQuietly(Renderer& renderer, int kind, const std::string& path)
+LoadOutcome loadQuietly(Renderer& renderer, int kind, const std::string& path)
 {
-    bool loaded = false;
+    LoadOutcome outcome;
     test::captureOutput([&] {
-        if (kind == 0) loaded = renderer.loadPlainModel(path) != nullptr;
-        if (kind == 1) {
-            renderer.loadModel(path);
-            loaded = renderer.octreeModel() != nullptr;
-        }
-        if (kind == 2) loaded = renderer.loadColladaDocument(path);
+        if (kind == 0) outcome = renderer.models().loadPlain(path);
+        if (kind == 1) outcome = renderer.models().loadOctree(path);
+        if (kind == 2) outcome = renderer.openDocument(path);
     });
-    return loaded;
+    return outcome;
 }
 
 }  // namespace
@@ -160,10 +157,11 @@ TEST(FileRobustness, ModelsThatShrinkWhileReadEndTheLoadWithOneBox)
                 test::MessageRecorder messages;
                 Renderer& renderer = test::engine();
                 truncateAtFirstProgress(path);
-                bool loaded = loadQuietly(renderer, c.kind, path);
-                if (loaded) return 1;
-                if (messages.messages().size() != 1) return 2;
-                if (renderer.lastLoadFailure() != "the file changed while it was read") return 4;
+                const LoadOutcome outcome = loadQuietly(renderer, c.kind, path);
+                if (outcome.isLoaded()) return 1;
+                if (messages.messages().size() != 1 || !outcome.boxShown) return 2;
+                if (outcome.kind != LoadOutcome::Kind::Failed) return 5;
+                if (outcome.reason != "the file changed while it was read") return 4;
                 return messages.messages()[0].text == path + " changed while it was read" ? 0 : 3;
             },
             kMemory, 30);
@@ -211,11 +209,13 @@ TEST(FileRobustness, RunningOutOfMemoryEndsTheLoadWithOneBox)
             [&] {
                 test::MessageRecorder messages;
                 Renderer& renderer = test::engine();
-                bool loaded = loadQuietly(renderer, c.kind, path);
+                const LoadOutcome outcome = loadQuietly(renderer, c.kind, path);
+                bool loaded = outcome.isLoaded();
                 if (loaded) return 1;
-                if (messages.messages().size() != 1) return 2;
+                if (messages.messages().size() != 1 || !outcome.boxShown) return 2;
                 if (messages.messages()[0].text != "Not enough memory to read " + path) return 3;
-                if (renderer.lastLoadFailure() != "not enough memory to read it") return 5;
+                if (outcome.kind != LoadOutcome::Kind::Failed) return 6;
+                if (outcome.reason != "not enough memory to read it") return 5;
                 test::captureOutput([&] { loaded = renderer.loadPlainModel(small) != nullptr; });
                 return loaded ? 0 : 4;
             },

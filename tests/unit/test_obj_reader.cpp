@@ -26,6 +26,7 @@ using test::ModelPtr;
 // A read with what it printed.
 struct Read {
     ModelPtr model;
+    LoadOutcome outcome;
     std::string out;
     std::string err;
 };
@@ -33,7 +34,11 @@ struct Read {
 Read readObj(const std::string& path)
 {
     Read r;
-    test::Output output = test::captureOutput([&] { r.model.reset(glmReadOBJNotOptimized(path)); });
+    test::Output output = test::captureOutput([&] {
+        ObjModel* model = nullptr;
+        r.outcome = readObjPlain(path, model);
+        r.model.reset(model);
+    });
     r.out = output.out;
     r.err = output.err;
     return r;
@@ -224,9 +229,8 @@ TEST(ObjReader, RefusesIndicesThatNameNothing)
         SCOPED_TRACE(c.name);
         Read r = readText(c.text, "bad.obj");
         EXPECT_FALSE(r.model);
-        EXPECT_EQ(glmLastReadFailure(), ObjReadFailure::Refused);
-        EXPECT_EQ(glmLastReadFailureReason(), c.reason);
-        EXPECT_EQ(glmLoadFailure(nullptr), c.reason);
+        EXPECT_EQ(r.outcome.kind, LoadOutcome::Kind::Refused);
+        EXPECT_EQ(r.outcome.reason, c.reason);
         // One line naming the file and the index (beside the missing
         // library's line).
         std::vector<std::string> lines;
@@ -245,45 +249,53 @@ TEST(ObjReader, ReportsAFileThatCannotBeOpened)
         Read r = readObj(path);
         EXPECT_FALSE(r.model);
         EXPECT_EQ(r.err, std::string("glmReadOBJNotOptimized() failed: can't open data file \"") + path + "\".\n");
-        EXPECT_EQ(glmLastReadFailure(), ObjReadFailure::CannotOpen);
-        EXPECT_EQ(glmLastReadFailureReason(), "the file cannot be opened");
+        EXPECT_EQ(r.outcome.kind, LoadOutcome::Kind::Failed);
+        EXPECT_EQ(r.outcome.reason, "the file cannot be opened");
     }
 }
 
-// What each read leaves for the window: the failure and its reason, and
-// whether the model counts as loaded (a model without a triangle does not,
-// though it is returned).
+// What each read returns: loaded with the triangles read (a model without
+// a triangle is returned all the same), refused or failed with the reason
+// for the window and whether its box was shown; the model only when loaded.
 TEST(ObjReader, EveryReadSaysWhetherItLoadedAndWhyNot)
 {
     mkdir("a-folder.obj", 0755);
+    std::string overLimit = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";  // one fan of 500001 triangles
+    for (int i = 0; i < 500003; ++i) overLimit += i % 2 ? " 2" : " 3";
+    using Kind = LoadOutcome::Kind;
     const struct {
         const char* name;
         const char* text;  // null: read `path` as it is
         const char* path;
-        bool model;
-        ObjReadFailure failure;
+        Kind kind;
+        long long triangles;
         const char* reason;
+        bool box;
     } cases[] = {
-        {"a triangle", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "one.obj", true, ObjReadFailure::None, ""},
-        {"empty file", "", "empty.obj", true, ObjReadFailure::None, "no triangles read"},
-        {"vertices only", "v 0 0 0\nv 1 0 0\n", "points.obj", true, ObjReadFailure::None, "no triangles read"},
-        {"no OBJ text at all", "\x89PNG\r\n\x1a\n\x01\x02", "picture.obj", true, ObjReadFailure::None,
-         "no triangles read"},
-        {"missing", nullptr, "nowhere/none.obj", false, ObjReadFailure::CannotOpen, "the file cannot be opened"},
-        {"a folder", nullptr, "a-folder.obj", false, ObjReadFailure::CannotOpen, "the file cannot be opened"},
-        {"bad index", "v 0 0 0\nf 1 1 2\n", "index.obj", false, ObjReadFailure::Refused,
-         "face 1 on line 2 names vertex 2 of 1"},
+        {"a triangle", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "one.obj", Kind::Loaded, 1, "", false},
+        {"a quad and a triangle", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 4 3\nf 1 2 3\n", "three.obj",
+         Kind::Loaded, 3, "", false},
+        {"empty file", "", "empty.obj", Kind::Loaded, 0, "", false},
+        {"no OBJ text at all", "\x89PNG\r\n\x1a\n\x01\x02", "picture.obj", Kind::Loaded, 0, "", false},
+        {"missing", nullptr, "nowhere/none.obj", Kind::Failed, 0, "the file cannot be opened", false},
+        {"a folder", nullptr, "a-folder.obj", Kind::Failed, 0, "the file cannot be opened", false},
+        {"bad index", "v 0 0 0\nf 1 1 2\n", "index.obj", Kind::Refused, 0, "face 1 on line 2 names vertex 2 of 1",
+         false},
+        {"over the limit", overLimit.c_str(), "over.obj", Kind::Refused, 0, "more than 500000 triangles", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // A refusal before each read: what it leaves is its own.
-        readText("f 1 2 3\n", "before.obj");
-        ASSERT_EQ(glmLastReadFailure(), ObjReadFailure::Refused);
+        test::MessageRecorder boxes;
         Read r = c.text ? readText(c.text, c.path) : readObj(c.path);
-        EXPECT_EQ(r.model != nullptr, c.model);
-        EXPECT_EQ(glmLastReadFailure(), c.failure);
-        EXPECT_EQ(glmLastReadFailureReason(), c.model ? "" : c.reason);
-        EXPECT_EQ(glmLoadFailure(r.model.get()), c.reason);
+        EXPECT_EQ(r.model != nullptr, c.kind == Kind::Loaded);
+        EXPECT_EQ(r.outcome.kind, c.kind);
+        EXPECT_EQ(r.outcome.isLoaded(), c.kind == Kind::Loaded);
+        EXPECT_EQ(r.outcome.triangles, c.triangles);
+        if (r.model) EXPECT_EQ(r.model->triangleCount, static_cast<unsigned>(c.triangles));
+        EXPECT_EQ(r.outcome.reason, c.reason);
+        EXPECT_EQ(r.outcome.boxShown, c.box);
+        EXPECT_EQ(boxes.messages().size(), c.box ? 1u : 0u);
+        EXPECT_EQ(r.outcome.logEntries, 0);  // the OBJ readers say what they say on the console
     }
 }
 
@@ -304,8 +316,9 @@ TEST(ObjReader, RefusesMoreThan500000TrianglesWithItsBox)
             continue;
         }
         EXPECT_FALSE(r.model);
-        EXPECT_EQ(glmLastReadFailure(), ObjReadFailure::TooManyTriangles);
-        EXPECT_EQ(glmLastReadFailureReason(), "more than 500000 triangles");
+        EXPECT_EQ(r.outcome.kind, LoadOutcome::Kind::Refused);
+        EXPECT_EQ(r.outcome.reason, "more than 500000 triangles");
+        EXPECT_TRUE(r.outcome.boxShown);
         ASSERT_EQ(boxes.messages().size(), 1u);
         const platform::Message& box = boxes.messages()[0];
         EXPECT_EQ(box.text, "Max number of triangles exceeded: 500000, unable to load model !");

@@ -136,7 +136,7 @@ TEST(ShownTexts, TheLoadReportOfACutNameIsShown)
     ASSERT_EQ(name.size(), 255u);
     ASSERT_FALSE(isValidUtf8(name));  // the cut this test is about
 
-    const std::string report = loadReportText({FileKind::Document, path}, "/logs/viewer_log.txt");
+    const std::string report = loadReportText({FileKind::Document, path}, "/logs/viewer_log.txt", log);
     EXPECT_TRUE(isValidUtf8(report));
     EXPECT_NE(report.find("File: cut" + kFffd + ".dae\n"), std::string::npos) << report;
     EXPECT_NE(report.find("level 2  Triangles with no material  " + repeat("\xC3\xA9", 127) + kFffd + "\n"),
