@@ -39,6 +39,13 @@ std::string plural(long long count, const char* one, const char* many)
 
 }  // namespace
 
+bool rememberIfLoaded(RecentFiles& recent, const OpenRequest& remembered, const OpenOutcome& outcome)
+{
+    if (!outcome.loaded()) return false;
+    recent.add(remembered);
+    return true;
+}
+
 std::string fileBaseName(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');

@@ -7,6 +7,7 @@
 
 #include "base/LoadOutcome.h"
 #include "core/CommandLine.h"
+#include "core/RecentFiles.h"
 
 struct OpenOutcome {
     // The file was there and handed to its loader (which may still have
@@ -34,6 +35,11 @@ struct OpenOutcome {
 // A file chosen in a dialog skips the check (`requireReadable` false): its
 // loader reports a file it cannot read in its own words.
 OpenOutcome openFile(const OpenRequest& request, bool requireReadable = true);
+
+// Puts `remembered` (the request as the recent list keeps it) first in
+// `recent` when its load loaded; a file that did not load is not
+// remembered. Returns whether it was.
+bool rememberIfLoaded(RecentFiles& recent, const OpenRequest& remembered, const OpenOutcome& outcome);
 
 // The file's name without its folders.
 std::string fileBaseName(const std::string& path);

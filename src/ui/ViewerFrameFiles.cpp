@@ -198,7 +198,7 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     } else if (!outcome.note.empty()) {
         showNotice(outcome.note);
     }
-    recent_.add(remembered);
+    rememberIfLoaded(recent_, remembered, outcome);
     refreshRecentMenu();
     saveRecentFiles();
     return true;

@@ -408,6 +408,68 @@ TEST(ViewFraming, RefusedObjInPlainActorOrVehicleSlotShowsAnErrorBox)
     clearAll();
 }
 
+// However a file is opened, its outcome says whether it loaded and why not,
+// and only a file that loaded is remembered in Open recent.
+TEST(ViewFraming, OnlyFilesThatLoadAreRememberedAndEveryOtherSaysWhy)
+{
+    clearAll();
+    test::writeFile("red.mtl", "newmtl red\nKd 1 0 0\n");
+    test::writeFile("good.obj", cube(0, 0, 0, 2));
+    test::writeFile("wall.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
+    test::writeFile("nothing.obj", "");
+    test::writeFile("part.stl", "solid part\nendsolid part\n");
+    test::writeFile("bare.scr", "#OBJECT_HEADER\n");
+    std::filesystem::create_directories("folder-named.obj");
+    using Kind = LoadOutcome::Kind;
+    const struct {
+        const char* name;
+        OpenRequest request;
+        bool requireReadable;
+        bool attempted;
+        Kind kind;
+        long long triangles;
+        const char* error;  // the line the window and the standard error give
+        bool box;
+    } cases[] = {
+        {"loads", {FileKind::PlainModel, "good.obj"}, true, true, Kind::Loaded, 12, "", false},
+        {"a face beyond the vertices", {FileKind::PlainModel, "wall.obj"}, true, true, Kind::Refused, 0,
+         "wall.obj: face 1 on line 4 names vertex 9 of 3", true},
+        {"octree, the same face", {FileKind::OctreeModel, "wall.obj"}, true, true, Kind::Refused, 0,
+         "wall.obj: face 1 on line 4 names vertex 9 of 3", true},
+        {"no triangles", {FileKind::ActorModel, "nothing.obj"}, true, true, Kind::Refused, 0,
+         "nothing.obj: no triangles read", false},
+        {"unknown kind", {fileKindForPath("part.stl"), "part.stl"}, true, false, Kind::Refused, 0,
+         "viewer: part.stl: unknown file type (expected .dae, .obj, .scr or .pdms)", false},
+        {"missing", {FileKind::PlainModel, "gone.obj"}, true, false, Kind::Failed, 0,
+         "viewer: gone.obj: no such file or not readable", false},
+        {"unreadable, from a dialog", {FileKind::VehicleModel, "folder-named.obj"}, false, true, Kind::Failed, 0,
+         "folder-named.obj: the file cannot be opened", true},
+        {"a script without a model", {FileKind::Script, "bare.scr"}, true, true, Kind::Refused, 0,
+         "bare.scr: not a script this viewer can read", true},
+    };
+    RecentFiles recent;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MessageRecorder boxes;
+        OpenOutcome outcome;
+        test::captureOutput([&] { outcome = openFile(c.request, c.requireReadable); });
+        EXPECT_EQ(outcome.attempted, c.attempted);
+        EXPECT_EQ(outcome.load.kind, c.kind);
+        EXPECT_EQ(outcome.loaded(), c.kind == Kind::Loaded);
+        EXPECT_EQ(outcome.load.triangles, c.triangles);
+        EXPECT_EQ(outcome.error, c.error);
+        if (!outcome.loaded()) {
+            EXPECT_NE(outcome.error.find(outcome.load.reason), std::string::npos);
+        }
+        EXPECT_EQ(outcome.load.boxShown, c.box);
+        EXPECT_EQ(boxes.messages().size(), c.box ? 1u : 0u);
+        EXPECT_EQ(rememberIfLoaded(recent, c.request, outcome), outcome.loaded());
+    }
+    ASSERT_EQ(recent.entries().size(), 1u);
+    EXPECT_EQ(recent.entries()[0].path, "good.obj");
+    clearAll();
+}
+
 TEST(ViewFraming, OpenFileDispatchesByKindWithTheDocumentsOwnFolder)
 {
     Renderer& r = scene().renderer;
