@@ -1,10 +1,14 @@
 #include "render/LoadedModels.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/ErrorLog.h"
 #include "base/LoadFailure.h"
 #include "collada/ColladaLoader.h"
+#include "navigation/Entity.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
 #include "obj/ObjReaderOptimized.h"
@@ -43,11 +47,71 @@ LoadOutcome slotOutcome(const ObjModel* model, const LoadOutcome& read)
     return read;
 }
 
-// The log the COLLADA loader and the scene builder write the document's
-// errors report to.
-ErrorLog& documentLog()
+// An OBJ model's box from its vertices and, with `withFacing`, the facing of
+// the triangles drawing draws (those whose corners name vertices).
+void addObjModel(Extent& extent, const ObjModel* model, bool withFacing)
 {
-    return ErrorLog::instance();
+    if (!model) return;
+    for (std::size_t i = 1; i <= model->vertexCount && (i + 1) * 3 <= model->vertices.size(); ++i)
+        extent.box.add(model->vertices[i * 3], model->vertices[i * 3 + 1], model->vertices[i * 3 + 2]);
+    if (!withFacing) return;
+    const std::size_t vertices = model->vertices.size() / 3;
+    const std::size_t triangles = std::min<std::size_t>(model->triangleCount, model->triangles.size());
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const std::int32_t* v = model->triangles[t].vertexIndices;
+        if (v[0] <= 0 || v[1] <= 0 || v[2] <= 0 || static_cast<std::size_t>(v[0]) >= vertices ||
+            static_cast<std::size_t>(v[1]) >= vertices || static_cast<std::size_t>(v[2]) >= vertices)
+            continue;
+        const float* p = model->vertices.data();
+        extent.facing.addTriangle(p + 3 * static_cast<std::size_t>(v[0]), p + 3 * static_cast<std::size_t>(v[1]),
+                                  p + 3 * static_cast<std::size_t>(v[2]));
+    }
+}
+
+// What is drawn inside the zoom scaling: the document (null when none is
+// loaded), the octree and the plain model (null when empty), the box times
+// the zoom. The zoom scales every model alike: the facing's direction and
+// its share of the area stay as they are.
+Extent loadedExtent(const SceneModel* document, const ObjModel* octree, const ObjModel* plain, double zoom,
+                    bool withFacing)
+{
+    Extent extent;
+    if (document) extent.add(documentExtent(*document, withFacing));
+    addObjModel(extent, octree, withFacing);
+    addObjModel(extent, plain, withFacing);
+    BoundingBox& box = extent.box;
+    if (box.empty) return extent;
+    for (int i = 0; i < 3; ++i) {
+        box.min[i] *= zoom;
+        box.max[i] *= zoom;
+    }
+    return extent;
+}
+
+// The actor model's box where drawing puts it: at the scripted object,
+// turned by its heading about (0, -1, 0) and its pitch about (1, 0, 0),
+// outside the zoom. Empty without an actor.
+BoundingBox actorBox(const ObjModel* model, const ScriptedObject* object)
+{
+    BoundingBox world;
+    if (!model || !object) return world;
+    BoundingBox own;
+    for (std::size_t i = 1; i <= model->vertexCount && (i + 1) * 3 <= model->vertices.size(); ++i)
+        own.add(model->vertices[i * 3], model->vertices[i * 3 + 1], model->vertices[i * 3 + 2]);
+    if (own.empty) return world;
+    const double h = object->getHeading() * M_PI / 180.0;
+    const double p = object->getPitch() * M_PI / 180.0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double x = (corner & 1) ? own.max[0] : own.min[0];
+        const double y0 = (corner & 2) ? own.max[1] : own.min[1];
+        const double z0 = (corner & 4) ? own.max[2] : own.min[2];
+        // Pitch about x first, then the heading about -y.
+        const double y = y0 * std::cos(p) - z0 * std::sin(p);
+        const double z = y0 * std::sin(p) + z0 * std::cos(p);
+        world.add(x * std::cos(h) - z * std::sin(h) + object->getX(), y + object->getY(),
+                  x * std::sin(h) + z * std::cos(h) + object->getZ());
+    }
+    return world;
 }
 
 std::string baseName(const std::string& path)
@@ -198,7 +262,8 @@ LoadOutcome LoadedModels::loadDocument(const std::string& path, const DocumentVi
     SceneModel* model = colladaLoader_->load(path, &textures_, &refusal);
     sceneModel_ = &colladaLoader_->model();
     view.setLoading(false);
-    ErrorLog& log = documentLog();
+    // The document's errors report, in the log the loader wrote it to.
+    const ErrorLog& log = log_;
     if (model) {
         // A new document starts from the unzoomed view and its own textures.
         textures_.commitDocument();
@@ -274,4 +339,47 @@ std::string LoadedModels::summary() const
     appendSlot(text, "actor ", actorModel_);
     appendSlot(text, "vehicle ", vehicleModel_);
     return text;
+}
+
+Extent LoadedModels::extent(double zoom, bool withFacing) const
+{
+    return loadedExtent(documentLoaded_ ? sceneModel_ : nullptr, octreeModel_, plainModel_, zoom, withFacing);
+}
+
+BoundingBox LoadedModels::bounds(double zoom) const
+{
+    return extent(zoom, false).box;
+}
+
+BoundingBox LoadedModels::actorBounds(const ScriptedObject* object) const
+{
+    return actorBox(actorModel_, object);
+}
+
+std::string LoadedModels::statistics() const
+{
+    // The file's name without its folders.
+    const auto fileName = [](const std::string& path) {
+        const std::size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
+    long long total = 0;
+    std::string lines;
+    auto add = [&](const char* label, const std::string& path, long long triangles) {
+        total += triangles;
+        lines += std::string("\n") + label + " " + fileName(path) + ": " + std::to_string(triangles);
+    };
+    if (documentLoaded_) {
+        add("document", sceneModel_->name(), sceneModel_->totalTriangles());
+        const std::int64_t drawn = sceneModel_->drawnTriangles();
+        if (drawn != sceneModel_->totalTriangles())
+            lines += " (" + std::to_string(drawn) + " drawn, instances counted)";
+    }
+    if (octreeModel_) add("octree", octreeModel_->path, octreeModel_->triangleCount);
+    if (plainModel_) add("plain", plainModel_->path, plainModel_->triangleCount);
+    if (actorModel_) add("actor", actorModel_->path, actorModel_->triangleCount);
+    if (vehicleModel_) add("vehicle", vehicleModel_->path, vehicleModel_->triangleCount);
+    char text[64];
+    std::snprintf(text, sizeof text, "Triangles in model = %lld", total);
+    return lines.empty() ? std::string(text) : std::string(text) + "\n" + lines;
 }

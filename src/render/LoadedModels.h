@@ -11,12 +11,14 @@
 #include <string>
 
 #include "base/LoadOutcome.h"
+#include "render/ModelExtent.h"
 
 struct ObjModel;
 class ColladaLoader;
 class ErrorLog;
 class Octree;
 class SceneModel;
+class ScriptedObject;
 class TextureTable;
 
 class LoadedModels {
@@ -30,9 +32,10 @@ public:
         std::function<void()> startOver;
     };
 
-    // The log takes the slots' progress lines; the textures the document's
-    // pictures and the models' colour maps; the octree the optimized model.
-    // All outlive this object.
+    // The log takes the slots' progress lines and holds the document's
+    // errors report (the process log, which the COLLADA loader writes to);
+    // the textures take the document's pictures and the models' colour
+    // maps; the octree the optimized model. All outlive this object.
     LoadedModels(ErrorLog& log, TextureTable& textures, Octree& octree);
     virtual ~LoadedModels();
 
@@ -96,9 +99,25 @@ public:
     int triangleCount() const { return triangleCount_; }
     void setTriangleCount(int count) { triangleCount_ = count; }
 
+    // --- What is loaded together ---
+    // What is drawn inside the zoom scaling: the document under its base
+    // transform and node transforms, the octree and the plain model, the
+    // box times `zoom` (which leaves the facing as it is); the facing of
+    // their triangles only with `withFacing`. Empty when nothing is loaded.
+    Extent extent(double zoom, bool withFacing) const;
+    BoundingBox bounds(double zoom) const;
+    // The actor model's box where drawing puts it: at the scripted object,
+    // turned by its heading and pitch, outside the zoom. Empty without an
+    // actor or an object.
+    BoundingBox actorBounds(const ScriptedObject* object) const;
+
     // What is loaded, for the status bar: the document's and each OBJ
     // slot's file name with its triangle count; "" when nothing is.
     std::string summary() const;
+    // The Model statistics box: "Triangles in model = N", then a line for
+    // the document (with what it draws when instances make that another
+    // count) and for each OBJ slot that holds a model, naming its file.
+    std::string statistics() const;
 
 private:
     // Frees whatever the OBJ slot holds (display lists and arrays with it).

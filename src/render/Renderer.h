@@ -82,7 +82,6 @@ public:
     SceneModel* sceneModel() { return models_->sceneModel(); }
     ColladaLoader* colladaLoader() { return models_->colladaLoader(); }
     int triangleCount() const { return models_->triangleCount(); }
-    void setTriangleCount(int count) { models_->setTriangleCount(count); }
     int frameNumber() const { return frameNumber_; }
     // The triangles the last frame drew, every model slot and the document
     // together (the surroundings not counted).
@@ -168,9 +167,6 @@ public:
     // outside the view, or looks less than `minPixels` across in a view
     // `heightPixels` high: the user may not find it without framing.
     bool loadedModelsVisible(double aspect, int heightPixels, double minPixels) const;
-    // What is loaded, for the status bar: the document's and each OBJ
-    // slot's file name with its triangle count; "" when nothing is.
-    std::string loadedSummary() const { return models_->summary(); }
     // While a load runs the frames draw the surroundings only: a message
     // box shown mid-load repaints without the half-read model.
     void setLoading(bool loading) { loading_ = loading; }

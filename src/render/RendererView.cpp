@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "navigation/Entity.h"
-#include "obj/ObjModel.h"
+#include "render/ModelExtent.h"
 #include "scene/SceneModel.h"
 #include "scene/SceneNode.h"
 #include "scene/SceneShape.h"
@@ -68,19 +68,6 @@ FacingSum transformFacing(const FacingSum& facing, const SceneNode::Matrix& m)
     return out;
 }
 
-// What a walk over placed triangles gathers: their box and, when asked for,
-// their facing, both in one frame.
-struct Extent {
-    BoundingBox box;
-    FacingSum facing;
-
-    void add(const Extent& other)
-    {
-        box.add(other.box);
-        facing.add(other.facing);
-    }
-};
-
 Extent transformExtent(const Extent& extent, const SceneNode::Matrix& m)
 {
     return {transformBox(extent.box, m), transformFacing(extent.facing, m)};
@@ -107,6 +94,8 @@ Extent shapeExtent(const SceneShape& shape, bool withFacing)
     }
     return extent;
 }
+
+}  // namespace
 
 // The extent of the node trees as drawing walks them: the model's base
 // transform, then each node's transform, instance targets in place of their
@@ -221,90 +210,18 @@ Extent documentExtent(const SceneModel& model, bool withFacing)
     return total;
 }
 
-// An OBJ model's box from its vertices and, with `withFacing`, the facing of
-// the triangles drawing draws (those whose corners name vertices).
-void addObjModel(Extent& extent, const ObjModel* model, bool withFacing)
-{
-    if (!model) return;
-    for (std::size_t i = 1; i <= model->vertexCount && (i + 1) * 3 <= model->vertices.size(); ++i)
-        extent.box.add(model->vertices[i * 3], model->vertices[i * 3 + 1], model->vertices[i * 3 + 2]);
-    if (!withFacing) return;
-    const std::size_t vertices = model->vertices.size() / 3;
-    const std::size_t triangles = std::min<std::size_t>(model->triangleCount, model->triangles.size());
-    for (std::size_t t = 0; t < triangles; ++t) {
-        const std::int32_t* v = model->triangles[t].vertexIndices;
-        if (v[0] <= 0 || v[1] <= 0 || v[2] <= 0 || static_cast<std::size_t>(v[0]) >= vertices ||
-            static_cast<std::size_t>(v[1]) >= vertices || static_cast<std::size_t>(v[2]) >= vertices)
-            continue;
-        const float* p = model->vertices.data();
-        extent.facing.addTriangle(p + 3 * static_cast<std::size_t>(v[0]), p + 3 * static_cast<std::size_t>(v[1]),
-                                  p + 3 * static_cast<std::size_t>(v[2]));
-    }
-}
-
-// What is drawn inside the zoom scaling: the document (null when none is
-// loaded), the octree and the plain model (null when empty), the box times
-// the zoom. The zoom scales every model alike: the facing's direction and
-// its share of the area stay as they are.
-Extent loadedExtent(const SceneModel* document, const ObjModel* octree, const ObjModel* plain, double zoom,
-                    bool withFacing)
-{
-    Extent extent;
-    if (document) extent.add(documentExtent(*document, withFacing));
-    addObjModel(extent, octree, withFacing);
-    addObjModel(extent, plain, withFacing);
-    BoundingBox& box = extent.box;
-    if (box.empty) return extent;
-    for (int i = 0; i < 3; ++i) {
-        box.min[i] *= zoom;
-        box.max[i] *= zoom;
-    }
-    return extent;
-}
-
-// The actor model's box where drawing puts it: at the scripted object,
-// turned by its heading about (0, -1, 0) and its pitch about (1, 0, 0),
-// outside the zoom. Empty without an actor.
-BoundingBox actorBox(const ObjModel* model, const ScriptedObject* object)
-{
-    BoundingBox world;
-    if (!model || !object) return world;
-    BoundingBox own;
-    for (std::size_t i = 1; i <= model->vertexCount && (i + 1) * 3 <= model->vertices.size(); ++i)
-        own.add(model->vertices[i * 3], model->vertices[i * 3 + 1], model->vertices[i * 3 + 2]);
-    if (own.empty) return world;
-    const double h = object->getHeading() * M_PI / 180.0;
-    const double p = object->getPitch() * M_PI / 180.0;
-    for (int corner = 0; corner < 8; ++corner) {
-        const double x = (corner & 1) ? own.max[0] : own.min[0];
-        const double y0 = (corner & 2) ? own.max[1] : own.min[1];
-        const double z0 = (corner & 4) ? own.max[2] : own.min[2];
-        // Pitch about x first, then the heading about -y.
-        const double y = y0 * std::cos(p) - z0 * std::sin(p);
-        const double z = y0 * std::sin(p) + z0 * std::cos(p);
-        world.add(x * std::cos(h) - z * std::sin(h) + object->getX(), y + object->getY(),
-                  x * std::sin(h) + z * std::cos(h) + object->getZ());
-    }
-    return world;
-}
-
-}  // namespace
-
 BoundingBox Renderer::loadedBounds() const
 {
-    return loadedExtent(models_->documentLoaded() ? models_->sceneModel() : nullptr, models_->octree(),
-                        models_->plain(), zoom_, false)
-        .box;
+    return models_->bounds(zoom_);
 }
 
 bool Renderer::frameLoadedModels(double aspect, ExamineOrbit* orbit)
 {
-    Extent extent = loadedExtent(models_->documentLoaded() ? models_->sceneModel() : nullptr, models_->octree(),
-                                 models_->plain(), zoom_, true);
+    Extent extent = models_->extent(zoom_, true);
     // The actor stands in the world outside the zoom: it joins the box as
     // it is, and with it in the frame the zoom stays (zooming would carry
     // the other models away from it).
-    const BoundingBox actor = actorBox(models_->actor(), sources_.scripts->getObject());
+    const BoundingBox actor = models_->actorBounds(sources_.scripts->getObject());
     if (extent.box.empty && actor.empty) return false;
     if (!extent.box.empty && actor.empty) {
         const double zoomed = sphereAround(extent.box).radius;

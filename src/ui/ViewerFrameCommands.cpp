@@ -14,15 +14,12 @@
 #include <wx/menu.h>
 
 #include "core/DataFolder.h"
-#include "core/FileOpener.h"
 #include "core/InputMapping.h"
 #include "core/Viewer.h"
 #include "navigation/Framing.h"
 #include "navigation/Navigator.h"
-#include "obj/ObjModel.h"
 #include "platform/Platform.h"
 #include "render/Renderer.h"
-#include "scene/SceneModel.h"
 #include "ui/ViewerCanvas.h"
 
 namespace {
@@ -106,27 +103,8 @@ void ViewerFrame::onShowStatistics(wxCommandEvent&)
 {
     // What each path holds, one line each under the total: the renderer's
     // triangle count names only the last document or octree model.
-    Renderer& r = renderer();
-    long long total = 0;
-    std::string lines;
-    auto add = [&](const char* label, const std::string& path, long long triangles) {
-        total += triangles;
-        lines += std::string("\n") + label + " " + fileBaseName(path) + ": " + std::to_string(triangles);
-    };
-    if (r.colladaLoaded() && r.sceneModel()) {
-        add("document", r.sceneModel()->name(), r.sceneModel()->totalTriangles());
-        const std::int64_t drawn = r.sceneModel()->drawnTriangles();
-        if (drawn != r.sceneModel()->totalTriangles())
-            lines += " (" + std::to_string(drawn) + " drawn, instances counted)";
-    }
-    if (const ObjModel* model = r.octreeModel()) add("octree", model->path, model->triangleCount);
-    if (const ObjModel* model = r.plainModel()) add("plain", model->path, model->triangleCount);
-    if (const ObjModel* model = r.actorModel()) add("actor", model->path, model->triangleCount);
-    if (const ObjModel* model = r.vehicleModel()) add("vehicle", model->path, model->triangleCount);
-    char text[64];
-    std::snprintf(text, sizeof text, "Triangles in model = %lld", total);
-    platform::showMessage(lines.empty() ? std::string(text) : std::string(text) + "\n" + lines, "Statistics",
-                          platform::MessageIcon::Information, platform::MessageOwner::MainWindow);
+    platform::showMessage(renderer().models().statistics(), "Statistics", platform::MessageIcon::Information,
+                          platform::MessageOwner::MainWindow);
 }
 
 void ViewerFrame::onToggleWireframe(wxCommandEvent&)

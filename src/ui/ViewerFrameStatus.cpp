@@ -42,7 +42,7 @@ void ViewerFrame::updateStatus()
                       !renderer->loadedModelsVisible(canvas_->aspect(), canvas_->GetClientSize().GetHeight(),
                                                      kSpeckPixels);
     }
-    std::string summary = renderer ? renderer->loadedSummary() : std::string();
+    std::string summary = renderer ? renderer->models().summary() : std::string();
     if (summary.empty()) summary = kOpenHint;
     // Said first, where a narrow window still shows it.
     if (renderer && renderer->farDetailHidden()) summary = std::string(kFarDetailHint) + "  |  " + summary;

@@ -63,7 +63,7 @@ TEST(ObjSlots, TriangleCountRulesAcrossLoadsAndClears)
     test::MessageRecorder boxes;
 
     r.clearModels();
-    r.setTriangleCount(77);  // as a COLLADA load leaves it
+    r.models().setTriangleCount(77);  // as a COLLADA load leaves it
     struct Step {
         const char* name;
         void (*action)(Renderer&, const std::string&, const std::string&);

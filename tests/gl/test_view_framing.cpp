@@ -220,7 +220,7 @@ TEST(ViewFraming, NothingLoadedLeavesTheEye)
     EXPECT_TRUE(r.loadedBounds().empty);
     EXPECT_FALSE(r.frameLoadedModels(1.0));
     EXPECT_FLOAT_EQ(eye().getZ(), 100.0f);
-    EXPECT_EQ(r.loadedSummary(), "");
+    EXPECT_EQ(r.models().summary(), "");
 }
 
 // A red square of edge 2 about the origin that shows one side only, for
@@ -330,13 +330,13 @@ TEST(ViewFraming, DocumentBoundsFollowBaseTransformNodesAndZoom)
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(box.max[i], expected.max[i] * 10.0, 1e-5) << i;
 
     // The document's own triangle total, as the statistics count it.
-    EXPECT_EQ(r.loadedSummary(), "bounds.dae: 1 tri");
+    EXPECT_EQ(r.models().summary(), "bounds.dae: 1 tri");
     test::writeFile("red.mtl", "newmtl red\nKd 1 0 0\n");
     r.loadPlainModel(test::writeFile("wall.obj", cube(0, 0, 0, 1)));
-    EXPECT_EQ(r.loadedSummary(), "bounds.dae: 1 tri   plain wall.obj: 12 tri");
+    EXPECT_EQ(r.models().summary(), "bounds.dae: 1 tri   plain wall.obj: 12 tri");
     // Text that is no model loads as an empty one, and the summary says so.
     r.loadPlainModel(test::writeFile("random.obj", "#!/bin/sh\necho not a model\n"));
-    EXPECT_EQ(r.loadedSummary(), "bounds.dae: 1 tri   plain random.obj: no triangles read");
+    EXPECT_EQ(r.models().summary(), "bounds.dae: 1 tri   plain random.obj: no triangles read");
     r.loadColladaDocument(test::writeFile("empty.dae", "<?xml version=\"1.0\"?>\n<COLLADA>\n</COLLADA>\n"));
     clearAll();
 }
