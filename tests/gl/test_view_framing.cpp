@@ -419,6 +419,8 @@ TEST(ViewFraming, OnlyFilesThatLoadAreRememberedAndEveryOtherSaysWhy)
     test::writeFile("nothing.obj", "");
     test::writeFile("part.stl", "solid part\nendsolid part\n");
     test::writeFile("bare.scr", "#OBJECT_HEADER\n");
+    test::writeFile("empty.dae", "");
+    test::writeFile("plant.pdms", "NEW SITE /plant\nNEW BOX\nEND\nEND\n");
     std::filesystem::create_directories("folder-named.obj");
     using Kind = LoadOutcome::Kind;
     const struct {
@@ -446,6 +448,11 @@ TEST(ViewFraming, OnlyFilesThatLoadAreRememberedAndEveryOtherSaysWhy)
          "folder-named.obj: the file cannot be opened", true},
         {"a script without a model", {FileKind::Script, "bare.scr"}, true, true, Kind::Refused, 0,
          "bare.scr: not a script this viewer can read", true},
+        {"an empty document", {FileKind::Document, "empty.dae"}, true, true, Kind::Refused, 0,
+         "empty.dae: the file is empty", true},
+        {"a PDMS scan", {FileKind::PdmsScan, "plant.pdms"}, true, true, Kind::Loaded, 0, "", false},
+        {"a PDMS file that is not there, from a dialog", {FileKind::PdmsScan, "gone.pdms"}, false, true,
+         Kind::Failed, 0, "gone.pdms: the PDMS file could not be scanned", true},
     };
     RecentFiles recent;
     for (const auto& c : cases) {
@@ -463,10 +470,14 @@ TEST(ViewFraming, OnlyFilesThatLoadAreRememberedAndEveryOtherSaysWhy)
         }
         EXPECT_EQ(outcome.load.boxShown, c.box);
         EXPECT_EQ(boxes.messages().size(), c.box ? 1u : 0u);
+        // The document's errors report holds its one entry; the other readers add none.
+        EXPECT_EQ(outcome.load.logEntries, c.request.kind == FileKind::Document ? 1 : 0);
         EXPECT_EQ(rememberIfLoaded(recent, c.request, outcome), outcome.loaded());
     }
-    ASSERT_EQ(recent.entries().size(), 1u);
-    EXPECT_EQ(recent.entries()[0].path, "good.obj");
+    // Newest first: the two that loaded.
+    ASSERT_EQ(recent.entries().size(), 2u);
+    EXPECT_EQ(recent.entries()[0].path, "plant.pdms");
+    EXPECT_EQ(recent.entries()[1].path, "good.obj");
     clearAll();
 }
 

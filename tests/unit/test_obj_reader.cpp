@@ -284,18 +284,29 @@ TEST(ObjReader, EveryReadSaysWhetherItLoadedAndWhyNot)
         {"over the limit", overLimit.c_str(), "over.obj", Kind::Refused, 0, "more than 500000 triangles", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::MessageRecorder boxes;
-        Read r = c.text ? readText(c.text, c.path) : readObj(c.path);
-        EXPECT_EQ(r.model != nullptr, c.kind == Kind::Loaded);
-        EXPECT_EQ(r.outcome.kind, c.kind);
-        EXPECT_EQ(r.outcome.isLoaded(), c.kind == Kind::Loaded);
-        EXPECT_EQ(r.outcome.triangles, c.triangles);
-        if (r.model) EXPECT_EQ(r.model->triangleCount, static_cast<unsigned>(c.triangles));
-        EXPECT_EQ(r.outcome.reason, c.reason);
-        EXPECT_EQ(r.outcome.boxShown, c.box);
-        EXPECT_EQ(boxes.messages().size(), c.box ? 1u : 0u);
-        EXPECT_EQ(r.outcome.logEntries, 0);  // the OBJ readers say what they say on the console
+        for (const bool optimized : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (optimized ? ", optimized reader" : ", plain reader"));
+            test::MessageRecorder boxes;
+            if (c.text) test::writeFile(c.path, c.text);
+            Read r;
+            Octree tree;
+            test::captureOutput([&] {
+                ObjModel* model = nullptr;
+                r.outcome = optimized ? readObjOptimized(c.path, tree, model) : readObjPlain(c.path, model);
+                r.model.reset(model);
+            });
+            EXPECT_EQ(r.model != nullptr, c.kind == Kind::Loaded);
+            EXPECT_EQ(r.outcome.kind, c.kind);
+            EXPECT_EQ(r.outcome.isLoaded(), c.kind == Kind::Loaded);
+            EXPECT_EQ(r.outcome.triangles, c.triangles);
+            if (r.model) {
+                EXPECT_EQ(r.model->triangleCount, static_cast<unsigned>(c.triangles));
+            }
+            EXPECT_EQ(r.outcome.reason, c.reason);
+            EXPECT_EQ(r.outcome.boxShown, c.box);
+            EXPECT_EQ(boxes.messages().size(), c.box ? 1u : 0u);
+            EXPECT_EQ(r.outcome.logEntries, 0);  // the OBJ readers say what they say on the console
+        }
     }
 }
 
