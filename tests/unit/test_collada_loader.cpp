@@ -797,7 +797,7 @@ TEST(ColladaLoader, RefusesLongPathsAndMissingFiles)
 }
 
 // A file that is no readable document is refused with the reason, in the
-// box, the errors report and lastLoadFailure; the document on screen stays
+// box, the errors report and its outcome; the document on screen stays
 // as it was, with its zoom and brightness. One that is merely without
 // triangles loads.
 TEST(ColladaLoader, RefusesUnreadableDocumentsAndKeepsTheOneOnScreen)
