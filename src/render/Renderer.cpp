@@ -28,7 +28,6 @@ bool setupPixelFormat(platform::GlSurface* surface)
 
 Renderer::Renderer(const RendererSources& sources, ErrorLog& log)
     : sources_(sources),
-      log_(log),
       visibleIndices_(kVisibleIndexCapacity),
       textures_(std::make_unique<TextureTable>(log)),
       models_(std::make_unique<LoadedModels>(log, *textures_, *sources.octree)),

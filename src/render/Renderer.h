@@ -184,7 +184,6 @@ private:
 
     platform::GlSurface* deviceContext_ = nullptr;
     RendererSources sources_;
-    ErrorLog& log_;
     float fogColor_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float fogEnd_ = 40000.0f;
     int frameNumber_ = 0;
