@@ -5,6 +5,7 @@
 //   glmReadOBJCommon(path, caller, dataPass)  file into memory, new model,
 //                                             first pass, triangle limit,
 //                                             allocation, then `dataPass`
+//   readObjCommon, readObjPlain               the same, with their outcome
 //   glmFirstPass(model, source)               counts, MTL, group arrays
 //   glmDataPass(model, source)                = glmDataPassTriangles, then
 //                                               glmDataPassBounds
