@@ -114,8 +114,8 @@ void Renderer::drawOctreeModel()
     frame.capacity = kVisibleIndexCapacity;
     root->draw(*sources_.frustum, frame, true);
 
-    const int count = Octree::gatheredIndexCount();
-    farDetailHidden_ = 2LL * Octree::farTrianglesLeftOut() > Octree::leafTrianglesInView();
+    const int count = root->gatheredIndexCount();
+    farDetailHidden_ = 2LL * root->farTrianglesLeftOut() > root->leafTrianglesInView();
     ObjModel* model = octreeModel_;
     if (!model || count <= 0) return;
     // The gathered ints index cornerPositions, normals and cornerColors
