@@ -504,7 +504,7 @@ void SceneShape::DrawArrays::makeNormals(const SceneShape& shape, const Triangle
 void SceneShape::DrawArrays::useArraysOf(const DrawnMaterial& material) const
 {
     const bool texCoordArray = material.textured && !texCoords.empty();
-    const bool colorArray = !material.textured && !colors.empty();
+    const bool colorArray = material.vertexColors && !colors.empty();
     if (texCoordArray) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     else glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     if (colorArray) glEnableClientState(GL_COLOR_ARRAY);
