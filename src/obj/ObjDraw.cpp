@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/GlStateGuard.h"
+
 namespace {
 
 bool inRange(std::int32_t index, const ZeroedFloats& array, std::size_t stride)
@@ -206,14 +208,11 @@ bool glmMakeSmoothColourArrays(const ObjModel* model, ObjDrawArrays& arrays)
 void glmDrawSmoothColourArrays(const ObjModel* model, const ObjDrawArrays& arrays)
 {
     if (!arrays.ready) return;
-    const GLboolean vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
-    const GLboolean normalArray = glIsEnabled(GL_NORMAL_ARRAY);
-    const GLboolean colourArray = glIsEnabled(GL_COLOR_ARRAY);
-    const GLboolean texCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    GlStateGuard clientArrays;
+    clientArrays.enableArray(GL_VERTEX_ARRAY);
+    clientArrays.enableArray(GL_NORMAL_ARRAY);
+    clientArrays.disableArray(GL_COLOR_ARRAY);
+    clientArrays.disableArray(GL_TEXTURE_COORD_ARRAY);
 
     glEnable(GL_COLOR_MATERIAL);
     const std::size_t groups = std::min(arrays.groupEnds.size(), arrays.groupVertexStarts.size());
@@ -231,9 +230,4 @@ void glmDrawSmoothColourArrays(const ObjModel* model, const ObjDrawArrays& array
         }
         start = std::max(start, end);
     }
-
-    if (!vertexArray) glDisableClientState(GL_VERTEX_ARRAY);
-    if (!normalArray) glDisableClientState(GL_NORMAL_ARRAY);
-    if (colourArray) glEnableClientState(GL_COLOR_ARRAY);
-    if (texCoordArray) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 }

@@ -96,7 +96,7 @@ void Renderer::drawFrame()
     glPolygonMode(GL_FRONT_AND_BACK, wireframe_ ? GL_LINE : GL_FILL);
 
     sources_.frustum->extract();
-    Octree::resetFrameCounters();
+    sources_.octree->resetFrameCounters();
     ++frameNumber_;
 
     drawSurroundings();

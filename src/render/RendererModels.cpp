@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include "base/GlStateGuard.h"
 #include "navigation/Entity.h"
 #include "obj/ObjModel.h"
 #include "render/ObjSlotDrawing.h"
@@ -18,21 +19,15 @@ namespace {
 // with the model (at 1 they are unit already, and left as they are).
 void drawModel(ObjModel* model, bool scaled)
 {
-    const bool textured = glIsEnabled(GL_TEXTURE_2D);
-    const bool renormalize = scaled && !glIsEnabled(GL_NORMALIZE);
-    GLint bound = 0;
-    const bool hasMaps = !model->materialTextures.empty();
-    if (hasMaps) glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    if (textured) glDisable(GL_TEXTURE_2D);
-    if (renormalize) glEnable(GL_NORMALIZE);
+    GlStateGuard state;
+    if (!model->materialTextures.empty()) state.keepTextureBinding();
+    state.disable(GL_TEXTURE_2D);
+    if (scaled) state.enable(GL_NORMALIZE);
     if (model->displayList != 0) {
         glCallList(model->displayList);
     } else {
         drawObjWithMaps(model);
     }
-    if (renormalize) glDisable(GL_NORMALIZE);
-    if (hasMaps) glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    if (textured) glEnable(GL_TEXTURE_2D);
 }
 
 }  // namespace

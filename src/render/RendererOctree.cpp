@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "base/GlStateGuard.h"
 #include "navigation/Entity.h"
 #include "obj/ObjModel.h"
 #include "visibility/Frustum.h"
@@ -30,8 +31,8 @@ void drawMapped(const ObjModel* model, const int* indices, int count)
         std::vector<GLuint>& list = byTexture[texture];
         list.insert(list.end(), indices + i, indices + i + 3);
     }
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GlStateGuard binding;
+    binding.keepTextureBinding();
     glTexCoordPointer(2, GL_FLOAT, 0, model->cornerTexCoords.data());
     for (const auto& [texture, list] : byTexture) {
         if (texture == 0) {
@@ -48,7 +49,6 @@ void drawMapped(const ObjModel* model, const int* indices, int count)
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisable(GL_TEXTURE_2D);
     }
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 
 }  // namespace
@@ -75,8 +75,8 @@ void Renderer::drawOctreeModel()
     frame.capacity = kVisibleIndexCapacity;
     root->draw(*sources_.frustum, frame, true);
 
-    const int count = Octree::gatheredIndexCount();
-    farDetailHidden_ = 2LL * Octree::farTrianglesLeftOut() > Octree::leafTrianglesInView();
+    const int count = root->gatheredIndexCount();
+    farDetailHidden_ = 2LL * root->farTrianglesLeftOut() > root->leafTrianglesInView();
     ObjModel* model = models_->octree();
     if (!model || count <= 0) return;
     // The gathered ints index cornerPositions, normals and cornerColors
@@ -87,11 +87,10 @@ void Renderer::drawOctreeModel()
         model->cornerColors.size() < entries * 3 || model->normals.size() < entries * 3)
         return;
 
-    const GLboolean texturing = glIsEnabled(GL_TEXTURE_2D);
+    GlStateGuard state;
+    state.disable(GL_TEXTURE_2D);
     // A zoom other than 1 scales the normals with the model: renormalise them.
-    const bool renormalize = zoom_ != 1.0 && !glIsEnabled(GL_NORMALIZE);
-    glDisable(GL_TEXTURE_2D);
-    if (renormalize) glEnable(GL_NORMALIZE);
+    if (zoom_ != 1.0) state.enable(GL_NORMALIZE);
     glEnable(GL_COLOR_MATERIAL);
     glVertexPointer(3, GL_FLOAT, 0, model->cornerPositions.data());
     glNormalPointer(GL_FLOAT, 0, model->normals.data());
@@ -104,6 +103,4 @@ void Renderer::drawOctreeModel()
         glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, visibleIndices());
     }
     trianglesInView_ += count / 3;
-    if (renormalize) glDisable(GL_NORMALIZE);
-    if (texturing) glEnable(GL_TEXTURE_2D);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/ErrorLog.h"
+#include "base/GlStateGuard.h"
 
 namespace {
 
@@ -398,7 +399,8 @@ void SceneModel::reportInstanceCycle(const SceneNode& node)
 void SceneModel::drawNodes(double zoom, double normalScale, bool batched) const
 {
     std::int64_t steps = walkSteps_;
-    const bool normalize = glIsEnabled(GL_NORMALIZE);
+    GlStateGuard state;
+    const bool normalize = state.keep(GL_NORMALIZE);
     for (const auto& node : rootNodes_) {
         if (node) node->draw(materials_, base_, zoom, normalScale, batched, steps, normalize);
     }

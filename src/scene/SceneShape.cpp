@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "base/GlStateGuard.h"
+
 namespace {
 
 void addCapacity(std::int64_t& capacity, std::int64_t n)
@@ -58,6 +60,91 @@ std::uint64_t hashOf(const CornerKey& k)
     return h ^ (h >> 29) ^ (h >> 47);
 }
 
+// The vertex of each distinct corner by the hash of its key: open
+// addressing, at most half full. A slot holds 32 bits of the hash (which
+// also place it when the table grows) and the vertex number plus one.
+class CornerTable {
+public:
+    // Room for `expected` vertices at once.
+    explicit CornerTable(std::size_t expected)
+    {
+        std::size_t size = 1024;
+        while (size < 2 * expected) size *= 2;
+        slots_.assign(size, 0);
+        mask_ = size - 1;
+        keys_.reserve(expected);
+    }
+    // The vertex of the corner alike with `key`; a new one, numbered in the
+    // order they come (`added` set), when there is none yet.
+    unsigned vertexOf(const CornerKey& key, bool& added)
+    {
+        const std::uint64_t hash = hashOf(key) & 0xFFFFFFFFull;
+        std::size_t i = static_cast<std::size_t>(hash) & mask_;
+        for (;; i = (i + 1) & mask_) {
+            ++probes_;
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) break;
+            if ((slot >> 32) == hash && keys_[(slot & 0xFFFFFFFFull) - 1] == key) {
+                added = false;
+                return static_cast<unsigned>((slot & 0xFFFFFFFFull) - 1);
+            }
+        }
+        const std::size_t vertex = keys_.size();
+        slots_[i] = hash << 32 | static_cast<std::uint64_t>(vertex + 1);
+        keys_.push_back(key);
+        if (2 * keys_.size() > slots_.size()) grow();
+        added = true;
+        return static_cast<unsigned>(vertex);
+    }
+    // Slots looked at so far.
+    std::int64_t probes() const { return probes_; }
+
+private:
+    void grow()
+    {
+        std::vector<std::uint64_t> grown(2 * slots_.size(), 0);
+        mask_ = grown.size() - 1;
+        for (const std::uint64_t held : slots_) {
+            if (held == 0) continue;
+            std::size_t j = static_cast<std::size_t>(held >> 32) & mask_;
+            while (grown[j] != 0) j = (j + 1) & mask_;
+            grown[j] = held;
+        }
+        slots_.swap(grown);
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t mask_ = 0;
+    std::vector<CornerKey> keys_;  // of each vertex
+    std::int64_t probes_ = 0;
+};
+
+// The colour and texture state of a material: its texture in white, or
+// its colour untextured.
+void useMaterial(const SceneMaterial& material)
+{
+    if (material.texture != SceneMaterial::kNoTexture) {
+        glColor3f(1.0f, 1.0f, 1.0f);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, material.texture);
+    } else {
+        glColor3f(material.red, material.green, material.blue);
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+// Closes a glBegin run; texturing is left on, as every path leaves it.
+void endTriangles()
+{
+    glEnd();
+    glEnable(GL_TEXTURE_2D);
+}
+
+std::array<double, 3> widened(const std::array<float, 3>& v)
+{
+    return {v[0], v[1], v[2]};
+}
+
 }  // namespace
 
 // The arrays drawArrays() draws from. Normals are handed to GL times the
@@ -82,7 +169,150 @@ struct SceneShape::DrawArrays {
     };
     std::vector<Stretch> stretches;
     std::int64_t probes = 0;
+
+    // Appends the vertex made from corner `origin`, drawn as `c`; `expected`
+    // is the room made for vertices at first.
+    void addVertex(const SceneShape& shape, const DrawnCorner& c, unsigned origin, bool colored,
+                   std::size_t expected);
+    // The normals again at this factor, unless they are at it already.
+    void makeNormals(const SceneShape& shape, const TriangleRules& rules, double normalFactor);
+    // The client arrays a stretch of this material draws from: texture
+    // coordinates only under a texture, vertex colours only without one.
+    void useArraysOf(const DrawnMaterial& material) const;
 };
+
+// The material a triangle draws with.
+struct SceneShape::DrawnMaterial {
+    int entry = -1;  // in the material list; -1: none, the triangle is not drawn
+    const SceneMaterial* material = nullptr;
+    bool textured = false;      // its texture, in white, with texture coordinates
+    bool vertexColors = false;  // the corners' vertex colours, not its colour
+};
+
+// A corner as it is drawn: each index names data the shape stores, or is
+// -1 for the fallback (the facet normal, (0, 0), the material's colour).
+struct SceneShape::DrawnCorner {
+    int position;
+    int normal;
+    int texCoord;
+    int color;
+    bool strayNormal;    // an index given, not stored
+    bool strayTexCoord;
+    bool strayColor;
+};
+
+struct SceneShape::DrawnTriangle {
+    std::size_t run;         // its primitive run; runs_.size() before the first
+    int cornerMaterial;      // the material index of its first corner
+    DrawnMaterial material;  // none when the rules have no material list
+    bool complete;           // every position stored
+    bool strayIndex;         // a corner index that names nothing stored
+    std::array<DrawnCorner, 3> corners;
+
+    bool drawn() const { return complete && material.entry >= 0; }
+};
+
+// The rules every path draws a triangle by:
+//  - its material is its first corner's, or the entry the run binding
+//    gives the symbol of its run; one not in the material list, or a
+//    position index beyond the positions: the triangle is not drawn;
+//  - a normal absent or not stored: the triangle's facet normal;
+//  - texture coordinates only under a textured material; absent or not
+//    stored: (0, 0);
+//  - vertex colours only under a material without texture, in a shape
+//    that has a colour index for every corner; absent or not stored: the
+//    material's colour.
+// An index given but not stored is stray (what hasIndexOutOfRange reports)
+// where it is drawn: a texture coordinate only under a textured material.
+// Triangles are taken in increasing order.
+class SceneShape::TriangleRules {
+public:
+    // Without `materials` no material is resolved: the corners only.
+    TriangleRules(const SceneShape& shape, const std::vector<SceneMaterial>* materials, const RunBinding* binding);
+    // True when the shape has a colour index for every corner: its vertex
+    // colours are drawn (under materials without texture).
+    bool colored() const { return colored_; }
+    DrawnTriangle triangle(std::size_t t);
+    // The material of a triangle of this first-corner material and run.
+    DrawnMaterial material(int cornerMaterial, std::size_t run);
+    DrawnCorner corner(std::size_t at) const;
+
+private:
+    // The run of triangle t, runs_.size() before the first run.
+    std::size_t runOf(std::size_t t);
+
+    const SceneShape& shape_;
+    const std::vector<SceneMaterial>* materials_;
+    const RunBinding* binding_;
+    bool colored_;
+    std::size_t run_ = 0;
+    std::size_t reboundRun_ = SIZE_MAX;  // the run rebound_ is for
+    int rebound_ = -1;
+};
+
+SceneShape::TriangleRules::TriangleRules(const SceneShape& shape, const std::vector<SceneMaterial>* materials,
+                                         const RunBinding* binding)
+    : shape_(shape), materials_(materials), binding_(binding && !binding->empty() ? binding : nullptr),
+      colored_(shape.hasColors() && shape.cornerColors_.size() == shape.corners_.size())
+{
+}
+
+SceneShape::DrawnTriangle SceneShape::TriangleRules::triangle(std::size_t t)
+{
+    DrawnTriangle drawn;
+    drawn.run = runOf(t);
+    drawn.cornerMaterial = shape_.corners_[3 * t].material;
+    drawn.material = material(drawn.cornerMaterial, drawn.run);
+    drawn.complete = true;
+    drawn.strayIndex = false;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const DrawnCorner c = corner(3 * t + k);
+        drawn.corners[k] = c;
+        drawn.complete = drawn.complete && shape_.has(Role::Position, c.position);
+        drawn.strayIndex =
+            drawn.strayIndex || c.strayNormal || c.strayColor || (drawn.material.textured && c.strayTexCoord);
+    }
+    return drawn;
+}
+
+SceneShape::DrawnMaterial SceneShape::TriangleRules::material(int cornerMaterial, std::size_t run)
+{
+    int entry = cornerMaterial;
+    if (binding_ && run < shape_.runs_.size()) {
+        if (run != reboundRun_) {
+            reboundRun_ = run;
+            rebound_ = binding_->materialOf(shape_.runs_[run].symbolNumber);
+        }
+        if (rebound_ >= 0) entry = rebound_;
+    }
+    DrawnMaterial drawn;
+    if (!materials_ || entry < 0 || entry >= static_cast<int>(materials_->size())) return drawn;
+    drawn.entry = entry;
+    drawn.material = &(*materials_)[static_cast<std::size_t>(entry)];
+    drawn.textured = drawn.material->texture != SceneMaterial::kNoTexture;
+    drawn.vertexColors = colored_ && !drawn.textured;
+    return drawn;
+}
+
+SceneShape::DrawnCorner SceneShape::TriangleRules::corner(std::size_t at) const
+{
+    const Corner& c = shape_.corners_[at];
+    const int color = colored_ ? shape_.cornerColors_[at] : kAbsent;
+    const auto stored = [this](Role role, int index) { return shape_.has(role, index) ? index : -1; };
+    DrawnCorner drawn{c.position, stored(Role::Normal, c.normal), stored(Role::TexCoord, c.texCoord),
+                      stored(Role::Color, color), false, false, false};
+    drawn.strayNormal = c.normal != kAbsent && drawn.normal < 0;
+    drawn.strayTexCoord = c.texCoord != kAbsent && drawn.texCoord < 0;
+    drawn.strayColor = color != kAbsent && drawn.color < 0;
+    return drawn;
+}
+
+std::size_t SceneShape::TriangleRules::runOf(std::size_t t)
+{
+    const std::vector<Run>& runs = shape_.runs_;
+    while (run_ + 1 < runs.size() && runs[run_ + 1].firstCorner <= 3 * t) ++run_;
+    return !runs.empty() && runs[run_].firstCorner <= 3 * t ? run_ : runs.size();
+}
 
 SceneShape::SceneShape() = default;
 SceneShape::~SceneShape() = default;
@@ -232,22 +462,62 @@ int SceneShape::symbolMaterial(int s) const
                                                                            : -1;
 }
 
+void SceneShape::DrawArrays::addVertex(const SceneShape& shape, const DrawnCorner& c, unsigned origin, bool colored,
+                                       std::size_t expected)
+{
+    origins.push_back(origin);
+    const std::array<float, 3> p = shape.vertex(c.position);
+    positions.insert(positions.end(), p.begin(), p.end());
+    // Texture coordinates are kept from the first vertex that has them on
+    // (zeros before it): without, a textured material draws (0, 0) at
+    // every corner.
+    if (c.texCoord >= 0 && texCoords.empty()) {
+        texCoords.reserve(2 * std::max(expected, origins.size()));
+        texCoords.assign(2 * (origins.size() - 1), 0.0f);
+    }
+    if (!texCoords.empty() || c.texCoord >= 0) {
+        const std::array<double, 2> uv = c.texCoord >= 0 ? shape.texCoord(c.texCoord) : std::array<double, 2>{};
+        texCoords.push_back(static_cast<float>(uv[0]));
+        texCoords.push_back(static_cast<float>(uv[1]));
+    }
+    if (colored) {
+        const std::array<float, 3> rgb = shape.color(c.color);
+        colors.insert(colors.end(), rgb.begin(), rgb.end());
+    }
+}
+
+void SceneShape::DrawArrays::makeNormals(const SceneShape& shape, const TriangleRules& rules, double normalFactor)
+{
+    if (normalsMade && normalsFactor == normalFactor) return;
+    // Each vertex's normal again from its corner: its own, or its
+    // triangle's facet normal.
+    normals.resize(3 * origins.size());
+    for (std::size_t v = 0; v < origins.size(); ++v) {
+        const DrawnCorner c = rules.corner(origins[v]);
+        const std::array<double, 3> n = c.normal >= 0 ? widened(shape.normal(c.normal)) : shape.facetOf(origins[v] / 3);
+        for (std::size_t k = 0; k < 3; ++k) normals[3 * v + k] = static_cast<float>(n[k] * normalFactor);
+    }
+    normalsFactor = normalFactor;
+    normalsMade = true;
+}
+
+void SceneShape::DrawArrays::useArraysOf(const DrawnMaterial& material) const
+{
+    const bool texCoordArray = material.textured && !texCoords.empty();
+    const bool colorArray = material.vertexColors && !colors.empty();
+    if (texCoordArray) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    else glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (colorArray) glEnableClientState(GL_COLOR_ARRAY);
+    else glDisableClientState(GL_COLOR_ARRAY);
+    if (material.textured && !texCoordArray) glTexCoord2f(0.0f, 0.0f);
+}
+
 bool SceneShape::hasIndexOutOfRange(const std::vector<SceneMaterial>& materials) const
 {
-    const std::size_t triangles = corners_.size() / 3;
-    const bool colored = hasColors();
-    for (std::size_t t = 0; t < triangles; ++t) {
-        int material = corners_[3 * t].material;
-        if (material < 0 || material >= static_cast<int>(materials.size())) return true;
-        bool textured = materials.at(material).texture != SceneMaterial::kNoTexture;
-        for (std::size_t k = 0; k < 3; ++k) {
-            const Corner& c = corners_[3 * t + k];
-            if (!has(Role::Position, c.position)) return true;
-            if (c.normal != kAbsent && !has(Role::Normal, c.normal)) return true;
-            if (textured && c.texCoord != kAbsent && !has(Role::TexCoord, c.texCoord)) return true;
-            if (colored && cornerColors_[3 * t + k] != kAbsent && !has(Role::Color, cornerColors_[3 * t + k]))
-                return true;
-        }
+    TriangleRules rules(*this, &materials, nullptr);
+    for (std::size_t t = 0; t < corners_.size() / 3; ++t) {
+        const DrawnTriangle triangle = rules.triangle(t);
+        if (!triangle.drawn() || triangle.strayIndex) return true;
     }
     return false;
 }
@@ -256,94 +526,53 @@ void SceneShape::draw(const std::vector<SceneMaterial>& materials, double zoom, 
                       const RunBinding* runMaterials) const
 {
     const double normalFactor = normalScale * zoom;
-    const std::size_t triangles = corners_.size() / 3;
-    const bool colored = hasColors() && cornerColors_.size() == corners_.size();
-    int runMaterial = -1;  // material of the open glBegin run, batched only
-    std::size_t run = 0;   // the primitive run of triangle t, with runMaterials
-    int rebound = -1;      // the material runMaterials gives that run, or -1
-    if (runMaterials && runMaterials->empty()) runMaterials = nullptr;
-    if (runMaterials && !runs_.empty()) rebound = runMaterials->materialOf(runs_[0].symbolNumber);
-
-    for (std::size_t t = 0; t < triangles; ++t) {
-        const Corner* corner = &corners_[3 * t];
-        int materialIndex = corner[0].material;
-        if (runMaterials) {
-            while (run + 1 < runs_.size() && runs_[run + 1].firstCorner <= 3 * t) {
-                ++run;
-                rebound = runMaterials->materialOf(runs_[run].symbolNumber);
-            }
-            if (!runs_.empty() && runs_[run].firstCorner <= 3 * t && rebound >= 0) materialIndex = rebound;
-        }
-        if (materialIndex < 0 || materialIndex >= static_cast<int>(materials.size())) continue;
-        if (!has(Role::Position, corner[0].position) || !has(Role::Position, corner[1].position) ||
-            !has(Role::Position, corner[2].position))
-            continue;
-        const SceneMaterial& material = materials.at(materialIndex);
-        const bool textured = material.texture != SceneMaterial::kNoTexture;
-
-        if (!batched || materialIndex != runMaterial) {
-            if (runMaterial >= 0) {
-                glEnd();
-                glEnable(GL_TEXTURE_2D);
-            }
-            if (textured) {
-                glColor3f(1.0f, 1.0f, 1.0f);
-                glEnable(GL_TEXTURE_2D);
-                glBindTexture(GL_TEXTURE_2D, material.texture);
-            } else {
-                glColor3f(material.red, material.green, material.blue);
-                glDisable(GL_TEXTURE_2D);
-            }
+    TriangleRules rules(*this, &materials, runMaterials);
+    int open = -1;  // the material of the open glBegin run, batched only
+    for (std::size_t t = 0; t < corners_.size() / 3; ++t) {
+        const DrawnTriangle triangle = rules.triangle(t);
+        if (!triangle.drawn()) continue;
+        if (!batched || triangle.material.entry != open) {
+            if (open >= 0) endTriangles();
+            useMaterial(*triangle.material.material);
             glBegin(GL_TRIANGLES);
-            runMaterial = materialIndex;
+            open = triangle.material.entry;
         }
-
-        std::array<double, 3> facet{};
-        bool facetMade = false;
-        for (int k = 0; k < 3; ++k) {
-            const Corner& c = corner[k];
-            if (colored && !textured) {
-                const int ci = cornerColors_[3 * t + k];
-                if (has(Role::Color, ci)) {
-                    const std::array<float, 3> rgb = color(ci);
-                    glColor3f(rgb[0], rgb[1], rgb[2]);
-                } else {
-                    glColor3f(material.red, material.green, material.blue);
-                }
-            }
-            if (textured) {
-                if (has(Role::TexCoord, c.texCoord)) {
-                    const std::array<double, 2> st = texCoord(c.texCoord);
-                    glTexCoord2d(st[0], st[1]);
-                } else {
-                    glTexCoord2d(0.0, 0.0);
-                }
-            }
-            if (has(Role::Normal, c.normal)) {
-                const std::array<float, 3> n = normal(c.normal);
-                glNormal3f(static_cast<float>(n[0] * normalFactor), static_cast<float>(n[1] * normalFactor),
-                           static_cast<float>(n[2] * normalFactor));
-            } else {
-                if (!facetMade) {
-                    facet = facetOf(t);
-                    facetMade = true;
-                }
-                glNormal3f(static_cast<float>(facet[0] * normalFactor), static_cast<float>(facet[1] * normalFactor),
-                           static_cast<float>(facet[2] * normalFactor));
-            }
-            const std::array<float, 3> p = vertex(c.position);
-            glVertex3f(p[0], p[1], p[2]);
-        }
-
+        drawCorners(triangle, t, normalFactor);
         if (!batched) {
-            glEnd();
-            glEnable(GL_TEXTURE_2D);
-            runMaterial = -1;
+            endTriangles();
+            open = -1;
         }
     }
-    if (runMaterial >= 0) {
-        glEnd();
-        glEnable(GL_TEXTURE_2D);
+    if (open >= 0) endTriangles();
+}
+
+void SceneShape::drawCorners(const DrawnTriangle& triangle, std::size_t t, double normalFactor) const
+{
+    const DrawnMaterial& material = triangle.material;
+    std::array<double, 3> facet{};
+    bool facetMade = false;
+    for (const DrawnCorner& c : triangle.corners) {
+        if (material.vertexColors) {
+            if (c.color >= 0) {
+                const std::array<float, 3> rgb = color(c.color);
+                glColor3f(rgb[0], rgb[1], rgb[2]);
+            } else {
+                glColor3f(material.material->red, material.material->green, material.material->blue);
+            }
+        }
+        if (material.textured) {
+            const std::array<double, 2> st = c.texCoord >= 0 ? texCoord(c.texCoord) : std::array<double, 2>{};
+            glTexCoord2d(st[0], st[1]);
+        }
+        if (c.normal < 0 && !facetMade) {
+            facet = facetOf(t);
+            facetMade = true;
+        }
+        const std::array<double, 3> n = c.normal >= 0 ? widened(normal(c.normal)) : facet;
+        glNormal3f(static_cast<float>(n[0] * normalFactor), static_cast<float>(n[1] * normalFactor),
+                   static_cast<float>(n[2] * normalFactor));
+        const std::array<float, 3> p = vertex(c.position);
+        glVertex3f(p[0], p[1], p[2]);
     }
 }
 
@@ -351,115 +580,45 @@ void SceneShape::makeDrawArrays() const
 {
     drawArrays_ = std::make_unique<DrawArrays>();
     DrawArrays& arrays = *drawArrays_;
-    const bool colored = hasColors() && cornerColors_.size() == corners_.size();
-    const std::size_t triangles = corners_.size() / 3;
-    const auto complete = [this](std::size_t t) {
-        return has(Role::Position, corners_[3 * t].position) && has(Role::Position, corners_[3 * t + 1].position) &&
-               has(Role::Position, corners_[3 * t + 2].position);
-    };
-    // Texture coordinates are kept from the first drawn corner that has
-    // them on: without, a textured material draws (0, 0) at every corner.
-    bool hasTexCoords = false;
-
-    const int normals = countOf(Role::Normal);
-    const int texCoords = countOf(Role::TexCoord);
-    const auto keyOf = [&](std::size_t corner) {
-        const Corner& c = corners_[corner];
-        CornerKey key{c.position, -1, c.texCoord >= 0 && c.texCoord < texCoords ? c.texCoord : -1, -1, -1, -1, -1};
-        if (colored) key.color = cornerColors_[corner];
-        if (c.normal >= 0 && c.normal < normals) {
-            key.normal = c.normal;
-        } else {
-            const std::size_t first = corner - corner % 3;
-            key.a = corners_[first].position;
-            key.b = corners_[first + 1].position;
-            key.c = corners_[first + 2].position;
+    TriangleRules rules(*this, nullptr, nullptr);
+    // What makes a drawn vertex; a corner drawn with its facet normal names
+    // its triangle's positions.
+    const auto keyOf = [](const DrawnTriangle& triangle, const DrawnCorner& c) {
+        CornerKey key{c.position, c.normal, c.texCoord, c.color, -1, -1, -1};
+        if (c.normal < 0) {
+            key.a = triangle.corners[0].position;
+            key.b = triangle.corners[1].position;
+            key.c = triangle.corners[2].position;
         }
         return key;
     };
-    // The vertex of each distinct corner by the hash of its key: open
-    // addressing, at most half full. A slot holds 32 bits of the hash (which
-    // also place it when the table grows) and the vertex number plus one.
     // Most shapes draw about one vertex for each position they keep; room
     // for that many is made at once.
     const std::size_t expected = std::min(corners_.size(), static_cast<std::size_t>(countOf(Role::Position)));
-    std::size_t tableSize = 1024;
-    while (tableSize < 2 * expected) tableSize *= 2;
-    std::vector<std::uint64_t> slots(tableSize, 0);
-    std::size_t mask = slots.size() - 1;
-    std::int64_t probes = 0;
+    CornerTable table(expected);
     arrays.indices.reserve(corners_.size());
-    std::vector<CornerKey> keys;  // of each vertex, while the table is in use
-    keys.reserve(expected);
     arrays.origins.reserve(expected);
     arrays.positions.reserve(3 * expected);
-    std::size_t run = 0;
-    for (std::size_t t = 0; t < triangles; ++t) {
-        if (!complete(t)) continue;
-        const Corner* corner = &corners_[3 * t];
-        while (run + 1 < runs_.size() && runs_[run + 1].firstCorner <= 3 * t) ++run;
-        const std::size_t runOf = !runs_.empty() && runs_[run].firstCorner <= 3 * t ? run : runs_.size();
-        if (arrays.stretches.empty() || arrays.stretches.back().run != runOf ||
-            arrays.stretches.back().material != corner[0].material)
-            arrays.stretches.push_back({runOf, corner[0].material, arrays.indices.size(), 0});
+    for (std::size_t t = 0; t < corners_.size() / 3; ++t) {
+        const DrawnTriangle triangle = rules.triangle(t);
+        if (!triangle.complete) continue;
+        if (arrays.stretches.empty() || arrays.stretches.back().run != triangle.run ||
+            arrays.stretches.back().material != triangle.cornerMaterial)
+            arrays.stretches.push_back({triangle.run, triangle.cornerMaterial, arrays.indices.size(), 0});
         arrays.stretches.back().count += 3;
 
         for (std::size_t k = 0; k < 3; ++k) {
-            const std::size_t at = 3 * t + k;
-            if (colored && !has(Role::Color, cornerColors_[at])) {
-                arrays.probes = probes;
+            const DrawnCorner& c = triangle.corners[k];
+            if (rules.colored() && c.color < 0) {
+                arrays.probes = table.probes();
                 return;  // the material's colour: draw() shows it
             }
-            const CornerKey key = keyOf(at);
-            const std::uint64_t hash = hashOf(key) & 0xFFFFFFFFull;
-            std::size_t i = static_cast<std::size_t>(hash) & mask;
-            int vertex = -1;
-            for (;; i = (i + 1) & mask) {
-                ++probes;
-                const std::uint64_t slot = slots[i];
-                if (slot == 0) break;
-                if ((slot >> 32) == hash && keys[(slot & 0xFFFFFFFFull) - 1] == key) {
-                    vertex = static_cast<int>((slot & 0xFFFFFFFFull) - 1);
-                    break;
-                }
-            }
-            if (vertex < 0) {
-                vertex = static_cast<int>(arrays.origins.size());
-                slots[i] = hash << 32 | static_cast<std::uint64_t>(vertex + 1);
-                arrays.origins.push_back(static_cast<unsigned>(at));
-                keys.push_back(key);
-                const std::array<float, 3> p = this->vertex(key.position);
-                arrays.positions.insert(arrays.positions.end(), p.begin(), p.end());
-                if (key.texCoord >= 0 && !hasTexCoords) {
-                    hasTexCoords = true;
-                    arrays.texCoords.reserve(2 * std::max(expected, arrays.origins.size()));
-                    arrays.texCoords.assign(2 * (arrays.origins.size() - 1), 0.0f);
-                }
-                if (hasTexCoords) {
-                    const std::array<double, 2> uv = key.texCoord >= 0 ? texCoord(key.texCoord) : std::array<double, 2>{};
-                    arrays.texCoords.push_back(static_cast<float>(uv[0]));
-                    arrays.texCoords.push_back(static_cast<float>(uv[1]));
-                }
-                if (colored) {
-                    const std::array<float, 3> rgb = color(key.color);
-                    arrays.colors.insert(arrays.colors.end(), rgb.begin(), rgb.end());
-                }
-                if (2 * arrays.origins.size() > slots.size()) {
-                    std::vector<std::uint64_t> grown(2 * slots.size(), 0);
-                    mask = grown.size() - 1;
-                    for (const std::uint64_t held : slots) {
-                        if (held == 0) continue;
-                        std::size_t j = static_cast<std::size_t>(held >> 32) & mask;
-                        while (grown[j] != 0) j = (j + 1) & mask;
-                        grown[j] = held;
-                    }
-                    slots.swap(grown);
-                }
-            }
-            arrays.indices.push_back(static_cast<unsigned>(vertex));
+            bool added = false;
+            arrays.indices.push_back(table.vertexOf(keyOf(triangle, c), added));
+            if (added) arrays.addVertex(*this, c, static_cast<unsigned>(3 * t + k), rules.colored(), expected);
         }
     }
-    arrays.probes = probes;
+    arrays.probes = table.probes();
     arrays.usable = true;
     // Corners that share their data leave room unused: it goes.
     const auto fit = [](auto& array) {
@@ -485,35 +644,15 @@ bool SceneShape::drawArrays(const std::vector<SceneMaterial>& materials, double 
     DrawArrays& arrays = *drawArrays_;
     if (!arrays.usable) return false;
     if (arrays.indices.empty()) return true;
-    if (runMaterials && runMaterials->empty()) runMaterials = nullptr;
+    TriangleRules rules(*this, &materials, runMaterials);
 
-    const double normalFactor = normalScale * zoom;
-    if (!arrays.normalsMade || arrays.normalsFactor != normalFactor) {
-        // Each vertex's normal again from its corner: its own, or its
-        // triangle's facet normal.
-        arrays.normals.resize(3 * arrays.origins.size());
-        for (std::size_t v = 0; v < arrays.origins.size(); ++v) {
-            const std::size_t at = arrays.origins[v];
-            const Corner& c = corners_[at];
-            float* out = &arrays.normals[3 * v];
-            if (has(Role::Normal, c.normal)) {
-                const std::array<float, 3> n = normal(c.normal);
-                for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(n[k] * normalFactor);
-            } else {
-                const std::array<double, 3> facet = facetOf(at / 3);
-                for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(facet[k] * normalFactor);
-            }
-        }
-        arrays.normalsFactor = normalFactor;
-        arrays.normalsMade = true;
-    }
+    arrays.makeNormals(*this, rules, normalScale * zoom);
 
-    const GLboolean vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
-    const GLboolean normalArray = glIsEnabled(GL_NORMAL_ARRAY);
-    const GLboolean colorArray = glIsEnabled(GL_COLOR_ARRAY);
-    const GLboolean texCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
+    GlStateGuard clientArrays;
+    clientArrays.enableArray(GL_VERTEX_ARRAY);
+    clientArrays.enableArray(GL_NORMAL_ARRAY);
+    clientArrays.keepArray(GL_COLOR_ARRAY);
+    clientArrays.keepArray(GL_TEXTURE_COORD_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
     glNormalPointer(GL_FLOAT, 0, arrays.normals.data());
     if (!arrays.texCoords.empty()) glTexCoordPointer(2, GL_FLOAT, 0, arrays.texCoords.data());
@@ -521,47 +660,17 @@ bool SceneShape::drawArrays(const std::vector<SceneMaterial>& materials, double 
 
     int current = -1;
     for (const DrawArrays::Stretch& stretch : arrays.stretches) {
-        int materialIndex = stretch.material;
-        if (runMaterials && stretch.run < runs_.size()) {
-            const int rebound = runMaterials->materialOf(runs_[stretch.run].symbolNumber);
-            if (rebound >= 0) materialIndex = rebound;
-        }
-        if (materialIndex < 0 || materialIndex >= static_cast<int>(materials.size())) continue;
-        if (materialIndex != current) {
-            const SceneMaterial& material = materials.at(materialIndex);
-            if (material.texture != SceneMaterial::kNoTexture) {
-                glColor3f(1.0f, 1.0f, 1.0f);
-                glEnable(GL_TEXTURE_2D);
-                glBindTexture(GL_TEXTURE_2D, material.texture);
-                glDisableClientState(GL_COLOR_ARRAY);
-                if (arrays.texCoords.empty()) {
-                    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-                    glTexCoord2f(0.0f, 0.0f);
-                } else {
-                    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                }
-            } else {
-                glColor3f(material.red, material.green, material.blue);
-                glDisable(GL_TEXTURE_2D);
-                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-                if (arrays.colors.empty()) glDisableClientState(GL_COLOR_ARRAY);
-                else glEnableClientState(GL_COLOR_ARRAY);
-            }
-            current = materialIndex;
+        const DrawnMaterial material = rules.material(stretch.material, stretch.run);
+        if (material.entry < 0) continue;
+        if (material.entry != current) {
+            useMaterial(*material.material);
+            arrays.useArraysOf(material);
+            current = material.entry;
         }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(stretch.count), GL_UNSIGNED_INT,
                        arrays.indices.data() + stretch.first);
     }
     if (current >= 0) glEnable(GL_TEXTURE_2D);
-
-    const auto restore = [](GLenum array, GLboolean enabled) {
-        if (enabled) glEnableClientState(array);
-        else glDisableClientState(array);
-    };
-    restore(GL_VERTEX_ARRAY, vertexArray);
-    restore(GL_NORMAL_ARRAY, normalArray);
-    restore(GL_COLOR_ARRAY, colorArray);
-    restore(GL_TEXTURE_COORD_ARRAY, texCoordArray);
     return true;
 }
 

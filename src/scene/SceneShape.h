@@ -168,6 +168,15 @@ public:
 private:
     struct DrawArrays;
     void makeDrawArrays() const;
+    // How a triangle is drawn, by the one set of rules every path (direct,
+    // batched and array drawing) and the index check keep: its material
+    // and its three corners with their fallbacks (SceneShape.cpp).
+    struct DrawnMaterial;
+    struct DrawnCorner;
+    struct DrawnTriangle;
+    class TriangleRules;
+    // The corners of triangle t between glBegin and glEnd.
+    void drawCorners(const DrawnTriangle& triangle, std::size_t t, double normalFactor) const;
 
     template <typename T>
     using Array = std::vector<T, ArenaAllocator<T>>;

@@ -2,11 +2,14 @@
 
 #include <GL/gl.h>
 
+#include "base/GlStateGuard.h"
+
 void drawBoxOutline(float x0, float y0, float z0, float x1, float y1, float z1)
 {
     glDisable(GL_LIGHTING);
     glColor3f(0.0f, 0.0f, 1.0f);
-    glPushAttrib(GL_POLYGON_BIT);
+    GlStateGuard polygonMode;  // popped on return; GL_LIGHTING is not in the group
+    polygonMode.pushAttrib(GL_POLYGON_BIT);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glBegin(GL_QUADS);
     glNormal3f(-1.0f, 0.0f, 0.0f);
@@ -40,6 +43,5 @@ void drawBoxOutline(float x0, float y0, float z0, float x1, float y1, float z1)
     glVertex3f(x1, y0, z1);
     glVertex3f(x1, y0, z0);
     glEnd();
-    glPopAttrib();
     glEnable(GL_LIGHTING);
 }

@@ -10,13 +10,6 @@
 
 namespace {
 
-// Shared by the whole tree: one set for the program.
-int trianglesInView = 0;
-int leafTrianglesGathered = 0;
-int farTrianglesOmitted = 0;
-int nodesInView = 0;
-int gatheredInts = 0;
-
 constexpr float kRadiusFactor = 1.4144271570014144f;
 constexpr float kSqrt3 = 1.7320508075688772f;
 
@@ -221,35 +214,40 @@ bool Octree::split(BuildState& state, const std::int32_t* subset, int count, int
 
 int Octree::draw(const Frustum& frustum, const OctreeFrame& frame, bool testChildren)
 {
+    drawInto(frustum, frame, testChildren, counters_);
+    return 1;
+}
+
+void Octree::drawInto(const Frustum& frustum, const OctreeFrame& frame, bool testChildren, FrameCounters& counters)
+{
     if (isLeaf_) {
-        if (lastFrame_ != frame.number) gather(frame);
+        if (lastFrame_ != frame.number) gather(frame, counters);
         lastFrame_ = frame.number;
-        return 1;
+        return;
     }
     for (int k = 0; k < 8; ++k) {
         Octree* child = children_[k].get();
         if (childCounts_[k] <= 0 || !child) continue;
         if (!testChildren) {
-            child->draw(frustum, frame, false);
+            child->drawInto(frustum, frame, false, counters);
             continue;
         }
         // The enclosing sphere first: a cell whose corner reaches into the
         // view must not be dropped.
         int where = frustum.classifySphere(child->center_, child->boundingRadius_);
         if (where == 1)
-            child->draw(frustum, frame, false);
+            child->drawInto(frustum, frame, false, counters);
         else if (where == 2 && frustum.boxVisible(child->center_, child->halfSize_))
-            child->draw(frustum, frame, true);
+            child->drawInto(frustum, frame, true, counters);
     }
-    return 1;
 }
 
-void Octree::gather(const OctreeFrame& frame)
+void Octree::gather(const OctreeFrame& frame, FrameCounters& counters)
 {
     if (!frame.indices) return;
     float dist = distance(center_, frame.eye);
 
-    ++nodesInView;
+    ++counters.nodesInView;
     if (frame.outlineLeaves) drawBoxOutline(minX_, minY_, minZ_, maxX_, maxY_, maxZ_);
 
     int classes = 1;
@@ -269,33 +267,23 @@ void Octree::gather(const OctreeFrame& frame)
     int appended = 0;
     for (int c = 0; c < classes; ++c) {
         const ZeroedVector<std::int32_t>& src = classIndices_[c];
-        int room = frame.capacity - gatheredInts - appended;
+        int room = frame.capacity - counters.gatheredInts - appended;
         if (room <= 0) break;
         int n = std::min(static_cast<int>(src.size()), room);
         if (n == 0) continue;  // an empty class has no storage to copy from
-        std::memcpy(out + gatheredInts + appended, src.data(), sizeof(std::int32_t) * n);
+        std::memcpy(out + counters.gatheredInts + appended, src.data(), sizeof(std::int32_t) * n);
         appended += n;
     }
-    trianglesInView += appended / 3;
-    gatheredInts += appended;
+    counters.trianglesInView += appended / 3;
+    counters.gatheredInts += appended;
     for (int c = 0; c < 4; ++c) {
         const int triangles = static_cast<int>(classIndices_[c].size() / 3);
-        leafTrianglesGathered += triangles;
-        if (c >= classes) farTrianglesOmitted += triangles;
+        counters.leafTriangles += triangles;
+        if (c >= classes) counters.farTrianglesLeftOut += triangles;
     }
 }
 
 void Octree::resetFrameCounters()
 {
-    trianglesInView = 0;
-    leafTrianglesGathered = 0;
-    farTrianglesOmitted = 0;
-    nodesInView = 0;
-    gatheredInts = 0;
+    counters_ = FrameCounters();
 }
-
-int Octree::getTrianglesInView() { return trianglesInView; }
-int Octree::getNodesInView() { return nodesInView; }
-int Octree::leafTrianglesInView() { return leafTrianglesGathered; }
-int Octree::farTrianglesLeftOut() { return farTrianglesOmitted; }
-int Octree::gatheredIndexCount() { return gatheredInts; }

@@ -86,21 +86,23 @@ public:
               float maxX, float maxY, float maxZ, double leafSize);
     // Gathers the visible leaves for the frame: appends their corner indices
     // to the frame's index list (never past its capacity) and counts
-    // triangles and leaves; outlines each gathered leaf when the frame asks
-    // for it. A leaf is gathered at most once per frame number. The node
-    // itself is not tested, only its children. Returns 1.
+    // triangles and leaves in this node's counters; outlines each gathered
+    // leaf when the frame asks for it. A leaf is gathered at most once per
+    // frame number. The node itself is not tested, only its children.
+    // Returns 1.
     int draw(const Frustum& frustum, const OctreeFrame& frame, bool testChildren);
 
-    // The counters shared by the whole tree, for the current frame.
-    static void resetFrameCounters();
-    static int getTrianglesInView();
-    static int getNodesInView();
+    // The counters of what draw() on this node (the root) gathered from its
+    // whole tree since the last reset.
+    void resetFrameCounters();
+    int getTrianglesInView() const { return counters_.trianglesInView; }
+    int getNodesInView() const { return counters_.nodesInView; }
     // Every triangle of the leaves gathered, and those of them the size
     // classes left out for the leaf's distance (none under full detail).
-    static int leafTrianglesInView();
-    static int farTrianglesLeftOut();
+    int leafTrianglesInView() const { return counters_.leafTriangles; }
+    int farTrianglesLeftOut() const { return counters_.farTrianglesLeftOut; }
     // Ints written to the frames' index lists since the last reset.
-    static int gatheredIndexCount();
+    int gatheredIndexCount() const { return counters_.gatheredInts; }
 
     bool isLeaf() const { return isLeaf_; }
     int triangleCount() const { return triangleCount_; }
@@ -146,7 +148,15 @@ private:
     // Splits, or returns false (nothing changed) when the copy budget would
     // be exceeded.
     bool split(BuildState& state, const std::int32_t* subset, int count, int depth);
-    void gather(const OctreeFrame& frame);
+    struct FrameCounters {
+        int trianglesInView = 0;
+        int nodesInView = 0;
+        int leafTriangles = 0;
+        int farTrianglesLeftOut = 0;
+        int gatheredInts = 0;
+    };
+    void drawInto(const Frustum& frustum, const OctreeFrame& frame, bool testChildren, FrameCounters& counters);
+    void gather(const OctreeFrame& frame, FrameCounters& counters);
 
     int lastFrame_ = 0;
     std::shared_ptr<RecordStore> store_;  // leaf only: where triangles_ lies
@@ -162,4 +172,5 @@ private:
     bool isLeaf_ = false;
     std::array<int, 8> childCounts_{};
     std::array<ZeroedVector<std::int32_t>, 4> classIndices_;
+    FrameCounters counters_;  // of the draws on this node
 };

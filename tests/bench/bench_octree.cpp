@@ -66,9 +66,10 @@ void frames(Renderer& renderer, const char* path, int count)
         }
         double ms = msSince(start) / count;
         std::fprintf(stderr, "  %-6s %-22s %8.2f ms/frame", path, v.name, ms);
+        const Octree& root = *Viewer::instance().octree();
         if (renderer.octreeModel())
-            std::fprintf(stderr, "  (tri in view %d, nodes in view %d)", Octree::getTrianglesInView(),
-                         Octree::getNodesInView());
+            std::fprintf(stderr, "  (tri in view %d, nodes in view %d)", root.getTrianglesInView(),
+                         root.getNodesInView());
         std::fprintf(stderr, "\n");
     }
 }

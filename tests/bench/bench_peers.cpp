@@ -269,7 +269,7 @@ int drawWorker(const std::string& kind, const std::string& file, const std::stri
     renderer.drawFrame();  // the octree gathers what this eye sees
     long triangles = static_cast<long>(bare.indices.size() / 3);
     if (kind == "octree") {
-        const int count = Octree::gatheredIndexCount();
+        const int count = Viewer::instance().octree()->gatheredIndexCount();
         bare.indices.assign(renderer.visibleIndices(), renderer.visibleIndices() + count);
         triangles = count / 3;
     }

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         view.number = ++frame;
         view.indices = indices.data();
         view.capacity = static_cast<int>(indices.size());
-        Octree::resetFrameCounters();
+        tree.resetFrameCounters();
         tree.draw(frustum, view, true);
         glmFreeModel(model);
     }

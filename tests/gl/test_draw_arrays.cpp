@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@
 #include "DrawingEngine.h"
 #include "TestSupport.h"
 #include "render/Renderer.h"
+#include "scene/RunBinding.h"
+#include "scene/SceneMaterial.h"
 #include "scene/SceneModel.h"
+#include "scene/SceneShape.h"
 
 namespace {
 
@@ -102,6 +106,74 @@ int litPixels(const Pixels& pixels)
     return n;
 }
 
+// A 2 x 2 texture of four colours, red at (0, 0).
+unsigned fourColourTexture()
+{
+    static GLuint name = 0;
+    if (name != 0) return name;
+    const unsigned char texels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    return name;
+}
+
+constexpr int kNone = SceneShape::kAbsent;
+
+struct ShapeCorner {
+    int position, normal, texCoord, material, color;
+};
+
+// A shape built by hand: five positions, two normals (tilted off the facet
+// normal), three texture coordinates ((0, 0) first) and three colours
+// (material 0's last), with runs of symbol "A" then "B" when asked.
+struct ShapeSpec {
+    std::vector<ShapeCorner> corners;
+    bool colors = false;
+    bool colorsAfterCorners = false;  // the colours named once the corners are in
+    bool runs = false;                // triangle 0 in run "A", triangle 1 in run "B"
+};
+
+std::unique_ptr<SceneShape> makeShape(const ShapeSpec& spec)
+{
+    auto shape = std::make_unique<SceneShape>();
+    shape->addVertexCapacity(5);
+    shape->addNormalCapacity(2);
+    shape->addTexCoordCapacity(3);
+    shape->addTriangleCapacity(static_cast<std::int64_t>(spec.corners.size() / 3));
+    if (spec.colors) shape->addColorCapacity(3);
+    shape->allocate();
+    const double positions[5][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {-1, 1, 0}};
+    for (const auto& p : positions) shape->addVertex(p[0], p[1], p[2]);
+    shape->addNormal(0.008, 0.0, 0.006);
+    shape->addNormal(0.0, 0.008, 0.006);
+    shape->addTexCoord(0.0, 0.0);
+    shape->addTexCoord(0.75, 0.25);
+    shape->addTexCoord(0.25, 0.75);
+    for (std::size_t i = 0; i < spec.corners.size(); ++i) {
+        const ShapeCorner& c = spec.corners[i];
+        if (spec.runs && i % 3 == 0 && i < 6) shape->beginRun(i == 0 ? "A" : "B", c.material);
+        shape->addCorner(c.position, c.normal, c.texCoord, c.material, c.color);
+    }
+    if (spec.colorsAfterCorners) shape->addColorCapacity(3);
+    for (const auto& rgb : {std::array<double, 3>{0, 0, 1}, {1, 1, 0}, {0.5, 0, 0}}) shape->addColor(rgb[0], rgb[1], rgb[2]);
+    return shape;
+}
+
+// Triangles 0 (right of the origin) and 1 (left of it), facing the eye, in
+// material m, every datum in range.
+std::vector<ShapeCorner> twoTriangles(int m)
+{
+    return {{0, 0, 1, m, 0}, {1, 1, 2, m, 1}, {2, 0, 1, m, 0}, {3, 1, 1, m, 1}, {0, 0, 2, m, 0}, {2, 1, 1, m, 1}};
+}
+
 }  // namespace
 
 TEST(DrawArrays, CornersSharingAPositionAreToldApartInTimeLinearInTheCorners)
@@ -178,4 +250,109 @@ TEST(DrawArrays, CornersWithoutNormalsTakeMemoryInProportion)
         (std::size_t(16) << 20) + 10 * text.size(), 120);
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.code, 0);
+}
+
+TEST(DrawArrays, CornerFallbacksDrawAlikeInEveryPath)
+{
+    // Each shape needs a fallback (or is refused a triangle); the same
+    // shape with the fallback written out draws the same pixels, through
+    // direct, batched and array drawing alike, and leaves the same state.
+    surface();
+    std::vector<SceneMaterial> materials(3);
+    materials[0].red = 0.5f;  // lit without saturating: the normals show
+    materials[1].texture = fourColourTexture();
+    materials[2].green = 0.5f;
+    const auto with = [](std::vector<ShapeCorner> corners, const std::function<void(std::vector<ShapeCorner>&)>& change) {
+        change(corners);
+        return corners;
+    };
+    const std::vector<ShapeCorner> firstOnly = with(twoTriangles(0), [](auto& c) { c.resize(3); });
+    struct Case {
+        const char* name;
+        ShapeSpec shape, written;
+        int bindA;  // the entry run "A" is bound to, -1: none
+        bool outOfRange, arrays;
+    } cases[] = {
+        {"normals beyond the normals: the facet normal",
+         {with(twoTriangles(0), [](auto& c) { c[0].normal = 7, c[4].normal = -1; })},
+         {with(twoTriangles(0), [](auto& c) { c[0].normal = kNone, c[4].normal = kNone; })}, -1, true, true},
+        {"texture coordinates beyond under a texture: (0, 0)",
+         {with(twoTriangles(1), [](auto& c) { c[1].texCoord = 9, c[3].texCoord = kNone; })},
+         {with(twoTriangles(1), [](auto& c) { c[1].texCoord = 0, c[3].texCoord = 0; })}, -1, true, true},
+        {"every texture coordinate beyond under a texture: (0, 0)",
+         {with(twoTriangles(1), [](auto& c) { for (auto& k : c) k.texCoord = 3; })},
+         {with(twoTriangles(1), [](auto& c) { for (auto& k : c) k.texCoord = 0; })}, -1, true, true},
+        {"texture coordinates beyond without a texture: not drawn, not reported",
+         {with(twoTriangles(0), [](auto& c) { c[1].texCoord = 9; })},
+         {with(twoTriangles(0), [](auto& c) { c[1].texCoord = kNone; })}, -1, false, true},
+        {"a material beyond the list: the triangle is not drawn",
+         {with(twoTriangles(0), [](auto& c) { c[3].material = 5; })}, {firstOnly}, -1, true, true},
+        {"a negative material: the triangle is not drawn",
+         {with(twoTriangles(0), [](auto& c) { c[3].material = -1; })}, {firstOnly}, -1, true, true},
+        {"a position beyond the positions: the triangle is not drawn",
+         {with(twoTriangles(0), [](auto& c) { c[5].position = 40; })}, {firstOnly}, -1, true, true},
+        {"a corner without a colour: the material's, drawn without arrays",
+         {with(twoTriangles(0), [](auto& c) { c[2].color = kNone; }), true},
+         {with(twoTriangles(0), [](auto& c) { c[2].color = 2; }), true}, -1, false, false},
+        {"a colour beyond the colours: the material's, reported",
+         {with(twoTriangles(0), [](auto& c) { c[4].color = 9; }), true},
+         {with(twoTriangles(0), [](auto& c) { c[4].color = 2; }), true}, -1, true, false},
+        {"vertex colours under a texture: not drawn", {twoTriangles(1), true}, {twoTriangles(1)}, -1, false, true},
+        {"colours named after the corners: not drawn", {twoTriangles(0), false, true}, {twoTriangles(0)}, -1, false,
+         true},
+        {"a run bound to another entry draws with it",
+         {twoTriangles(0), false, false, true},
+         {with(twoTriangles(0), [](auto& c) { c[0].material = c[1].material = c[2].material = 2; })}, 2, false, true},
+        {"a run bound beyond the list: its triangles are not drawn",
+         {with(twoTriangles(0), [](auto& c) { c[3].material = 1; }), false, false, true},
+         {with(twoTriangles(1), [](auto& c) { c.erase(c.begin(), c.begin() + 3); })}, 7, false, true},
+    };
+    struct State {
+        GLboolean texturing, arrays[4];
+        GLint texture;
+        bool operator==(const State& o) const
+        {
+            return texturing == o.texturing && texture == o.texture && std::equal(arrays, arrays + 4, o.arrays);
+        }
+    };
+    const auto state = [] {
+        State s{glIsEnabled(GL_TEXTURE_2D),
+                {glIsEnabled(GL_VERTEX_ARRAY), glIsEnabled(GL_NORMAL_ARRAY), glIsEnabled(GL_COLOR_ARRAY),
+                 glIsEnabled(GL_TEXTURE_COORD_ARRAY)},
+                0};
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
+        return s;
+    };
+    const double normalScale = 1.0 / SceneShape::kDocumentNormalScale;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<SceneShape> shape = makeShape(c.shape);
+        const std::unique_ptr<SceneShape> written = makeShape(c.written);
+        RunBinding binding;
+        if (c.bindA >= 0) binding.assign({{shape->symbolOf("A"), c.bindA}});
+        EXPECT_EQ(shape->hasIndexOutOfRange(materials), c.outOfRange);
+        EXPECT_FALSE(written->hasIndexOutOfRange(materials));
+
+        const auto draw = [&](const SceneShape& s, const RunBinding* runs, int path, State& after) {
+            return render([&] {
+                glEnable(GL_COLOR_MATERIAL);
+                if (path == 2) {
+                    if (!s.drawArrays(materials, 1.0, normalScale, runs)) s.draw(materials, 1.0, normalScale, true, runs);
+                } else {
+                    s.draw(materials, 1.0, normalScale, path == 1, runs);
+                }
+                after = state();
+            });
+        };
+        State expectedState{};
+        const Pixels expected = draw(*written, nullptr, 0, expectedState);
+        EXPECT_GT(litPixels(expected), 1000);
+        for (int path = 0; path < 3; ++path) {
+            SCOPED_TRACE(path == 0 ? "direct" : path == 1 ? "batched" : "arrays");
+            State after{};
+            EXPECT_TRUE(draw(*shape, &binding, path, after) == expected) << "pixels differ";
+            EXPECT_TRUE(after == expectedState);
+        }
+        EXPECT_EQ(shape->drawArrays(materials, 1.0, normalScale, &binding), c.arrays);
+    }
 }

@@ -30,6 +30,12 @@ test::DrawingEngine& scene()
     return test::drawingEngine();
 }
 
+// The viewer's octree, whose counters hold the last frame's gathering.
+const Octree& viewerOctree()
+{
+    return *Viewer::instance().octree();
+}
+
 using test::placeEyeAtOrigin;
 
 Image frame() { return test::drawnFrame(); }
@@ -103,8 +109,8 @@ TEST(OctreeDraw, ModelBehindTheEyeGathersAndDrawsNothing)
     ASSERT_NE(scene().renderer.octreeModel(), nullptr);
     ASSERT_FALSE(Viewer::instance().octree()->isLeaf());
     const Image behind = frame();
-    EXPECT_EQ(Octree::getNodesInView(), 0);
-    EXPECT_EQ(Octree::gatheredIndexCount(), 0);
+    EXPECT_EQ(viewerOctree().getNodesInView(), 0);
+    EXPECT_EQ(viewerOctree().gatheredIndexCount(), 0);
     EXPECT_TRUE(behind == empty);
 }
 
@@ -115,8 +121,8 @@ TEST(OctreeDraw, ModelInViewIsDrawnInItsColours)
     load(true, test::writeFile("ahead.obj", gridObj(150, 50, -50, 1)));
     ASSERT_NE(scene().renderer.octreeModel(), nullptr);
     const Image img = frame();
-    EXPECT_GT(Octree::getNodesInView(), 0);
-    EXPECT_EQ(Octree::getTrianglesInView(), Octree::gatheredIndexCount() / 3);
+    EXPECT_GT(viewerOctree().getNodesInView(), 0);
+    EXPECT_EQ(viewerOctree().getTrianglesInView(), viewerOctree().gatheredIndexCount() / 3);
 
     const struct {
         const char* name;
@@ -154,7 +160,7 @@ TEST(OctreeDraw, OctreePictureEqualsThePlainPicture)
     load(true, path);
     ASSERT_NE(scene().renderer.octreeModel(), nullptr);
     const Image octree = frame();
-    ASSERT_EQ(Octree::getTrianglesInView(), 24 * 24 * 2);
+    ASSERT_EQ(viewerOctree().getTrianglesInView(), 24 * 24 * 2);
 
     int differing = 0, modelPixels = 0;
     const Image empty = [] {
@@ -219,18 +225,18 @@ TEST(OctreeDraw, FullDetailShowsWhatTheSizeClassesLeaveOutFarAway)
     ASSERT_FALSE(r.fullDetail());
 
     const Image hidden = frame();
-    EXPECT_GT(Octree::getNodesInView(), 0);
-    EXPECT_GT(Octree::farTrianglesLeftOut(), Octree::leafTrianglesInView() / 2);
+    EXPECT_GT(viewerOctree().getNodesInView(), 0);
+    EXPECT_GT(viewerOctree().farTrianglesLeftOut(), viewerOctree().leafTrianglesInView() / 2);
     EXPECT_TRUE(r.farDetailHidden());
-    EXPECT_EQ(r.trianglesInView(), Octree::gatheredIndexCount() / 3);
+    EXPECT_EQ(r.trianglesInView(), viewerOctree().gatheredIndexCount() / 3);
 
     r.toggleFullDetail();
     const Image full = frame();
     r.toggleFullDetail();
     EXPECT_FALSE(r.farDetailHidden());
-    EXPECT_EQ(Octree::farTrianglesLeftOut(), 0);
+    EXPECT_EQ(viewerOctree().farTrianglesLeftOut(), 0);
     EXPECT_GE(r.trianglesInView(), 230 * 230 * 2);
-    EXPECT_EQ(r.trianglesInView(), Octree::gatheredIndexCount() / 3);
+    EXPECT_EQ(r.trianglesInView(), viewerOctree().gatheredIndexCount() / 3);
     int modelPixels = 0;
     for (std::size_t i = 0; i < full.size(); i += 4)
         modelPixels += full[i] != hidden[i] || full[i + 1] != hidden[i + 1] || full[i + 2] != hidden[i + 2];

@@ -92,7 +92,6 @@ protected:
     void SetUp() override
     {
         indices_.assign(Renderer::kVisibleIndexCapacity, 0);
-        Octree::resetFrameCounters();
     }
     // Builds the cube of the given side at `min` with the test's leaf size.
     int build(Octree& tree, const std::vector<OctreeTriangle>& tris, float side, V3 min = {0, 0, 0})
@@ -111,9 +110,9 @@ protected:
         f.capacity = static_cast<int>(indices_.size());
         return f;
     }
-    std::vector<int> gathered() const
+    std::vector<int> gathered(const Octree& tree) const
     {
-        return std::vector<int>(indices_.begin(), indices_.begin() + Octree::gatheredIndexCount());
+        return std::vector<int>(indices_.begin(), indices_.begin() + tree.gatheredIndexCount());
     }
     double leafSize_ = 50;
     int modelTriangles_ = 10;
@@ -274,13 +273,13 @@ TEST_F(OctreeTest, DistanceDecidesTheClassesOfLargeModels)
         SCOPED_TRACE(testing::Message() << c.modelTriangles << " triangles at " << c.distance);
         modelTriangles_ = c.modelTriangles;
         eye_[2] = c.distance;
-        Octree::resetFrameCounters();
+        tree.resetFrameCounters();
         tree.draw(frustum, frame(++number), true);
         std::vector<int> expected;
         for (int k = 1; k <= 3 * c.classes; ++k) expected.push_back(k);
-        EXPECT_EQ(gathered(), expected);
-        EXPECT_EQ(Octree::getTrianglesInView(), c.classes);
-        EXPECT_EQ(Octree::getNodesInView(), 1);
+        EXPECT_EQ(gathered(tree), expected);
+        EXPECT_EQ(tree.getTrianglesInView(), c.classes);
+        EXPECT_EQ(tree.getNodesInView(), 1);
     }
 }
 
@@ -296,24 +295,24 @@ TEST_F(OctreeTest, GathersVisibleLeavesOncePerFrame)
     frustum.extractFrom(proj, modl);
 
     tree.draw(frustum, frame(7), true);
-    const int ints = Octree::gatheredIndexCount();
+    const int ints = tree.gatheredIndexCount();
     int expectedTriangles = 0;
     for (int k = 0; k < 4; ++k) expectedTriangles += tree.childCount(k);
-    EXPECT_EQ(Octree::getNodesInView(), 4);
+    EXPECT_EQ(tree.getNodesInView(), 4);
     EXPECT_EQ(ints, 3 * expectedTriangles);
-    EXPECT_EQ(Octree::getTrianglesInView(), ints / 3);
-    std::vector<int> first = gathered();
+    EXPECT_EQ(tree.getTrianglesInView(), ints / 3);
+    std::vector<int> first = gathered(tree);
     EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](int corner) {
         return (((corner - 1) / 3) % 8 & 4) == 0;  // only triangles of low x
     }));
 
     tree.draw(frustum, frame(7), true);
-    EXPECT_EQ(Octree::gatheredIndexCount(), ints);
-    EXPECT_EQ(Octree::getNodesInView(), 4);
+    EXPECT_EQ(tree.gatheredIndexCount(), ints);
+    EXPECT_EQ(tree.getNodesInView(), 4);
 
-    Octree::resetFrameCounters();
+    tree.resetFrameCounters();
     tree.draw(frustum, frame(8), true);
-    EXPECT_EQ(gathered(), first);
+    EXPECT_EQ(gathered(tree), first);
     EXPECT_EQ(tree.child(0)->lastFrame(), 8);
     EXPECT_EQ(tree.child(4)->lastFrame(), 0);
 }
@@ -326,17 +325,16 @@ TEST_F(OctreeTest, RootLeafIsGatheredOutsideTheFrustumButSplitCellsAreNot)
     Octree leaf;
     build(leaf, spread(100, 10), 10, farAway);
     leaf.draw(frustum, frame(1), true);
-    EXPECT_EQ(Octree::getNodesInView(), 1);
-    EXPECT_EQ(Octree::getTrianglesInView(), 100);
+    EXPECT_EQ(leaf.getNodesInView(), 1);
+    EXPECT_EQ(leaf.getTrianglesInView(), 100);
 
-    Octree::resetFrameCounters();
     leafSize_ = 1;
     Octree split;
     build(split, spread(40001, 10), 10, farAway);
     ASSERT_FALSE(split.isLeaf());
     split.draw(frustum, frame(1), true);
-    EXPECT_EQ(Octree::getNodesInView(), 0);
-    EXPECT_EQ(Octree::gatheredIndexCount(), 0);
+    EXPECT_EQ(split.getNodesInView(), 0);
+    EXPECT_EQ(split.gatheredIndexCount(), 0);
 }
 
 TEST_F(OctreeTest, CellWhoseCornerReachesIntoTheViewIsGathered)
@@ -375,9 +373,9 @@ TEST_F(OctreeTest, CellWhoseCornerReachesIntoTheViewIsGathered)
         ASSERT_FALSE(tree.isLeaf());
         ASSERT_NE(tree.child(0), nullptr);
         ASSERT_TRUE(tree.child(0)->isLeaf());
-        Octree::resetFrameCounters();
+        tree.resetFrameCounters();
         tree.draw(frustum, frame(1), true);
-        EXPECT_EQ(Octree::getNodesInView(), c.nodes);
+        EXPECT_EQ(tree.getNodesInView(), c.nodes);
     }
 }
 
@@ -395,12 +393,12 @@ TEST_F(OctreeTest, FrameNeverGathersBeyondTheIndexCapacity)
     for (int k = 0; k < 8; ++k) ASSERT_EQ(tree.childCount(k), 70000);
 
     tree.draw(cubeFrustum(100.0f), frame(1), true);
-    EXPECT_EQ(Octree::gatheredIndexCount(), Renderer::kVisibleIndexCapacity);
-    EXPECT_EQ(Octree::getTrianglesInView(), Renderer::kVisibleIndexCapacity / 3);
-    EXPECT_EQ(Octree::getNodesInView(), 8);
+    EXPECT_EQ(tree.gatheredIndexCount(), Renderer::kVisibleIndexCapacity);
+    EXPECT_EQ(tree.getTrianglesInView(), Renderer::kVisibleIndexCapacity / 3);
+    EXPECT_EQ(tree.getNodesInView(), 8);
     // The last leaf stops after whole triangles: 1,500,000 - 7 x 210,000
     // ints are its first 10,000 triangles.
-    std::vector<int> all = gathered();
+    std::vector<int> all = gathered(tree);
     EXPECT_EQ(all[all.size() - 3], 3 * (10000 - 1) + 1);
     EXPECT_EQ(all.back(), 3 * 10000);
 }
@@ -492,12 +490,12 @@ TEST_F(OctreeTest, GathersLeavesWhoseSizeClassesAreEmpty)
     build(tree, tris, 100);
     ASSERT_TRUE(tree.isLeaf());
     tree.draw(cubeFrustum(1000), frame(1), true);
-    EXPECT_EQ(gathered(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(Octree::getTrianglesInView(), 2);
+    EXPECT_EQ(gathered(tree), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(tree.getTrianglesInView(), 2);
 
     Octree empty;
     build(empty, {}, 100);
-    Octree::resetFrameCounters();
+    empty.resetFrameCounters();
     empty.draw(cubeFrustum(1000), frame(2), true);
-    EXPECT_EQ(Octree::gatheredIndexCount(), 0);
+    EXPECT_EQ(empty.gatheredIndexCount(), 0);
 }
