@@ -28,10 +28,11 @@ std::int64_t elementsOf(int count, int numbers, int groupSize)
 
 }  // namespace
 
-ColladaLoader::ColladaLoader()
-    : reader_(std::make_unique<XmlReader>()),
-      model_(std::make_unique<SceneModel>()),
-      previous_(std::make_unique<SceneModel>())
+ColladaLoader::ColladaLoader(ErrorLog& log)
+    : log_(log),
+      reader_(std::make_unique<XmlReader>()),
+      model_(std::make_unique<SceneModel>(log)),
+      previous_(std::make_unique<SceneModel>(log))
 {
 }
 
@@ -116,7 +117,7 @@ SceneModel* ColladaLoader::loadDocument(const std::string& path, ColladaRefusal&
         return nullptr;
     }
 
-    ErrorLog& log = ErrorLog::instance();
+    ErrorLog& log = log_;
     log.writeLine(1, "\n\nLoading collada file: " + path);
     log.reset();
     path_ = path;
@@ -225,7 +226,7 @@ void ColladaLoader::readImages()
         elementId_ = attributeText("id");
         binding_.addImage(elementId_);
         if (!reader_->nextElement()) return;
-        if (isElement("init_from", true) && images_) collada::loadImage(*images_, elementId_, reader_->text());
+        if (isElement("init_from", true) && images_) collada::loadImage(*images_, elementId_, reader_->text(), log_);
     });
 }
 
@@ -280,7 +281,7 @@ void ColladaLoader::readEffects()
                 }
             }
             if (!diffuseFound) {
-                ErrorLog::instance().addError(3, "Textures are unsupported. Default material used.", elementId_);
+                log_.addError(3, "Textures are unsupported. Default material used.", elementId_);
                 model_->addMaterial(elementId_, 0.5, 0.5, 0.5, "");
             }
         }
@@ -358,7 +359,7 @@ void ColladaLoader::countGeometries()
             const collada::PrimitiveKind kind = collada::primitiveKind(reader_->tagName());
             if (kind == collada::PrimitiveKind::None || !reader_->isOpen()) continue;
             if (kind == collada::PrimitiveKind::Lines) {
-                if (!unsupportedReported) ErrorLog::instance().addError(3, "Primitive unsupported", geometryId_);
+                if (!unsupportedReported) log_.addError(3, "Primitive unsupported", geometryId_);
                 unsupportedReported = true;
                 continue;
             }
@@ -444,7 +445,7 @@ void ColladaLoader::readGeometries()
                 material = binding_.bind(*model_, materialName_);
                 currentShape_->beginRun(materialName_, material);
             } else {
-                ErrorLog::instance().addError(2, "Triangles with no material", lastArrayId_);
+                log_.addError(2, "Triangles with no material", lastArrayId_);
                 currentShape_->beginRun("", material);
             }
             primitives.setTexCoordSet(binding_.texCoordSet(model_->materialAt(material).effectReference));
@@ -452,7 +453,7 @@ void ColladaLoader::readGeometries()
                 currentShape_->addCorner(c.position, c.normal, c.texCoord, material, c.color);
             };
             if (!primitives.read(kind, attributeInt("count"), &sink).foundP)
-                ErrorLog::instance().addError(2, "Triangles <p> not found", materialName_);
+                log_.addError(2, "Triangles <p> not found", materialName_);
         }
     }
     currentShape_ = nullptr;
@@ -474,7 +475,7 @@ void ColladaLoader::readLibraryNodes()
     scanLibrary("library_nodes", [&] {
         if (!isElement("node", true)) return;
         nodeId_ = attributeText("id");
-        auto node = std::make_unique<SceneNode>(nodeId_);
+        auto node = std::make_unique<SceneNode>(nodeId_, log_);
         SceneNode* raw = node.get();
         model_->addLibraryNode(node);
         readNode(*raw);  // a refused node is still read through, then dropped
@@ -486,7 +487,7 @@ void ColladaLoader::readVisualScenes()
     scanLibrary("library_visual_scenes", [&] {
         if (!isElement("node", true)) return;
         nodeId_ = attributeText("id");
-        auto node = std::make_unique<SceneNode>(nodeId_);
+        auto node = std::make_unique<SceneNode>(nodeId_, log_);
         SceneNode* raw = node.get();
         model_->addRootNode(node);
         readNode(*raw);
@@ -514,7 +515,7 @@ void ColladaLoader::readNode(SceneNode& top)
                 attributeText("url"), [&](const std::string& id) { return model_->findShapeByUrl(id) != nullptr; });
             if (controller.problem != collada::Controllers::Problem::None &&
                 controllers_.firstReport(controller.controllerId))
-                ErrorLog::instance().addError(2, collada::Controllers::message(controller.problem),
+                log_.addError(2, collada::Controllers::message(controller.problem),
                                               controller.controllerId);
             SceneShape* shape = controller.geometryId.empty() ? nullptr : model_->findShapeByUrl(controller.geometryId);
             beginShapeInstance(node, shape, &controller);
@@ -527,13 +528,13 @@ void ColladaLoader::readNode(SceneNode& top)
         } else if (isElement("instance_node", true)) {
             std::string name = attributeText("url");
             stripHash(name);
-            auto child = std::make_unique<SceneNode>(name);
+            auto child = std::make_unique<SceneNode>(name, log_);
             child->setInstance(true);
             node.addChild(child);
         } else if (isElement("node", true)) {
             endShapeInstance();
             nodeId_ = attributeText("id");
-            auto child = std::make_unique<SceneNode>(nodeId_);
+            auto child = std::make_unique<SceneNode>(nodeId_, log_);
             SceneNode* raw = child.get();
             if (!node.addChild(child)) refused.push_back(std::move(child));
             open.push(*raw);
@@ -587,7 +588,7 @@ bool ColladaLoader::readTransform(collada::TransformStack& open)
     const TransformKind kind = collada::transformKind(reader_->tagName());
     if (kind == TransformKind::None) return false;
     if (kind == TransformKind::Unsupported) {
-        if (open.firstUnsupported()) ErrorLog::instance().addError(3, "Transform unsupported", open.top().name());
+        if (open.firstUnsupported()) log_.addError(3, "Transform unsupported", open.top().name());
         return false;
     }
     if (kind == TransformKind::Matrix) {

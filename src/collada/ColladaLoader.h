@@ -23,6 +23,7 @@
 #include "scene/SceneModel.h"
 
 class DocumentImages;
+class ErrorLog;
 class XmlReader;
 namespace collada {
 class TransformStack;
@@ -51,7 +52,9 @@ public:
     static constexpr int kNumberSlots = collada::NumberTable::kSlots;
     static constexpr std::size_t kMaxNumberText = collada::NumberTable::kMaxText;
 
-    ColladaLoader();
+    // Writes the load's progress lines and errors report to `log`, which
+    // must outlive the loader.
+    explicit ColladaLoader(ErrorLog& log);
     virtual ~ColladaLoader();
     ColladaLoader(const ColladaLoader&) = delete;
     ColladaLoader& operator=(const ColladaLoader&) = delete;
@@ -142,6 +145,7 @@ private:
     template <typename Handler>
     void scanLibrary(std::string_view library, Handler handle);
 
+    ErrorLog& log_;
     std::unique_ptr<XmlReader> reader_;
     std::unique_ptr<SceneModel> model_;
     // The document last loaded while model_ is being filled; an empty

@@ -142,7 +142,7 @@ int MaterialBinding::bind(SceneModel& model, const std::string& name) const
     return model.findMaterial(name);
 }
 
-void loadImage(DocumentImages& images, const std::string& id, const std::string& initFrom)
+void loadImage(DocumentImages& images, const std::string& id, const std::string& initFrom, ErrorLog& log)
 {
     const std::string& directory = images.directory();
     if (fileOpens(directory + initFrom)) {
@@ -157,7 +157,7 @@ void loadImage(DocumentImages& images, const std::string& id, const std::string&
         return;
     }
     if (fileOpens(directory + file)) images.load(id, file);
-    else ErrorLog::instance().addError(3, "Texture file not found", id + " (tried " + directory + file + ")");
+    else log.addError(3, "Texture file not found", id + " (tried " + directory + file + ")");
 }
 
 }  // namespace collada

@@ -9,6 +9,7 @@
 #include <string>
 
 class DocumentImages;
+class ErrorLog;
 class SceneModel;
 
 namespace collada {
@@ -80,6 +81,6 @@ private:
 // carries a path or a file url, the texture directory plus its last path
 // component, and when that cannot be opened either, one level-3 entry
 // "Texture file not found" with the image id.
-void loadImage(DocumentImages& images, const std::string& id, const std::string& initFrom);
+void loadImage(DocumentImages& images, const std::string& id, const std::string& initFrom, ErrorLog& log);
 
 }  // namespace collada

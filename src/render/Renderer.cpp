@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "base/ErrorLog.h"
 #include "collada/ColladaLoader.h"
 #include "navigation/Entity.h"
 #include "render/ShapeListCache.h"
@@ -28,7 +29,7 @@ bool setupPixelFormat(platform::GlSurface* surface)
 }
 
 Renderer::Renderer(const RendererSources& sources)
-    : colladaLoader_(std::make_unique<ColladaLoader>()),
+    : colladaLoader_(std::make_unique<ColladaLoader>(ErrorLog::instance())),
       sources_(sources),
       visibleIndices_(kVisibleIndexCapacity),
       textures_(std::make_unique<TextureTable>()),

@@ -71,35 +71,20 @@ double areaScale(const SceneNode::Matrix& m)
 // against no more than the frame it is finally seen in.
 class DrawingCost {
 public:
-    explicit DrawingCost(const SceneNode::Matrix& base) : base_(base) {}
+    std::int64_t node(const Placement&) const { return SceneModel::kNodeCost; }
+    std::int64_t child() const { return SceneModel::kChildCost; }
 
-    WalkCost steps()
+    std::int64_t entry(const PlacedEntry& placed)
     {
-        return {[this](const SceneNode& n, std::size_t depth) { return node(n, depth); },
-                [this](const SceneNode& n, std::size_t depth, std::size_t index) { return entry(n, depth, index); },
-                SceneModel::kChildCost};
-    }
-
-private:
-    std::int64_t node(const SceneNode& node, std::size_t depth)
-    {
-        transforms_.resize(depth + 1);
-        transforms_[depth] = multiplyMatrices(depth == 0 ? base_ : transforms_[depth - 1], node.localTransform());
-        return SceneModel::kNodeCost;
-    }
-
-    std::int64_t entry(const SceneNode& node, std::size_t depth, std::size_t index)
-    {
-        const int i = static_cast<int>(index);
-        const SceneShape* shape = node.shapeAt(i);
+        const SceneShape* shape = placed.shape;
         if (!shape) return SceneModel::kEmptyEntryCost;
         auto found = shapes_.find(shape);
         if (found == shapes_.end()) found = shapes_.emplace(shape, measureShape(*shape)).first;
         const ShapeMeasure& m = found->second;
-        const ShapeInstance* instance = node.shapeInstanceAt(i);
+        const ShapeInstance* instance = placed.instance;
         const SceneNode::Matrix t = instance && instance->transformed
-                                        ? multiplyMatrices(transforms_[depth], instance->transform)
-                                        : transforms_[depth];
+                                        ? multiplyMatrices(*placed.world, instance->transform)
+                                        : *placed.world;
         if (!m.empty) {
             for (int corner = 0; corner < 8; ++corner) {
                 const double x = (corner & 1) ? m.max[0] : m.min[0];
@@ -116,6 +101,7 @@ private:
         return SceneModel::kShapeEntryCost + m.triangles + areaUnits(m.area * areaScale(t), m.triangles);
     }
 
+private:
     // The area over the squared radius of the placed box, at most what the
     // triangles could cover inside that sphere (1.3 r^2 each); numbers
     // beyond any measure count as that much.
@@ -130,17 +116,60 @@ private:
         return static_cast<std::int64_t>(std::ceil(SceneModel::kAreaCost * ratio));
     }
 
-    SceneNode::Matrix base_;
-    std::vector<SceneNode::Matrix> transforms_;  // by depth on the path
     std::unordered_map<const SceneShape*, ShapeMeasure> shapes_;
     double min_[3] = {0, 0, 0};
     double max_[3] = {0, 0, 0};
     bool placed_ = false;
 };
 
+// Draws each node's entries with one push, multiply and pop of the node's
+// transform (combined on the CPU, so any depth of nesting fits the GL matrix
+// stack). Entries under a transform that scales are drawn with GL_NORMALIZE,
+// so their normals stay unit length, unless it is on already.
+struct DrawVisitor : SceneVisitor {
+    const std::vector<SceneMaterial>& materials;
+    double zoom;
+    double normalScale;
+    bool batched;
+    bool normalize;
+
+    DrawVisitor(const std::vector<SceneMaterial>& m, double z, double n, bool b, bool on)
+        : materials(m), zoom(z), normalScale(n), batched(b), normalize(on)
+    {
+    }
+
+    void enter(const Placement& place, std::size_t entries)
+    {
+        bool hasShape = false;
+        for (std::size_t i = 0; i < entries; ++i) hasShape = hasShape || place.node->shapeAt(static_cast<int>(i));
+        if (!hasShape) return;
+        glPushMatrix();
+        glMultMatrixd(place.world->data());
+        for (std::size_t i = 0; i < entries; ++i) {
+            const PlacedEntry entry = place.entry(i);
+            if (!entry.shape) continue;
+            const ShapeInstance* instance = entry.instance;
+            const bool transformed = instance && instance->transformed;
+            const bool renormalize =
+                !normalize && (entry.scaled || (transformed && matrixScales(instance->transform)));
+            if (transformed) {
+                glPushMatrix();
+                glMultMatrixd(instance->transform.data());
+            }
+            if (renormalize) glEnable(GL_NORMALIZE);
+            const RunBinding* runMaterials = entry.runMaterials();
+            if (!batched || !entry.shape->drawArrays(materials, zoom, normalScale, runMaterials))
+                entry.shape->draw(materials, zoom, normalScale, batched, runMaterials);
+            if (renormalize) glDisable(GL_NORMALIZE);
+            if (transformed) glPopMatrix();
+        }
+        glPopMatrix();
+    }
+};
+
 }  // namespace
 
-SceneModel::SceneModel()
+SceneModel::SceneModel(ErrorLog& log) : log_(log)
 {
     reset();
 }
@@ -188,7 +217,7 @@ void SceneModel::addMaterial(const std::string& effectReference, double r, doubl
                              const std::string& textureName)
 {
     if (materialCount() >= kMaxMaterials) {
-        ErrorLog::instance().addError(2, "Max number of materials exceeded", effectReference);
+        log_.addError(2, "Max number of materials exceeded", effectReference);
         return;
     }
     SceneMaterial material;
@@ -215,7 +244,7 @@ int SceneModel::findMaterial(const std::string& name)
     for (int i = 0; i < materialCount(); ++i) {
         if (materials_[i].name == name) return i;
     }
-    ErrorLog::instance().addError(2, "Material allocation problem, first material used.", name);
+    log_.addError(2, "Material allocation problem, first material used.", name);
     return 0;
 }
 
@@ -237,7 +266,7 @@ void SceneModel::resolveTextures(const std::function<unsigned(const std::string&
 SceneShape* SceneModel::newShape()
 {
     if (shapeCount() >= kMaxShapes) {
-        if (!shapeLimitReported_) ErrorLog::instance().addError(2, "Max number of child shapes reached", "Model");
+        if (!shapeLimitReported_) log_.addError(2, "Max number of child shapes reached", "Model");
         shapeLimitReported_ = true;
         return nullptr;
     }
@@ -298,14 +327,14 @@ int SceneModel::totalTriangles() const
 void SceneModel::checkShapeIndices()
 {
     for (const auto& shape : shapes_) {
-        if (shape->hasIndexOutOfRange(materials_)) ErrorLog::instance().addError(2, "Index out of range", shape->id());
+        if (shape->hasIndexOutOfRange(materials_)) log_.addError(2, "Index out of range", shape->id());
     }
 }
 
 bool SceneModel::addNode(std::vector<std::unique_ptr<SceneNode>>& list, std::unique_ptr<SceneNode>& node)
 {
     if (static_cast<int>(list.size()) >= kMaxNodes) {
-        if (!nodeLimitReported_) ErrorLog::instance().addError(2, "Max number of child nodes reached", "Model");
+        if (!nodeLimitReported_) log_.addError(2, "Max number of child nodes reached", "Model");
         nodeLimitReported_ = true;
         return false;
     }
@@ -373,18 +402,18 @@ void SceneModel::resolveInstances()
     // no more than one that writes it once.
     instanceBudget_ = std::max(kMinInstanceBudget, kInstanceFactor * triangleTotal_);
     std::int64_t budget = instanceBudget_;
-    walkSteps_ = 0;
-    DrawingCost drawing(base_);
-    const WalkCost cost = drawing.steps();
+    DrawingCost cost;
+    CostSpend<DrawingCost> spend{cost, budget};
+    SceneVisitor measure;
     for (auto& node : rootNodes_) {
         if (!node) continue;
         const SceneNode* cut = nullptr;
-        walkSteps_ += node->measure(cost, budget, &cut);
-        if (cut) {
-            ErrorLog::instance().addError(2, "Instance limit reached", cut->name());
+        if (!SceneWalk::run(*node, base_, spend, measure, &cut)) {
+            log_.addError(2, "Instance limit reached", cut->name());
             break;
         }
     }
+    walkSteps_ = spend.taken;
     budgetSpent_ = instanceBudget_ - budget;
 }
 
@@ -392,25 +421,21 @@ void SceneModel::reportInstanceCycle(const SceneNode& node)
 {
     if (std::find(cyclesReported_.begin(), cyclesReported_.end(), &node) != cyclesReported_.end()) return;
     cyclesReported_.push_back(&node);
-    ErrorLog::instance().addError(2, kInstanceCycleMessage, node.name());
+    log_.addError(2, kInstanceCycleMessage, node.name());
 }
 
 void SceneModel::drawNodes(double zoom, double normalScale, bool batched) const
 {
-    std::int64_t steps = walkSteps_;
-    const bool normalize = glIsEnabled(GL_NORMALIZE);
-    for (const auto& node : rootNodes_) {
-        if (node) node->draw(materials_, base_, zoom, normalScale, batched, steps, normalize);
-    }
+    DrawVisitor drawing(materials_, zoom, normalScale, batched, glIsEnabled(GL_NORMALIZE));
+    walk(drawing);
 }
 
 std::int64_t SceneModel::drawnTriangles() const
 {
-    std::int64_t steps = walkSteps_;
     std::int64_t triangles = 0;
-    for (const auto& node : rootNodes_) {
-        if (node) triangles += node->drawnTriangles(steps);
-    }
+    forEachPlacedEntry([&](const PlacedEntry& entry) {
+        if (entry.shape) triangles += entry.shape->cornerCount() / 3;
+    });
     return triangles;
 }
 

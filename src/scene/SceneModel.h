@@ -16,6 +16,9 @@
 #include "scene/SceneMaterial.h"
 #include "scene/SceneNode.h"
 #include "scene/SceneShape.h"
+#include "scene/SceneWalk.h"
+
+class ErrorLog;
 
 class SceneModel {
 public:
@@ -25,11 +28,14 @@ public:
     // 0.01 in single precision, widened: the base transform's scale.
     static constexpr double kBaseScale = static_cast<double>(0.01f);
 
-    SceneModel();
+    // Refusals and failed lookups are recorded in `log`, which must outlive
+    // the model.
+    explicit SceneModel(ErrorLog& log);
     ~SceneModel();
     SceneModel(const SceneModel&) = delete;
     SceneModel& operator=(const SceneModel&) = delete;
 
+    ErrorLog& log() const { return log_; }
     // Empties the model (materials, shapes, nodes, triangle total, limit
     // flags).
     void reset();
@@ -147,10 +153,37 @@ public:
     // expanded, within the instancing budget.
     std::int64_t drawnTriangles() const;
 
+    // --- The walk (see SceneWalk.h) ---
+    // Walks the visual scenes under the base transform within walkSteps(),
+    // as drawing does.
+    template <typename Visitor>
+    void walk(Visitor& visitor) const
+    {
+        std::int64_t steps = walkSteps_;
+        StepSpend spend{steps};
+        for (const auto& node : rootNodes_)
+            if (node && !SceneWalk::run(*node, base_, spend, visitor)) break;
+    }
+    // Calls f for every shape entry drawing places, in drawing order.
+    template <typename F>
+    void forEachPlacedEntry(F&& f) const
+    {
+        struct Entries : SceneVisitor {
+            F& f;
+            explicit Entries(F& each) : f(each) {}
+            void enter(const Placement& place, std::size_t entries)
+            {
+                for (std::size_t i = 0; i < entries; ++i) f(place.entry(i));
+            }
+        } entries(f);
+        walk(entries);
+    }
+
 private:
     void drawNodes(double zoom, double normalScale, bool batched) const;
     bool addNode(std::vector<std::unique_ptr<SceneNode>>& list, std::unique_ptr<SceneNode>& node);
 
+    ErrorLog& log_;
     std::string name_;
     std::int64_t triangleTotal_ = 0;
     std::vector<SceneMaterial> materials_;

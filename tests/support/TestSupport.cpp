@@ -63,8 +63,12 @@ std::string readFile(const std::string& path)
 
 std::vector<std::string> errorEntries()
 {
+    return errorEntries(ErrorLog::instance());
+}
+
+std::vector<std::string> errorEntries(const ErrorLog& log)
+{
     std::vector<std::string> entries;
-    ErrorLog& log = ErrorLog::instance();
     for (int i = 0; i < log.entryCount(); ++i) {
         const ErrorEntry& e = log.entry(i);
         entries.push_back(std::to_string(e.level) + " " + e.message + " " + e.name);

@@ -15,6 +15,8 @@
 
 class Renderer;
 
+class ErrorLog;
+
 namespace test {
 
 // Starts the Viewer once per process (no window, no main loop) so that the
@@ -54,8 +56,10 @@ std::string writeFile(const std::string& path, const std::string& text);
 // The whole file as bytes; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
-// The entries of the error log's table as "level message name" lines.
+// The entries of the error log's table as "level message name" lines (the
+// process's log, or the one given).
 std::vector<std::string> errorEntries();
+std::vector<std::string> errorEntries(const ErrorLog& log);
 
 // An OBJ model that frees itself with glmFreeModel.
 struct ModelFree {

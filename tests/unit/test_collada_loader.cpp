@@ -228,7 +228,8 @@ TEST(NumberText, ConvertsLikeTheCLibraryWithoutLocale)
 
 TEST(ColladaLoader, SplitsNumbersAtSpacesOnly)
 {
-    ColladaLoader loader;
+    ErrorLog log("split_log.txt");
+    ColladaLoader loader(log);
     EXPECT_EQ(loader.splitNumbers("  1  2.5\t3 -4\n"), 3);
     EXPECT_EQ(loader.number(1), "2.5\t3");
     EXPECT_EQ(loader.numberAsDouble(1), 2.5);

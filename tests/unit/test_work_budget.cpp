@@ -104,8 +104,9 @@ TEST(WorkBudget, EveryStepOfTheWalkIsPaidFor)
     }
 
     // Children whose creation failed are looked at too.
-    SceneModel model;
-    auto root = std::make_unique<SceneNode>("root");
+    ErrorLog log("budget_log.txt");
+    SceneModel model(log);
+    auto root = std::make_unique<SceneNode>("root", log);
     for (int i = 0; i < 3; ++i) root->addShape(nullptr);
     for (int i = 0; i < 2; ++i) {
         std::unique_ptr<SceneNode> missing;
