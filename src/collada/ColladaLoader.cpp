@@ -57,6 +57,95 @@ int ColladaLoader::attributeInt(std::string_view name) const
     return value ? numtext::toInt(value) : 0;
 }
 
+void ColladaLoader::Names::clear()
+{
+    entryEffects.clear();
+    shapeIds.clear();
+    slots.clear();
+}
+
+const std::string& ColladaLoader::effectReference(int entry) const
+{
+    static const std::string none;
+    return entry >= 0 && static_cast<std::size_t>(entry) < names_.entryEffects.size()
+               ? names_.entryEffects[static_cast<std::size_t>(entry)]
+               : none;
+}
+
+int ColladaLoader::materialSlot(const SceneShape& shape, const std::string& symbol) const
+{
+    auto slots = names_.slots.find(&shape);
+    if (slots == names_.slots.end()) return -1;
+    auto found = slots->second.find(symbol);
+    return found == slots->second.end() ? -1 : found->second;
+}
+
+int ColladaLoader::slotFor(const SceneShape& shape, const std::string& symbol)
+{
+    auto& slots = names_.slots[&shape];
+    return slots.emplace(symbol, static_cast<int>(slots.size())).first->second;
+}
+
+void ColladaLoader::addMaterialEntry(const std::string& effectReference, double r, double g, double b,
+                                     const std::string& textureName)
+{
+    SceneMaterial material;
+    material.red = static_cast<float>(r);
+    material.green = static_cast<float>(g);
+    material.blue = static_cast<float>(b);
+    material.textureName = textureName;
+    if (model_->addMaterial(material, effectReference)) names_.entryEffects.push_back(effectReference);
+}
+
+int ColladaLoader::shapeIndex(std::string_view id) const
+{
+    auto found = names_.shapeIds.find(std::string(id));
+    return found == names_.shapeIds.end() ? -1 : found->second;
+}
+
+SceneShape* ColladaLoader::shapeById(std::string_view id) const
+{
+    const int index = shapeIndex(id);
+    return index < 0 ? nullptr : model_->shapeAt(index);
+}
+
+SceneShape* ColladaLoader::shapeByUrl(const std::string& reference) const
+{
+    return shapeById(collada::referenceId(reference));
+}
+
+SceneNode* ColladaLoader::findInstanceTarget(const std::string& name)
+{
+    for (int i = 0; i < model_->libraryNodeCount(); ++i) {
+        SceneNode* node = model_->libraryNodeAt(i);
+        if (node && node->name() == name) return node;
+    }
+    if (!nodeIdsMade_) {
+        // Every node the document wrote, library first, each tree in document
+        // order; the first of an id holds.
+        nodeIds_.clear();
+        std::vector<SceneNode*> pending;
+        for (int list = 0; list < 2; ++list) {
+            const int count = list == 0 ? model_->libraryNodeCount() : model_->rootNodeCount();
+            for (int t = 0; t < count; ++t) {
+                SceneNode* top = list == 0 ? model_->libraryNodeAt(t) : model_->rootNodeAt(t);
+                if (!top) continue;
+                pending.push_back(top);
+                while (!pending.empty()) {
+                    SceneNode* node = pending.back();
+                    pending.pop_back();
+                    if (!node->isInstance() && !node->name().empty()) nodeIds_.emplace(node->name(), node);
+                    for (int i = node->childCount() - 1; i >= 0; --i)
+                        if (SceneNode* child = node->childAt(i)) pending.push_back(child);
+                }
+            }
+        }
+        nodeIdsMade_ = true;
+    }
+    auto found = nodeIds_.find(name);
+    return found == nodeIds_.end() ? nullptr : found->second;
+}
+
 void ColladaLoader::stripHash(std::string& text)
 {
     if (!text.empty() && text[0] == '#') text.erase(0, 1);
@@ -97,15 +186,19 @@ SceneModel* ColladaLoader::load(const std::string& path, DocumentImages* images,
 void ColladaLoader::beginModel(const std::string& path)
 {
     std::swap(model_, previous_);
+    std::swap(names_, previousNames_);
     building_ = true;
     model_->reset();
+    names_.clear();
     model_->setName(path);
 }
 
 void ColladaLoader::restorePrevious()
 {
     model_->reset();
+    names_.clear();
     std::swap(model_, previous_);
+    std::swap(names_, previousNames_);
     building_ = false;
 }
 
@@ -113,6 +206,7 @@ SceneModel* ColladaLoader::loadDocument(const std::string& path, ColladaRefusal&
 {
     if (path.size() > kMaxPath) {
         model_->reset();
+        names_.clear();
         refusal = {ColladaRefusal::Kind::PathTooLong, "the file name is longer than 255 characters"};
         return nullptr;
     }
@@ -173,11 +267,14 @@ SceneModel* ColladaLoader::loadDocument(const std::string& path, ColladaRefusal&
         return nullptr;
     }
 
-    model_->resolveInstances();
+    nodeIdsMade_ = false;
+    model_->resolveInstances([this](const std::string& name) { return findInstanceTarget(name); });
+    nodeIds_.clear();
     if (model_->totalTriangles() == 0) log.addError(2, "No triangles found", path_);
     log.writeReport();
     // The document read replaces the one on screen, whose memory goes now.
     previous_->reset();
+    previousNames_.clear();
     building_ = false;
     return model_.get();
 }
@@ -251,7 +348,7 @@ void ColladaLoader::readNewParam()
 void ColladaLoader::readEffects()
 {
     reader_->rewind();
-    model_->addMaterial("default", 0.7, 0.7, 0.7, "");
+    addMaterialEntry("default", 0.7, 0.7, 0.7, "");
     while (reader_->nextElement()) {
         if (!isElement("library_effects", true)) continue;
         while (reader_->nextElement() && !isElement("library_effects", false)) {
@@ -270,19 +367,19 @@ void ColladaLoader::readEffects()
                     splitNumbers(reader_->textView());
                     // The reference is built in the work text itself.
                     elementId_ = ("#" + elementId_).substr(0, kMaxWorkText);
-                    model_->addMaterial(elementId_, numberAsDouble(0), numberAsDouble(1), numberAsDouble(2), "");
+                    addMaterialEntry(elementId_, numberAsDouble(0), numberAsDouble(1), numberAsDouble(2), "");
                     diffuseFound = true;
                 } else if (reader_->tagName() == "texture") {
                     const std::string texture = binding_.diffuseTexture(attributeText("texture"));
                     elementId_ = ("#" + elementId_).substr(0, kMaxWorkText);
-                    model_->addMaterial(elementId_, 1.0, 1.0, 1.0, texture);
+                    addMaterialEntry(elementId_, 1.0, 1.0, 1.0, texture);
                     binding_.addEffectTexCoord(elementId_, attributeText("texcoord"));
                     diffuseFound = true;
                 }
             }
             if (!diffuseFound) {
                 log_.addError(3, "Textures are unsupported. Default material used.", elementId_);
-                model_->addMaterial(elementId_, 0.5, 0.5, 0.5, "");
+                addMaterialEntry(elementId_, 0.5, 0.5, 0.5, "");
             }
         }
     }
@@ -297,7 +394,10 @@ void ColladaLoader::readMaterials()
         if (!reader_->nextElement()) return;
         if (!isElement("instance_effect", true)) return;
         const std::string url = attributeText("url");
-        model_->nameMaterial(materialName_, url);
+        // The first entry made from the effect takes the material's name.
+        const auto& effects = names_.entryEffects;
+        const auto entry = std::find(effects.begin(), effects.end(), url);
+        if (entry != effects.end()) model_->setMaterialName(static_cast<int>(entry - effects.begin()), materialName_);
         binding_.addMaterial(id, url);
     });
 }
@@ -370,6 +470,7 @@ void ColladaLoader::countGeometries()
         SceneShape* shape = model_->newShape();
         if (!shape) continue;
         shape->setId(geometryId_);
+        names_.shapeIds.emplace(geometryId_, model_->shapeCount() - 1);
         mesh.plan();
         if (mesh.bySources()) {
             // Each source's numbers kept once; every role reads them through
@@ -404,7 +505,7 @@ void ColladaLoader::readGeometries()
     reader_->rewind();
     while (reader_->nextElement()) {
         if (!isElement("geometry", true)) continue;
-        int index = model_->findShapeIndex(attributeText("id"));
+        const int index = shapeIndex(attributeText("id"));
         if (index < 0) continue;
         currentShape_ = model_->shapeAt(index);
         auto planned = meshes_.find(index);
@@ -442,13 +543,13 @@ void ColladaLoader::readGeometries()
             int material = 0;
             if (reader_->attribute("material")) {
                 materialName_ = attributeText("material");
-                material = binding_.bind(*model_, materialName_);
-                currentShape_->beginRun(materialName_, material);
+                material = binding_.bind(*model_, names_.entryEffects, materialName_, log_);
+                currentShape_->beginRun(slotFor(*currentShape_, materialName_), material);
             } else {
                 log_.addError(2, "Triangles with no material", lastArrayId_);
-                currentShape_->beginRun("", material);
+                currentShape_->beginRun(slotFor(*currentShape_, ""), material);
             }
-            primitives.setTexCoordSet(binding_.texCoordSet(model_->materialAt(material).effectReference));
+            primitives.setTexCoordSet(binding_.texCoordSet(effectReference(material)));
             const collada::PrimitiveReader::CornerSink sink = [&](const collada::PrimitiveCorner& c) {
                 currentShape_->addCorner(c.position, c.normal, c.texCoord, material, c.color);
             };
@@ -509,15 +610,15 @@ void ColladaLoader::readNode(SceneNode& top)
             endShapeInstance();
             open.pop();
         } else if (isElement("instance_geometry", true)) {
-            beginShapeInstance(node, model_->findShapeByUrl(attributeText("url")), nullptr);
+            beginShapeInstance(node, shapeByUrl(attributeText("url")), nullptr);
         } else if (isElement("instance_controller", true)) {
             const collada::Controllers::Resolved controller = controllers_.resolve(
-                attributeText("url"), [&](const std::string& id) { return model_->findShapeByUrl(id) != nullptr; });
+                attributeText("url"), [&](const std::string& id) { return shapeByUrl(id) != nullptr; });
             if (controller.problem != collada::Controllers::Problem::None &&
                 controllers_.firstReport(controller.controllerId))
                 log_.addError(2, collada::Controllers::message(controller.problem),
                                               controller.controllerId);
-            SceneShape* shape = controller.geometryId.empty() ? nullptr : model_->findShapeByUrl(controller.geometryId);
+            SceneShape* shape = controller.geometryId.empty() ? nullptr : shapeByUrl(controller.geometryId);
             beginShapeInstance(node, shape, &controller);
         } else if (isElement("instance_material", true)) {
             if (openInstance_.instance && reader_->attribute("symbol") && reader_->attribute("target"))
@@ -572,9 +673,9 @@ void ColladaLoader::endShapeInstance()
     const SceneShape& shape = *openInstance_.shape;
     std::vector<RunBinding::Entry> rebound;
     for (const auto& [symbol, materialId] : openInstance_.symbols) {
-        const int number = shape.symbolOf(symbol);
+        const int number = materialSlot(shape, symbol);
         if (number < 0) continue;
-        const int entry = binding_.entryOfMaterialId(*model_, materialId);
+        const int entry = binding_.entryOfMaterialId(names_.entryEffects, materialId);
         if (entry < 0 || entry == shape.symbolMaterial(number)) continue;
         rebound.push_back({number, entry});
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 
 #include "base/ErrorLog.h"
 
@@ -184,10 +185,8 @@ void SceneModel::reset()
     rootNodes_.clear();
     libraryNodes_.clear();
     shapeInstances_.clear();
-    shapeIds_.clear();
-    shapeIdsMade_ = false;
-    nodeIds_.clear();
-    nodeIdsMade_ = false;
+    skins_.clear();
+    channels_.clear();
     cyclesReported_.clear();
     triangleTotal_ = 0;
     setYUp(false);
@@ -213,39 +212,22 @@ void SceneModel::setYUp(bool yUp)
     base_[15] = 1.0;
 }
 
-void SceneModel::addMaterial(const std::string& effectReference, double r, double g, double b,
-                             const std::string& textureName)
+bool SceneModel::addMaterial(const SceneMaterial& material, const std::string& logName)
 {
     if (materialCount() >= kMaxMaterials) {
-        log_.addError(2, "Max number of materials exceeded", effectReference);
-        return;
+        log_.addError(2, "Max number of materials exceeded", logName);
+        return false;
     }
-    SceneMaterial material;
-    material.effectReference = effectReference;
-    material.red = static_cast<float>(r);
-    material.green = static_cast<float>(g);
-    material.blue = static_cast<float>(b);
-    material.textureName = textureName;
-    materials_.push_back(std::move(material));
+    materials_.push_back(material);
+    return true;
 }
 
-void SceneModel::nameMaterial(const std::string& materialName, const std::string& effectReference)
-{
-    for (SceneMaterial& material : materials_) {
-        if (material.effectReference == effectReference) {
-            material.name = materialName;
-            return;
-        }
-    }
-}
-
-int SceneModel::findMaterial(const std::string& name)
+int SceneModel::findMaterial(const std::string& name) const
 {
     for (int i = 0; i < materialCount(); ++i) {
         if (materials_[i].name == name) return i;
     }
-    log_.addError(2, "Material allocation problem, first material used.", name);
-    return 0;
+    return -1;
 }
 
 void SceneModel::resolveTextures(const std::function<unsigned(const std::string&)>& findTexture)
@@ -271,35 +253,19 @@ SceneShape* SceneModel::newShape()
         return nullptr;
     }
     shapes_.push_back(std::make_unique<SceneShape>());
-    shapeIdsMade_ = false;
     return shapes_.back().get();
-}
-
-int SceneModel::findShapeIndex(const std::string& id) const
-{
-    for (int i = 0; i < shapeCount(); ++i) {
-        if (shapes_[i]->id() == id) return i;
-    }
-    return -1;
-}
-
-SceneShape* SceneModel::findShapeByUrl(const std::string& reference) const
-{
-    if (!shapeIdsMade_) {
-        shapeIds_.clear();
-        for (const auto& shape : shapes_) shapeIds_.emplace(shape->id(), shape.get());  // the first holds
-        shapeIdsMade_ = true;
-    }
-    // The id after the reference's '#', whole.
-    const std::size_t hash = reference.find('#');
-    auto found = shapeIds_.find(hash == std::string::npos ? reference : reference.substr(hash + 1));
-    return found == shapeIds_.end() ? nullptr : found->second;
 }
 
 ShapeInstance* SceneModel::newShapeInstance()
 {
     shapeInstances_.push_back(std::make_unique<ShapeInstance>());
     return shapeInstances_.back().get();
+}
+
+SceneSkin* SceneModel::newSkin()
+{
+    skins_.push_back(std::make_unique<SceneSkin>());
+    return skins_.back().get();
 }
 
 void SceneModel::allocateShapes()
@@ -352,48 +318,11 @@ bool SceneModel::addRootNode(std::unique_ptr<SceneNode>& node)
     return addNode(rootNodes_, node);
 }
 
-SceneNode* SceneModel::findLibraryNode(const std::string& name) const
+void SceneModel::resolveInstances(const std::function<SceneNode*(const std::string&)>& findTarget)
 {
-    for (const auto& node : libraryNodes_) {
-        if (node && node->name() == name) return node.get();
-    }
-    return nullptr;
-}
-
-SceneNode* SceneModel::findInstanceTarget(const std::string& name) const
-{
-    if (SceneNode* library = findLibraryNode(name)) return library;
-    if (!nodeIdsMade_) {
-        // Every node the document wrote, library first, each tree in document
-        // order; the first of an id holds.
-        nodeIds_.clear();
-        std::vector<SceneNode*> pending;
-        for (const auto* list : {&libraryNodes_, &rootNodes_}) {
-            for (const auto& top : *list) {
-                if (!top) continue;
-                pending.push_back(top.get());
-                while (!pending.empty()) {
-                    SceneNode* node = pending.back();
-                    pending.pop_back();
-                    if (!node->isInstance() && !node->name().empty()) nodeIds_.emplace(node->name(), node);
-                    for (int i = node->childCount() - 1; i >= 0; --i)
-                        if (SceneNode* child = node->childAt(i)) pending.push_back(child);
-                }
-            }
-        }
-        nodeIdsMade_ = true;
-    }
-    auto found = nodeIds_.find(name);
-    return found == nodeIds_.end() ? nullptr : found->second;
-}
-
-void SceneModel::resolveInstances()
-{
-    nodeIdsMade_ = false;
     for (auto& node : libraryNodes_)
         if (node) node->clearResolved();
-    const InstanceTargets targets{[this](const std::string& name) { return findInstanceTarget(name); },
-                                  [this](const SceneNode& node) { reportInstanceCycle(node); }};
+    const InstanceTargets targets{findTarget, [this](const SceneNode& node) { reportInstanceCycle(node); }};
     for (auto& node : rootNodes_)
         if (node) node->resolveInstances(targets);
 

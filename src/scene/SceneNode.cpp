@@ -80,6 +80,12 @@ void SceneNode::setMatrix(const double* rowOrder)
     }
 }
 
+NodeAttachments& SceneNode::attachments()
+{
+    if (!attachments_) attachments_ = std::make_unique<NodeAttachments>();
+    return *attachments_;
+}
+
 void SceneNode::resolveInstances(const InstanceTargets& targets)
 {
     struct Frame {
@@ -107,7 +113,7 @@ void SceneNode::resolveInstances(const InstanceTargets& targets)
         }
         SceneNode* enter = child;
         if (child->instance_) {
-            SceneNode* target = targets.find(child->name_);
+            SceneNode* target = targets.find ? targets.find(child->name_) : child->target_;
             if (!target) {
                 log.addError(2, "Base node not found", child->name_);
                 continue;

@@ -1,6 +1,8 @@
-// A node of a document's scene: a local transform, references to shapes of
-// the model, and owned child nodes. An instance placeholder stands for a node
-// of the model's node library (its instance target), drawn in its place.
+// A node of a scene: a local transform (with the elements it is made of when
+// an animation may address them), references to shapes of the model, owned
+// child nodes and what is attached to it (cameras, lights). An instance
+// placeholder stands for another node of the model (its instance target,
+// named by the placeholder's name), drawn in its place.
 #pragma once
 
 #include <array>
@@ -12,6 +14,7 @@
 
 #include "scene/RunBinding.h"
 #include "scene/SceneMaterial.h"
+#include "scene/SceneParts.h"
 
 class ErrorLog;
 class SceneNode;
@@ -19,20 +22,23 @@ class SceneShape;
 class SceneWalk;
 
 // What binding instance placeholders asks of the model that holds the
-// nodes: the node a placeholder's name stands for (null when none), and
-// recording a cycle found at a node.
+// nodes: the node a placeholder's name stands for (null when none; without
+// `find`, the target the placeholder was given), and recording a cycle
+// found at a node.
 struct InstanceTargets {
     std::function<SceneNode*(const std::string& name)> find;
     std::function<void(const SceneNode& node)> reportCycle;
 };
 
 // What one instance of a shape draws differently from the shape's own
-// bindings: the material entries of the run symbols it binds otherwise,
-// and a transform applied before the node's (a skin's bind shape matrix).
+// bindings: the material entries of the material slots it binds otherwise,
+// a transform applied before the node's (a skin's bind shape matrix) and
+// the skin that deforms it (drawn in its bind pose for now).
 struct ShapeInstance {
     RunBinding runMaterials;
     bool transformed = false;
     std::array<double, 16> transform{};  // OpenGL column order
+    const SceneSkin* skin = nullptr;
 };
 
 class SceneNode {
@@ -65,9 +71,16 @@ public:
     int childCount() const { return static_cast<int>(children_.size()); }
     SceneNode* childAt(int i) const { return children_.at(i).get(); }
 
-    // 16 values in the document's row order (value 4r + c is row r, column c).
+    // 16 values in row order (value 4r + c is row r, column c).
     void setMatrix(const double* rowOrder);
     const Matrix& localTransform() const { return local_; }
+    // The elements the local transform is made of, in order; empty when the
+    // reader kept none (the matrix alone says it).
+    void addTransformElement(const NodeTransform& element) { elements_.push_back(element); }
+    const std::vector<NodeTransform>& transformElements() const { return elements_; }
+    // Cameras and lights; null until something is attached.
+    NodeAttachments& attachments();
+    const NodeAttachments* attachmentsIfAny() const { return attachments_.get(); }
 
     void setInstance(bool flag) { instance_ = flag; }
     bool isInstance() const { return instance_; }
@@ -99,6 +112,8 @@ private:
     std::vector<ShapeEntry> shapes_;
     std::vector<std::unique_ptr<SceneNode>> children_;
     Matrix local_;
+    std::vector<NodeTransform> elements_;
+    std::unique_ptr<NodeAttachments> attachments_;
     bool instance_ = false;
     SceneNode* target_ = nullptr;
     bool shapeLimitReported_ = false;

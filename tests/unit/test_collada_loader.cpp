@@ -163,13 +163,21 @@ std::string describeNode(const SceneNode& node)
     return out.str();
 }
 
+// The first library node of the name, or null.
+const SceneNode* libraryNode(const SceneModel& model, const std::string& name)
+{
+    for (int i = 0; i < model.libraryNodeCount(); ++i)
+        if (model.libraryNodeAt(i) && model.libraryNodeAt(i)->name() == name) return model.libraryNodeAt(i);
+    return nullptr;
+}
+
 // Everything the load produced, as text.
 std::string describeModel(const SceneModel& model)
 {
     std::ostringstream out;
     for (int i = 0; i < model.materialCount(); ++i) {
         const SceneMaterial& m = model.materialAt(i);
-        out << "M " << m.name << "|" << m.effectReference << "|" << m.red << " " << m.green << " " << m.blue << "|"
+        out << "M " << m.name << "|" << test::engine().colladaLoader()->effectReference(i) << "|" << m.red << " " << m.green << " " << m.blue << "|"
             << m.textureName << "\n";
     }
     for (int i = 0; i < model.shapeCount(); ++i) {
@@ -527,7 +535,7 @@ TEST(ColladaLoader, NestedInstancingIsBoundOnceAndItsExpansionCapped)
         EXPECT_EQ(model.instanceBudget(), SceneModel::kMinInstanceBudget);
         // Every placeholder of every level is bound to the node below.
         for (int i = 2; i <= c.levels; ++i) {
-            const SceneNode* node = model.findLibraryNode("n" + std::to_string(i));
+            const SceneNode* node = libraryNode(model, "n" + std::to_string(i));
             ASSERT_NE(node, nullptr);
             for (int k = 0; k < 2; ++k) {
                 ASSERT_NE(node->childAt(k)->instanceTarget(), nullptr);
