@@ -676,7 +676,7 @@ void ColladaLoader::endShapeInstance()
         const int number = materialSlot(shape, symbol);
         if (number < 0) continue;
         const int entry = binding_.entryOfMaterialId(names_.entryEffects, materialId);
-        if (entry < 0 || entry == shape.symbolMaterial(number)) continue;
+        if (entry < 0 || entry == shape.slotMaterial(number)) continue;
         rebound.push_back({number, entry});
     }
     openInstance_.instance->runMaterials.assign(std::move(rebound));
@@ -692,9 +692,14 @@ bool ColladaLoader::readTransform(collada::TransformStack& open)
         if (open.firstUnsupported()) log_.addError(3, "Transform unsupported", open.top().name());
         return false;
     }
+    NodeTransform element;
+    element.name = attributeText("sid");
     if (kind == TransformKind::Matrix) {
         const bool held = readMatrix();
-        open.compose(collada::fromRowOrder(matrix_.data()));
+        element.kind = NodeTransform::Kind::Matrix;
+        element.matrix = collada::fromRowOrder(matrix_.data());
+        open.compose(element.matrix);
+        open.record(std::move(element));
         return held;
     }
     // Translate, rotate and scale have their numbers on the tag's line; one
@@ -702,9 +707,19 @@ bool ColladaLoader::readTransform(collada::TransformStack& open)
     const int needed = kind == TransformKind::Rotate ? 4 : 3;
     if (splitNumbers(reader_->textView()) < needed) return false;
     const double a = numberAsDouble(0), b = numberAsDouble(1), c = numberAsDouble(2);
-    if (kind == TransformKind::Translate) open.compose(collada::translation(a, b, c));
-    else if (kind == TransformKind::Scale) open.compose(collada::scaling(a, b, c));
-    else open.compose(collada::rotation(a, b, c, numberAsDouble(3)));
+    element.values = {a, b, c, kind == TransformKind::Rotate ? numberAsDouble(3) : 0.0};
+    if (kind == TransformKind::Translate) {
+        element.kind = NodeTransform::Kind::Translate;
+        element.matrix = collada::translation(a, b, c);
+    } else if (kind == TransformKind::Scale) {
+        element.kind = NodeTransform::Kind::Scale;
+        element.matrix = collada::scaling(a, b, c);
+    } else {
+        element.kind = NodeTransform::Kind::Rotate;
+        element.matrix = collada::rotation(a, b, c, element.values[3]);
+    }
+    open.compose(element.matrix);
+    open.record(std::move(element));
     return false;
 }
 

@@ -81,6 +81,8 @@ public:
     void checkShapeIndices();
 
     // --- Nodes ---
+    // Root nodes are placed in the scene; library nodes only where instance
+    // placeholders name them.
     // Take the node, or refuse it with 2000 nodes in the list (it stays with
     // the caller; the first refusal of a document is recorded). True when taken.
     bool addLibraryNode(std::unique_ptr<SceneNode>& node);
@@ -89,10 +91,10 @@ public:
     SceneNode* libraryNodeAt(int i) const { return libraryNodes_.at(i).get(); }
     int rootNodeCount() const { return static_cast<int>(rootNodes_.size()); }
     SceneNode* rootNodeAt(int i) const { return rootNodes_.at(i).get(); }
-    // Binds the instance placeholders of the visual scenes to the nodes
+    // Binds the instance placeholders of the root nodes' trees to the nodes
     // `findTarget` gives for their names (without it, each keeps the target
-    // it was given), then measures
-    // the work of drawing them against the work budget: a walk of the
+    // it was given), then measures the work of drawing them against the
+    // work budget: a walk of the
     // scene with instances expanded, as drawing walks it, pays for every
     // step in units of about one plain triangle's drawing. Entering a node
     // costs kNodeCost, looking at a child kChildCost (bound or not, present
@@ -151,8 +153,8 @@ public:
     std::int64_t drawnTriangles() const;
 
     // --- The walk (see SceneWalk.h) ---
-    // Walks the visual scenes under the base transform within walkSteps(),
-    // as drawing does.
+    // Walks the root nodes' trees under the base transform within
+    // walkSteps(), as drawing does.
     template <typename Visitor>
     void walk(Visitor& visitor) const
     {

@@ -223,7 +223,7 @@ void SceneShape::beginRun(int slot, int material)
     runs_.push_back({corners_.size(), slot});
 }
 
-int SceneShape::symbolMaterial(int s) const
+int SceneShape::slotMaterial(int s) const
 {
     if (s < 0 || static_cast<std::size_t>(s) >= symbolMaterials_.size()) return -1;
     const int material = symbolMaterials_[static_cast<std::size_t>(s)];

@@ -102,7 +102,7 @@ public:
     const std::vector<Run>& runs() const { return runs_; }
     // The material entry the runs of slot s draw with, or -1 when they do
     // not all draw with one (or none has that slot).
-    int symbolMaterial(int s) const;
+    int slotMaterial(int s) const;
 
     std::int64_t vertexCapacity() const { return capacityOf(Role::Position); }
     std::int64_t normalCapacity() const { return capacityOf(Role::Normal); }
@@ -130,7 +130,7 @@ public:
     bool hasIndexOutOfRange(const std::vector<SceneMaterial>& materials) const;
 
     // Draws every complete triangle with the colour and texture state of its
-    // first corner's material (or, where `runMaterials` binds the symbol of
+    // first corner's material (or, where `runMaterials` binds the material slot of
     // the triangle's run, that one); normals times normalScale and zoom. Corners
     // with a vertex colour take it where the material has no texture. Direct
     // drawing sets the state and opens a glBegin/glEnd pair per triangle;

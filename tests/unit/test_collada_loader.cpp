@@ -171,13 +171,14 @@ const SceneNode* libraryNode(const SceneModel& model, const std::string& name)
     return nullptr;
 }
 
-// Everything the load produced, as text.
-std::string describeModel(const SceneModel& model)
+// Everything the load produced, as text (the effect references as the
+// loader that read the model resolved them).
+std::string describeModel(const SceneModel& model, const ColladaLoader& loader = *test::engine().colladaLoader())
 {
     std::ostringstream out;
     for (int i = 0; i < model.materialCount(); ++i) {
         const SceneMaterial& m = model.materialAt(i);
-        out << "M " << m.name << "|" << test::engine().colladaLoader()->effectReference(i) << "|" << m.red << " " << m.green << " " << m.blue << "|"
+        out << "M " << m.name << "|" << loader.effectReference(i) << "|" << m.red << " " << m.green << " " << m.blue << "|"
             << m.textureName << "\n";
     }
     for (int i = 0; i < model.shapeCount(); ++i) {
@@ -972,21 +973,23 @@ std::string toUtf16LittleEndian(const std::string& ascii)
 }
 
 // The model, its corners, the error entries and the log written by loading
-// the text from the file.
+// the text from the file, read by a loader of its own with a log of its own.
 std::string loadReport(const std::string& text, const std::string& file, bool layoutPass = true)
 {
-    Renderer& renderer = test::engine();
-    renderer.colladaLoader()->reader().setLayoutPass(layoutPass);
-    SceneModel& model = loadText(text, file);
-    renderer.colladaLoader()->reader().setLayoutPass(true);
+    ErrorLog errors("report_log.txt");
+    ColladaLoader loader(errors);
+    loader.reader().setLayoutPass(layoutPass);
+    test::writeFile(file, text);
+    EXPECT_NE(loader.load(file), nullptr);
+    const SceneModel& model = loader.model();
     std::ostringstream out;
-    out << describeModel(model);
+    out << describeModel(model, loader);
     for (int i = 0; i < model.shapeCount(); ++i)
         for (const CornerIndices& c : corners(*model.shapeAt(i))) out << c;
     out << "\n";
-    for (const std::string& entry : errorEntries()) out << entry << "\n";
-    ErrorLog::instance().flush();
-    const std::string log = test::readFile("viewer_log.txt");
+    for (const std::string& entry : errorEntries(errors)) out << entry << "\n";
+    errors.flush();
+    const std::string log = test::readFile("report_log.txt");
     const std::string headline = "\n \n\nLoading collada file: " + file;
     const std::size_t at = log.rfind(headline);
     EXPECT_NE(at, std::string::npos);
