@@ -37,7 +37,6 @@ public:
     SceneModel(const SceneModel&) = delete;
     SceneModel& operator=(const SceneModel&) = delete;
 
-    ErrorLog& log() const { return log_; }
     // Empties the model (materials, shapes, nodes, triangle total, limit
     // flags).
     void reset();

@@ -119,7 +119,41 @@ public:
     // then receives the node where it ended).
     template <typename Spend, typename Visitor>
     static bool run(const SceneNode& top, const SceneNode::Matrix& parent, Spend& spend, Visitor& visitor,
-                    const SceneNode** cut = nullptr);
+                    const SceneNode** cut = nullptr)
+    {
+        Walker<Spend, Visitor> walker(parent, spend, visitor, cut);
+        return walker.run(top);
+    }
+
+private:
+    template <typename Spend, typename Visitor>
+    struct Walker {
+        struct Frame {
+            const SceneNode* node;
+            int next;
+            std::int64_t takenAtEntry;
+            bool pathDependent;  // a node of the subtree was skipped for being on the path
+        };
+        const SceneNode::Matrix& parent;
+        Spend& spend;
+        Visitor& visitor;
+        const SceneNode** cut;
+        std::vector<Frame> path;
+        std::vector<SceneNode::Matrix> worlds;  // by depth on the path
+        std::vector<char> scaled;
+
+        Walker(const SceneNode::Matrix& p, Spend& s, Visitor& v, const SceneNode** c)
+            : parent(p), spend(s), visitor(v), cut(c)
+        {
+        }
+        bool run(const SceneNode& top);
+        // True when the node was walked or reused whole; a node entered
+        // with some of its entries stays on the path.
+        bool tryEnter(const SceneNode* node);
+        void leave(bool whole);
+        // Leaves every node on the path, cut; false.
+        bool end();
+    };
 };
 
 // --- The walk ---
@@ -138,60 +172,56 @@ inline PlacedEntry Placement::entry(std::size_t index) const
 }
 
 template <typename Spend, typename Visitor>
-bool SceneWalk::run(const SceneNode& top, const SceneNode::Matrix& parent, Spend& spend, Visitor& visitor,
-                    const SceneNode** cut)
+bool SceneWalk::Walker<Spend, Visitor>::tryEnter(const SceneNode* node)
 {
-    struct Frame {
-        const SceneNode* node;
-        int next;
-        std::int64_t takenAtEntry;
-        bool pathDependent;  // a node of the subtree was skipped for being on the path
-    };
-    std::vector<Frame> path;
-    std::vector<SceneNode::Matrix> worlds;  // by depth on the path
-    std::vector<char> scaled;
+    const std::size_t depth = path.size();
+    const std::int64_t known = visitor.known(*node);
+    if (known >= 0 && spend.many(known)) {
+        visitor.reuse(*node, depth);
+        return true;
+    }
+    worlds.resize(depth + 1);
+    scaled.resize(depth + 1);
+    worlds[depth] = multiplyMatrices(depth == 0 ? parent : worlds[depth - 1], node->localTransform());
+    scaled[depth] = (depth > 0 && scaled[depth - 1]) || matrixScales(node->localTransform());
+    const Placement place{node, depth, &worlds[depth], scaled[depth] != 0};
+    const std::int64_t before = spend.taken;
+    const std::size_t count = static_cast<std::size_t>(node->shapeCount());
+    std::size_t entries = 0;
+    const bool entered = spend.node(place);
+    if (entered)
+        while (entries < count && spend.entry(place.entry(entries))) ++entries;
+    const bool whole = entered && entries == count;
+    if (!whole && cut) *cut = node;
+    if (entries > 0 || whole) {
+        node->onPath_ = true;
+        path.push_back({node, 0, before, false});
+        visitor.enter(place, entries);
+    }
+    return whole;
+}
 
-    // True when the node was walked or reused whole.
-    auto tryEnter = [&](const SceneNode* node) {
-        const std::size_t depth = path.size();
-        const std::int64_t known = visitor.known(*node);
-        if (known >= 0 && spend.many(known)) {
-            visitor.reuse(*node, depth);
-            return true;
-        }
-        worlds.resize(depth + 1);
-        scaled.resize(depth + 1);
-        worlds[depth] = multiplyMatrices(depth == 0 ? parent : worlds[depth - 1], node->localTransform());
-        scaled[depth] = (depth > 0 && scaled[depth - 1]) || matrixScales(node->localTransform());
-        const Placement place{node, depth, &worlds[depth], scaled[depth] != 0};
-        const std::int64_t before = spend.taken;
-        const std::size_t count = static_cast<std::size_t>(node->shapeCount());
-        std::size_t entries = 0;
-        const bool entered = spend.node(place);
-        if (entered)
-            while (entries < count && spend.entry(place.entry(entries))) ++entries;
-        const bool whole = entered && entries == count;
-        if (!whole && cut) *cut = node;
-        if (entries > 0 || whole) {
-            node->onPath_ = true;
-            path.push_back({node, 0, before, false});
-            visitor.enter(place, entries);
-        }
-        return whole;
-    };
-    auto leave = [&](bool whole) {
-        const Frame frame = path.back();
-        path.pop_back();
-        frame.node->onPath_ = false;
-        if (frame.pathDependent && !path.empty()) path.back().pathDependent = true;
-        const std::int64_t steps = whole && !frame.pathDependent ? spend.taken - frame.takenAtEntry : -1;
-        visitor.leave(*frame.node, path.size(), whole, steps);
-    };
-    auto end = [&] {
-        while (!path.empty()) leave(false);
-        return false;
-    };
+template <typename Spend, typename Visitor>
+void SceneWalk::Walker<Spend, Visitor>::leave(bool whole)
+{
+    const Frame frame = path.back();
+    path.pop_back();
+    frame.node->onPath_ = false;
+    if (frame.pathDependent && !path.empty()) path.back().pathDependent = true;
+    const std::int64_t steps = whole && !frame.pathDependent ? spend.taken - frame.takenAtEntry : -1;
+    visitor.leave(*frame.node, path.size(), whole, steps);
+}
 
+template <typename Spend, typename Visitor>
+bool SceneWalk::Walker<Spend, Visitor>::end()
+{
+    while (!path.empty()) leave(false);
+    return false;
+}
+
+template <typename Spend, typename Visitor>
+bool SceneWalk::Walker<Spend, Visitor>::run(const SceneNode& top)
+{
     if (!tryEnter(&top)) return end();
     while (!path.empty()) {
         Frame& frame = path.back();
