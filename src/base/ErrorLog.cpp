@@ -17,12 +17,6 @@ int groupOf(int level)
 
 }  // namespace
 
-ErrorLog& ErrorLog::instance()
-{
-    static ErrorLog* log = new ErrorLog("viewer_log.txt");
-    return *log;
-}
-
 ErrorLog::ErrorLog(const std::string& path)
     : entries_(kMaxEntries)
 {

@@ -1,5 +1,6 @@
-// The single log of the process: progress lines and the per-load errors
-// report, both written to "viewer_log.txt" in the working directory.
+// A log of progress lines and of the per-load errors report. The process has
+// one, on "viewer_log.txt" in the working directory, made by the Viewer and
+// handed to the renderer and the readers; a test may make its own.
 #pragma once
 
 #include <array>
@@ -18,11 +19,7 @@ public:
     static constexpr int kMaxEntries = 999;
     static constexpr std::size_t kMaxText = 255;
 
-    // The process-wide log on "viewer_log.txt", created on first use and
-    // never destroyed; the C runtime flushes and closes it at exit.
-    static ErrorLog& instance();
-
-    // A log on another file; for tests. When the file cannot be created the
+    // A log on the file. When the file cannot be created the
     // log runs on and drops its lines, with one warning on the standard error.
     explicit ErrorLog(const std::string& path);
     virtual ~ErrorLog();

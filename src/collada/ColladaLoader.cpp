@@ -28,10 +28,11 @@ std::int64_t elementsOf(int count, int numbers, int groupSize)
 
 }  // namespace
 
-ColladaLoader::ColladaLoader()
-    : reader_(std::make_unique<XmlReader>()),
-      model_(std::make_unique<SceneModel>()),
-      previous_(std::make_unique<SceneModel>())
+ColladaLoader::ColladaLoader(ErrorLog& log)
+    : log_(log),
+      reader_(std::make_unique<XmlReader>()),
+      model_(std::make_unique<SceneModel>(log)),
+      previous_(std::make_unique<SceneModel>(log))
 {
 }
 
@@ -54,6 +55,95 @@ int ColladaLoader::attributeInt(std::string_view name) const
 {
     const char* value = reader_->attribute(name);
     return value ? numtext::toInt(value) : 0;
+}
+
+void ColladaLoader::Names::clear()
+{
+    entryEffects.clear();
+    shapeIds.clear();
+    slots.clear();
+}
+
+const std::string& ColladaLoader::effectReference(int entry) const
+{
+    static const std::string none;
+    return entry >= 0 && static_cast<std::size_t>(entry) < names_.entryEffects.size()
+               ? names_.entryEffects[static_cast<std::size_t>(entry)]
+               : none;
+}
+
+int ColladaLoader::materialSlot(const SceneShape& shape, const std::string& symbol) const
+{
+    auto slots = names_.slots.find(&shape);
+    if (slots == names_.slots.end()) return -1;
+    auto found = slots->second.find(symbol);
+    return found == slots->second.end() ? -1 : found->second;
+}
+
+int ColladaLoader::slotFor(const SceneShape& shape, const std::string& symbol)
+{
+    auto& slots = names_.slots[&shape];
+    return slots.emplace(symbol, static_cast<int>(slots.size())).first->second;
+}
+
+void ColladaLoader::addMaterialEntry(const std::string& effectReference, double r, double g, double b,
+                                     const std::string& textureName)
+{
+    SceneMaterial material;
+    material.red = static_cast<float>(r);
+    material.green = static_cast<float>(g);
+    material.blue = static_cast<float>(b);
+    material.textureName = textureName;
+    if (model_->addMaterial(material, effectReference)) names_.entryEffects.push_back(effectReference);
+}
+
+int ColladaLoader::shapeIndex(std::string_view id) const
+{
+    auto found = names_.shapeIds.find(std::string(id));
+    return found == names_.shapeIds.end() ? -1 : found->second;
+}
+
+SceneShape* ColladaLoader::shapeById(std::string_view id) const
+{
+    const int index = shapeIndex(id);
+    return index < 0 ? nullptr : model_->shapeAt(index);
+}
+
+SceneShape* ColladaLoader::shapeByUrl(const std::string& reference) const
+{
+    return shapeById(collada::referenceId(reference));
+}
+
+SceneNode* ColladaLoader::findInstanceTarget(const std::string& name)
+{
+    for (int i = 0; i < model_->libraryNodeCount(); ++i) {
+        SceneNode* node = model_->libraryNodeAt(i);
+        if (node && node->name() == name) return node;
+    }
+    if (!nodeIdsMade_) {
+        // Every node the document wrote, library first, each tree in document
+        // order; the first of an id holds.
+        nodeIds_.clear();
+        std::vector<SceneNode*> pending;
+        for (int list = 0; list < 2; ++list) {
+            const int count = list == 0 ? model_->libraryNodeCount() : model_->rootNodeCount();
+            for (int t = 0; t < count; ++t) {
+                SceneNode* top = list == 0 ? model_->libraryNodeAt(t) : model_->rootNodeAt(t);
+                if (!top) continue;
+                pending.push_back(top);
+                while (!pending.empty()) {
+                    SceneNode* node = pending.back();
+                    pending.pop_back();
+                    if (!node->isInstance() && !node->name().empty()) nodeIds_.emplace(node->name(), node);
+                    for (int i = node->childCount() - 1; i >= 0; --i)
+                        if (SceneNode* child = node->childAt(i)) pending.push_back(child);
+                }
+            }
+        }
+        nodeIdsMade_ = true;
+    }
+    auto found = nodeIds_.find(name);
+    return found == nodeIds_.end() ? nullptr : found->second;
 }
 
 void ColladaLoader::stripHash(std::string& text)
@@ -96,15 +186,19 @@ SceneModel* ColladaLoader::load(const std::string& path, DocumentImages* images,
 void ColladaLoader::beginModel(const std::string& path)
 {
     std::swap(model_, previous_);
+    std::swap(names_, previousNames_);
     building_ = true;
     model_->reset();
+    names_.clear();
     model_->setName(path);
 }
 
 void ColladaLoader::restorePrevious()
 {
     model_->reset();
+    names_.clear();
     std::swap(model_, previous_);
+    std::swap(names_, previousNames_);
     building_ = false;
 }
 
@@ -112,11 +206,12 @@ SceneModel* ColladaLoader::loadDocument(const std::string& path, ColladaRefusal&
 {
     if (path.size() > kMaxPath) {
         model_->reset();
+        names_.clear();
         refusal = {ColladaRefusal::Kind::PathTooLong, "the file name is longer than 255 characters"};
         return nullptr;
     }
 
-    ErrorLog& log = ErrorLog::instance();
+    ErrorLog& log = log_;
     log.writeLine(1, "\n\nLoading collada file: " + path);
     log.reset();
     path_ = path;
@@ -172,11 +267,14 @@ SceneModel* ColladaLoader::loadDocument(const std::string& path, ColladaRefusal&
         return nullptr;
     }
 
-    model_->resolveInstances();
+    nodeIdsMade_ = false;
+    model_->resolveInstances([this](const std::string& name) { return findInstanceTarget(name); });
+    nodeIds_.clear();
     if (model_->totalTriangles() == 0) log.addError(2, "No triangles found", path_);
     log.writeReport();
     // The document read replaces the one on screen, whose memory goes now.
     previous_->reset();
+    previousNames_.clear();
     building_ = false;
     return model_.get();
 }
@@ -225,7 +323,7 @@ void ColladaLoader::readImages()
         elementId_ = attributeText("id");
         binding_.addImage(elementId_);
         if (!reader_->nextElement()) return;
-        if (isElement("init_from", true) && images_) collada::loadImage(*images_, elementId_, reader_->text());
+        if (isElement("init_from", true) && images_) collada::loadImage(*images_, elementId_, reader_->text(), log_);
     });
 }
 
@@ -250,7 +348,7 @@ void ColladaLoader::readNewParam()
 void ColladaLoader::readEffects()
 {
     reader_->rewind();
-    model_->addMaterial("default", 0.7, 0.7, 0.7, "");
+    addMaterialEntry("default", 0.7, 0.7, 0.7, "");
     while (reader_->nextElement()) {
         if (!isElement("library_effects", true)) continue;
         while (reader_->nextElement() && !isElement("library_effects", false)) {
@@ -269,19 +367,19 @@ void ColladaLoader::readEffects()
                     splitNumbers(reader_->textView());
                     // The reference is built in the work text itself.
                     elementId_ = ("#" + elementId_).substr(0, kMaxWorkText);
-                    model_->addMaterial(elementId_, numberAsDouble(0), numberAsDouble(1), numberAsDouble(2), "");
+                    addMaterialEntry(elementId_, numberAsDouble(0), numberAsDouble(1), numberAsDouble(2), "");
                     diffuseFound = true;
                 } else if (reader_->tagName() == "texture") {
                     const std::string texture = binding_.diffuseTexture(attributeText("texture"));
                     elementId_ = ("#" + elementId_).substr(0, kMaxWorkText);
-                    model_->addMaterial(elementId_, 1.0, 1.0, 1.0, texture);
+                    addMaterialEntry(elementId_, 1.0, 1.0, 1.0, texture);
                     binding_.addEffectTexCoord(elementId_, attributeText("texcoord"));
                     diffuseFound = true;
                 }
             }
             if (!diffuseFound) {
-                ErrorLog::instance().addError(3, "Textures are unsupported. Default material used.", elementId_);
-                model_->addMaterial(elementId_, 0.5, 0.5, 0.5, "");
+                log_.addError(3, "Textures are unsupported. Default material used.", elementId_);
+                addMaterialEntry(elementId_, 0.5, 0.5, 0.5, "");
             }
         }
     }
@@ -296,7 +394,10 @@ void ColladaLoader::readMaterials()
         if (!reader_->nextElement()) return;
         if (!isElement("instance_effect", true)) return;
         const std::string url = attributeText("url");
-        model_->nameMaterial(materialName_, url);
+        // The first entry made from the effect takes the material's name.
+        const auto& effects = names_.entryEffects;
+        const auto entry = std::find(effects.begin(), effects.end(), url);
+        if (entry != effects.end()) model_->setMaterialName(static_cast<int>(entry - effects.begin()), materialName_);
         binding_.addMaterial(id, url);
     });
 }
@@ -358,7 +459,7 @@ void ColladaLoader::countGeometries()
             const collada::PrimitiveKind kind = collada::primitiveKind(reader_->tagName());
             if (kind == collada::PrimitiveKind::None || !reader_->isOpen()) continue;
             if (kind == collada::PrimitiveKind::Lines) {
-                if (!unsupportedReported) ErrorLog::instance().addError(3, "Primitive unsupported", geometryId_);
+                if (!unsupportedReported) log_.addError(3, "Primitive unsupported", geometryId_);
                 unsupportedReported = true;
                 continue;
             }
@@ -369,6 +470,7 @@ void ColladaLoader::countGeometries()
         SceneShape* shape = model_->newShape();
         if (!shape) continue;
         shape->setId(geometryId_);
+        names_.shapeIds.emplace(geometryId_, model_->shapeCount() - 1);
         mesh.plan();
         if (mesh.bySources()) {
             // Each source's numbers kept once; every role reads them through
@@ -403,7 +505,7 @@ void ColladaLoader::readGeometries()
     reader_->rewind();
     while (reader_->nextElement()) {
         if (!isElement("geometry", true)) continue;
-        int index = model_->findShapeIndex(attributeText("id"));
+        const int index = shapeIndex(attributeText("id"));
         if (index < 0) continue;
         currentShape_ = model_->shapeAt(index);
         auto planned = meshes_.find(index);
@@ -441,18 +543,18 @@ void ColladaLoader::readGeometries()
             int material = 0;
             if (reader_->attribute("material")) {
                 materialName_ = attributeText("material");
-                material = binding_.bind(*model_, materialName_);
-                currentShape_->beginRun(materialName_, material);
+                material = binding_.bind(*model_, names_.entryEffects, materialName_, log_);
+                currentShape_->beginRun(slotFor(*currentShape_, materialName_), material);
             } else {
-                ErrorLog::instance().addError(2, "Triangles with no material", lastArrayId_);
-                currentShape_->beginRun("", material);
+                log_.addError(2, "Triangles with no material", lastArrayId_);
+                currentShape_->beginRun(slotFor(*currentShape_, ""), material);
             }
-            primitives.setTexCoordSet(binding_.texCoordSet(model_->materialAt(material).effectReference));
+            primitives.setTexCoordSet(binding_.texCoordSet(effectReference(material)));
             const collada::PrimitiveReader::CornerSink sink = [&](const collada::PrimitiveCorner& c) {
                 currentShape_->addCorner(c.position, c.normal, c.texCoord, material, c.color);
             };
             if (!primitives.read(kind, attributeInt("count"), &sink).foundP)
-                ErrorLog::instance().addError(2, "Triangles <p> not found", materialName_);
+                log_.addError(2, "Triangles <p> not found", materialName_);
         }
     }
     currentShape_ = nullptr;
@@ -474,7 +576,7 @@ void ColladaLoader::readLibraryNodes()
     scanLibrary("library_nodes", [&] {
         if (!isElement("node", true)) return;
         nodeId_ = attributeText("id");
-        auto node = std::make_unique<SceneNode>(nodeId_);
+        auto node = std::make_unique<SceneNode>(nodeId_, log_);
         SceneNode* raw = node.get();
         model_->addLibraryNode(node);
         readNode(*raw);  // a refused node is still read through, then dropped
@@ -486,7 +588,7 @@ void ColladaLoader::readVisualScenes()
     scanLibrary("library_visual_scenes", [&] {
         if (!isElement("node", true)) return;
         nodeId_ = attributeText("id");
-        auto node = std::make_unique<SceneNode>(nodeId_);
+        auto node = std::make_unique<SceneNode>(nodeId_, log_);
         SceneNode* raw = node.get();
         model_->addRootNode(node);
         readNode(*raw);
@@ -508,15 +610,15 @@ void ColladaLoader::readNode(SceneNode& top)
             endShapeInstance();
             open.pop();
         } else if (isElement("instance_geometry", true)) {
-            beginShapeInstance(node, model_->findShapeByUrl(attributeText("url")), nullptr);
+            beginShapeInstance(node, shapeByUrl(attributeText("url")), nullptr);
         } else if (isElement("instance_controller", true)) {
             const collada::Controllers::Resolved controller = controllers_.resolve(
-                attributeText("url"), [&](const std::string& id) { return model_->findShapeByUrl(id) != nullptr; });
+                attributeText("url"), [&](const std::string& id) { return shapeByUrl(id) != nullptr; });
             if (controller.problem != collada::Controllers::Problem::None &&
                 controllers_.firstReport(controller.controllerId))
-                ErrorLog::instance().addError(2, collada::Controllers::message(controller.problem),
+                log_.addError(2, collada::Controllers::message(controller.problem),
                                               controller.controllerId);
-            SceneShape* shape = controller.geometryId.empty() ? nullptr : model_->findShapeByUrl(controller.geometryId);
+            SceneShape* shape = controller.geometryId.empty() ? nullptr : shapeByUrl(controller.geometryId);
             beginShapeInstance(node, shape, &controller);
         } else if (isElement("instance_material", true)) {
             if (openInstance_.instance && reader_->attribute("symbol") && reader_->attribute("target"))
@@ -527,13 +629,13 @@ void ColladaLoader::readNode(SceneNode& top)
         } else if (isElement("instance_node", true)) {
             std::string name = attributeText("url");
             stripHash(name);
-            auto child = std::make_unique<SceneNode>(name);
+            auto child = std::make_unique<SceneNode>(name, log_);
             child->setInstance(true);
             node.addChild(child);
         } else if (isElement("node", true)) {
             endShapeInstance();
             nodeId_ = attributeText("id");
-            auto child = std::make_unique<SceneNode>(nodeId_);
+            auto child = std::make_unique<SceneNode>(nodeId_, log_);
             SceneNode* raw = child.get();
             if (!node.addChild(child)) refused.push_back(std::move(child));
             open.push(*raw);
@@ -571,10 +673,10 @@ void ColladaLoader::endShapeInstance()
     const SceneShape& shape = *openInstance_.shape;
     std::vector<RunBinding::Entry> rebound;
     for (const auto& [symbol, materialId] : openInstance_.symbols) {
-        const int number = shape.symbolOf(symbol);
+        const int number = materialSlot(shape, symbol);
         if (number < 0) continue;
-        const int entry = binding_.entryOfMaterialId(*model_, materialId);
-        if (entry < 0 || entry == shape.symbolMaterial(number)) continue;
+        const int entry = binding_.entryOfMaterialId(names_.entryEffects, materialId);
+        if (entry < 0 || entry == shape.slotMaterial(number)) continue;
         rebound.push_back({number, entry});
     }
     openInstance_.instance->runMaterials.assign(std::move(rebound));
@@ -587,12 +689,17 @@ bool ColladaLoader::readTransform(collada::TransformStack& open)
     const TransformKind kind = collada::transformKind(reader_->tagName());
     if (kind == TransformKind::None) return false;
     if (kind == TransformKind::Unsupported) {
-        if (open.firstUnsupported()) ErrorLog::instance().addError(3, "Transform unsupported", open.top().name());
+        if (open.firstUnsupported()) log_.addError(3, "Transform unsupported", open.top().name());
         return false;
     }
+    NodeTransform element;
+    element.name = attributeText("sid");
     if (kind == TransformKind::Matrix) {
         const bool held = readMatrix();
-        open.compose(collada::fromRowOrder(matrix_.data()));
+        element.kind = NodeTransform::Kind::Matrix;
+        element.matrix = collada::fromRowOrder(matrix_.data());
+        open.compose(element.matrix);
+        open.record(std::move(element));
         return held;
     }
     // Translate, rotate and scale have their numbers on the tag's line; one
@@ -600,9 +707,19 @@ bool ColladaLoader::readTransform(collada::TransformStack& open)
     const int needed = kind == TransformKind::Rotate ? 4 : 3;
     if (splitNumbers(reader_->textView()) < needed) return false;
     const double a = numberAsDouble(0), b = numberAsDouble(1), c = numberAsDouble(2);
-    if (kind == TransformKind::Translate) open.compose(collada::translation(a, b, c));
-    else if (kind == TransformKind::Scale) open.compose(collada::scaling(a, b, c));
-    else open.compose(collada::rotation(a, b, c, numberAsDouble(3)));
+    element.values = {a, b, c, kind == TransformKind::Rotate ? numberAsDouble(3) : 0.0};
+    if (kind == TransformKind::Translate) {
+        element.kind = NodeTransform::Kind::Translate;
+        element.matrix = collada::translation(a, b, c);
+    } else if (kind == TransformKind::Scale) {
+        element.kind = NodeTransform::Kind::Scale;
+        element.matrix = collada::scaling(a, b, c);
+    } else {
+        element.kind = NodeTransform::Kind::Rotate;
+        element.matrix = collada::rotation(a, b, c, element.values[3]);
+    }
+    open.compose(element.matrix);
+    open.record(std::move(element));
     return false;
 }
 

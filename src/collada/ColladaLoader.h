@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "collada/Controllers.h"
@@ -23,6 +24,7 @@
 #include "scene/SceneModel.h"
 
 class DocumentImages;
+class ErrorLog;
 class XmlReader;
 namespace collada {
 class TransformStack;
@@ -51,7 +53,9 @@ public:
     static constexpr int kNumberSlots = collada::NumberTable::kSlots;
     static constexpr std::size_t kMaxNumberText = collada::NumberTable::kMaxText;
 
-    ColladaLoader();
+    // Writes the load's progress lines and errors report to `log`, which
+    // must outlive the loader.
+    explicit ColladaLoader(ErrorLog& log);
     virtual ~ColladaLoader();
     ColladaLoader(const ColladaLoader&) = delete;
     ColladaLoader& operator=(const ColladaLoader&) = delete;
@@ -70,6 +74,13 @@ public:
     SceneModel* load(const std::string& path, DocumentImages* images = nullptr, ColladaRefusal* refusal = nullptr);
     SceneModel& model() { return *model_; }
     XmlReader& reader() { return *reader_; }
+
+    // What the document's names became in model(): the effect reference
+    // ("#" + effect id, or "default") each material entry was made from
+    // (empty beyond the entries), and the material slot of a shape's runs
+    // that named this material symbol (-1 when none did).
+    const std::string& effectReference(int entry) const;
+    int materialSlot(const SceneShape& shape, const std::string& symbol) const;
 
     // The check that refuses an unreadable document before it is read (on
     // by default). Off, every file that opens is read by the line rules,
@@ -98,6 +109,22 @@ private:
     void beginModel(const std::string& path);
     // Gives the document on screen back to model() after a failed read.
     void restorePrevious();
+    // Appends a material entry made from the effect.
+    void addMaterialEntry(const std::string& effectReference, double r, double g, double b,
+                          const std::string& textureName);
+    // The shape of a geometry id, whole: the first one of that id; null
+    // when none is. A reference is taken by its id after the '#'.
+    SceneShape* shapeById(std::string_view id) const;
+    int shapeIndex(std::string_view id) const;  // -1 when none
+    SceneShape* shapeByUrl(const std::string& reference) const;
+    // The slot of the shape's runs that name the symbol, numbered as the
+    // symbols first appear.
+    int slotFor(const SceneShape& shape, const std::string& symbol);
+    // The node an instance placeholder of this name stands for: the first
+    // library node of that name, else the first node of that id anywhere in
+    // the node library or the visual scenes (placeholders aside); null when
+    // there is none.
+    SceneNode* findInstanceTarget(const std::string& name);
     bool isElement(std::string_view name, bool open) const;
     // The attribute's value, or an empty text when the element has none.
     std::string attributeText(std::string_view name) const;
@@ -142,11 +169,26 @@ private:
     template <typename Handler>
     void scanLibrary(std::string_view library, Handler handle);
 
+    ErrorLog& log_;
     std::unique_ptr<XmlReader> reader_;
     std::unique_ptr<SceneModel> model_;
     // The document last loaded while model_ is being filled; an empty
     // spare between loads.
     std::unique_ptr<SceneModel> previous_;
+    // The document's names and references as they were resolved into a
+    // model; swapped with it.
+    struct Names {
+        std::vector<std::string> entryEffects;  // by material entry
+        std::unordered_map<std::string, int> shapeIds;  // shape index; the first of an id holds
+        std::unordered_map<const SceneShape*, std::unordered_map<std::string, int>> slots;  // symbol -> slot
+        void clear();
+    };
+    Names names_;
+    Names previousNames_;
+    // Every node of an id, while placeholders are bound (made at the first
+    // lookup that no library node answers).
+    std::unordered_map<std::string, SceneNode*> nodeIds_;
+    bool nodeIdsMade_ = false;
     bool building_ = false;
     bool documentCheck_ = true;
     SceneShape* currentShape_ = nullptr;

@@ -16,14 +16,6 @@ bool startsWith(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The first entry, in table order, with this name; -1 when none.
-int entryNamed(const SceneModel& model, const std::string& name)
-{
-    for (int i = 0; i < model.materialCount(); ++i)
-        if (model.materialAt(i).name == name) return i;
-    return -1;
-}
-
 }  // namespace
 
 std::string samplerCutName(const std::string& textureAttribute)
@@ -123,26 +115,28 @@ void MaterialBinding::addInstanceMaterial(const std::string& symbol, const std::
     symbols_.emplace(symbol, id);
 }
 
-int MaterialBinding::entryOfMaterialId(const SceneModel& model, const std::string& id) const
+int MaterialBinding::entryOfMaterialId(const std::vector<std::string>& entryEffects, const std::string& id) const
 {
     auto material = materialEffects_.find(id);
     if (material == materialEffects_.end()) return -1;
-    for (int i = 0; i < model.materialCount(); ++i)
-        if (model.materialAt(i).effectReference == material->second) return i;
+    for (std::size_t i = 0; i < entryEffects.size(); ++i)
+        if (entryEffects[i] == material->second) return static_cast<int>(i);
     return -1;
 }
 
-int MaterialBinding::bind(SceneModel& model, const std::string& name) const
+int MaterialBinding::bind(const SceneModel& model, const std::vector<std::string>& entryEffects,
+                          const std::string& name, ErrorLog& log) const
 {
-    if (int named = entryNamed(model, name); named >= 0) return named;
+    if (int named = model.findMaterial(name); named >= 0) return named;
     if (auto symbol = symbols_.find(name); symbol != symbols_.end()) {
-        if (int bound = entryOfMaterialId(model, symbol->second); bound >= 0) return bound;
+        if (int bound = entryOfMaterialId(entryEffects, symbol->second); bound >= 0) return bound;
     }
-    if (int byId = entryOfMaterialId(model, name); byId >= 0) return byId;
-    return model.findMaterial(name);
+    if (int byId = entryOfMaterialId(entryEffects, name); byId >= 0) return byId;
+    log.addError(2, "Material allocation problem, first material used.", name);
+    return 0;
 }
 
-void loadImage(DocumentImages& images, const std::string& id, const std::string& initFrom)
+void loadImage(DocumentImages& images, const std::string& id, const std::string& initFrom, ErrorLog& log)
 {
     const std::string& directory = images.directory();
     if (fileOpens(directory + initFrom)) {
@@ -157,7 +151,7 @@ void loadImage(DocumentImages& images, const std::string& id, const std::string&
         return;
     }
     if (fileOpens(directory + file)) images.load(id, file);
-    else ErrorLog::instance().addError(3, "Texture file not found", id + " (tried " + directory + file + ")");
+    else log.addError(3, "Texture file not found", id + " (tried " + directory + file + ")");
 }
 
 }  // namespace collada

@@ -7,8 +7,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class DocumentImages;
+class ErrorLog;
 class SceneModel;
 
 namespace collada {
@@ -50,12 +52,14 @@ public:
 
     // The material entry for a primitive's "material" attribute: the first
     // entry of that name; else, the name taken as an instance symbol and then
-    // as a material id, the first entry made from that material's effect;
-    // else the model's findMaterial, which records the failure and gives 0.
-    int bind(SceneModel& model, const std::string& name) const;
+    // as a material id, the first entry made from that material's effect
+    // (`entryEffects`: the effect reference of each entry); else entry 0,
+    // with "Material allocation problem, first material used." recorded.
+    int bind(const SceneModel& model, const std::vector<std::string>& entryEffects, const std::string& name,
+             ErrorLog& log) const;
 
     // The first entry made from the effect of the material with this id, or -1.
-    int entryOfMaterialId(const SceneModel& model, const std::string& id) const;
+    int entryOfMaterialId(const std::vector<std::string>& entryEffects, const std::string& id) const;
 
     // The "texcoord" name the diffuse texture of the effect (by its "#"
     // reference) gives, and the TEXCOORD set a "bind_vertex_input" binds to
@@ -80,6 +84,6 @@ private:
 // carries a path or a file url, the texture directory plus its last path
 // component, and when that cannot be opened either, one level-3 entry
 // "Texture file not found" with the image id.
-void loadImage(DocumentImages& images, const std::string& id, const std::string& initFrom);
+void loadImage(DocumentImages& images, const std::string& id, const std::string& initFrom, ErrorLog& log);
 
 }  // namespace collada

@@ -84,12 +84,22 @@ SceneNode::Matrix fromRowOrder(const double* rowOrder)
 
 void TransformStack::push(SceneNode& node)
 {
-    nodes_.push_back({&node, false, false});
+    nodes_.push_back({&node, false, false, false, {}});
 }
 
 void TransformStack::pop()
 {
+    Entry& entry = nodes_.back();
+    if (entry.named)
+        for (const NodeTransform& element : entry.elements) entry.node->addTransformElement(element);
     nodes_.pop_back();
+}
+
+void TransformStack::record(NodeTransform element)
+{
+    Entry& entry = nodes_.back();
+    entry.named = entry.named || !element.name.empty();
+    entry.elements.push_back(std::move(element));
 }
 
 void TransformStack::compose(const SceneNode::Matrix& columnOrder)

@@ -37,6 +37,10 @@ public:
     // a node is taken as it is (bit for bit, as a lone matrix always was);
     // later ones multiply the node's transform on the right.
     void compose(const SceneNode::Matrix& columnOrder);
+    // The element just composed, for the node's list of elements: a node
+    // keeps the list when one of its elements has a "sid" (which an
+    // animation addresses), and only the matrix otherwise.
+    void record(NodeTransform element);
     // True the first time for the innermost node: a transform it cannot
     // compose is then reported once.
     bool firstUnsupported();
@@ -46,6 +50,8 @@ private:
         SceneNode* node;
         bool transformed;
         bool unsupportedReported;
+        bool named;  // some element recorded has a sid
+        std::vector<NodeTransform> elements;
     };
     std::vector<Entry> nodes_;
 };

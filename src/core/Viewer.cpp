@@ -40,9 +40,10 @@ void Viewer::setApplicationHooks(std::function<void()> showTopWindow,
 
 ErrorLog& Viewer::log()
 {
-    // The one log: the COLLADA loader and the scene builder write theirs to
-    // the same.
-    return ErrorLog::instance();
+    // Never destroyed, as the Viewer is not: the C runtime flushes and
+    // closes its file at exit.
+    if (!log_) log_ = std::make_unique<ErrorLog>("viewer_log.txt");
+    return *log_;
 }
 
 int Viewer::start()

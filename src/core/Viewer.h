@@ -89,6 +89,7 @@ private:
     std::unique_ptr<Octree> octree_;
     std::unique_ptr<Frustum> frustum_;
     std::unique_ptr<ScriptRunner> scriptRunner_;
+    std::unique_ptr<ErrorLog> log_;
     platform::GlSurface* deviceContext_ = nullptr;
     bool rendererInitialised_ = false;
     int scriptClockRunning_ = 0;

@@ -134,7 +134,7 @@ void appendSlot(std::string& text, const char* label, const ObjModel* model)
 }  // namespace
 
 LoadedModels::LoadedModels(ErrorLog& log, TextureTable& textures, Octree& octree)
-    : log_(log), textures_(textures), octreeTree_(octree), colladaLoader_(std::make_unique<ColladaLoader>())
+    : log_(log), textures_(textures), octreeTree_(octree), colladaLoader_(std::make_unique<ColladaLoader>(log))
 {
     sceneModel_ = &colladaLoader_->model();
 }

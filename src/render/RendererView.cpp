@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "navigation/Entity.h"
@@ -16,6 +15,7 @@
 #include "scene/SceneModel.h"
 #include "scene/SceneNode.h"
 #include "scene/SceneShape.h"
+#include "scene/SceneWalk.h"
 #include "scripting/ScriptRunner.h"
 
 namespace {
@@ -97,110 +97,65 @@ Extent shapeExtent(const SceneShape& shape, bool withFacing)
 
 }  // namespace
 
-// The extent of the node trees as drawing walks them: the model's base
-// transform, then each node's transform, instance targets in place of their
-// placeholders, a node already on the path not entered again, and the same
-// steps of the work budget taken (see SceneNode), so that the extent ends
-// where drawing ends. Each shape's extent is made from its vertices (and triangles) once
-// and transformed as a whole for every instance; each node's extent (with
-// its cost) is kept once its subtree has been walked whole, and a later
-// instance of it that fits the budget spends that cost and transforms the
-// extent instead of walking again. The facing is gathered with `withFacing`
-// only: the box alone needs no pass over the triangles.
+// The extent of the node trees as drawing walks them (the scene's walk,
+// within the same steps). Each shape's extent is made from its vertices (and
+// triangles) once and transformed as a whole for every instance; each
+// node's extent is gathered in its own frame and transformed into its
+// parent's, and kept, with the steps its subtree took, once the subtree
+// has been walked whole: a later instance of it that fits the steps left
+// takes them and transforms the extent instead of walking again. The
+// facing is gathered with `withFacing` only: the box alone needs no pass
+// over the triangles.
 Extent documentExtent(const SceneModel& model, bool withFacing)
 {
-    struct Known {
-        Extent extent;  // in the parent's frame (the node's transform applied)
-        std::int64_t cost;
-    };
-    struct Frame {
-        const SceneNode* node;
-        int next;
-        Extent extent;  // in the node's own frame
-        std::int64_t budgetAtEntry;
-        bool pathDependent;  // a node was skipped for being on the path
-    };
-    std::unordered_map<const SceneShape*, Extent> shapeExtents;
-    std::unordered_map<const SceneNode*, Known> known;
-    std::unordered_set<const SceneNode*> onPath;
-    std::vector<Frame> path;
-    std::int64_t budget = model.walkSteps();
-    Extent total;
+    struct Gather : SceneVisitor {
+        struct Known {
+            Extent extent;  // in the parent's frame (the node's transform applied)
+            std::int64_t steps;
+        };
+        const SceneModel& model;
+        bool withFacing;
+        std::unordered_map<const SceneShape*, Extent> shapeExtents;
+        std::unordered_map<const SceneNode*, Known> kept;
+        std::vector<Extent> open;  // of the nodes on the path, each in its own frame
+        Extent total;
 
-    auto addToParent = [&](const Extent& nodeExtent) {
-        if (path.empty())
-            total.add(transformExtent(nodeExtent, model.baseTransform()));
-        else
-            path.back().extent.add(nodeExtent);
-    };
-    // False when the node does not fit the budget whole: its entries that
-    // fit are counted, and every walk stops there.
-    auto enter = [&](const SceneNode* node) {
-        const auto found = known.find(node);
-        if (found != known.end() && found->second.cost <= budget) {
-            budget -= found->second.cost;
-            addToParent(found->second.extent);
-            return true;
+        Gather(const SceneModel& m, bool facing) : model(m), withFacing(facing) {}
+        void addToParent(const Extent& nodeExtent)
+        {
+            if (open.empty()) total.add(transformExtent(nodeExtent, model.baseTransform()));
+            else open.back().add(nodeExtent);
         }
-        Frame frame{node, 0, Extent{}, budget, false};
-        const std::size_t entries = node->entriesWithin(budget);
-        const bool whole = entries == static_cast<std::size_t>(node->shapeCount()) && budget >= 0;
-        for (int s = 0; s < static_cast<int>(entries); ++s) {
-            const SceneShape* shape = node->shapeAt(s);
-            if (!shape) continue;
-            auto cached = shapeExtents.find(shape);
-            if (cached == shapeExtents.end())
-                cached = shapeExtents.emplace(shape, shapeExtent(*shape, withFacing)).first;
-            const ShapeInstance* instance = node->shapeInstanceAt(s);
-            frame.extent.add(instance && instance->transformed ? transformExtent(cached->second, instance->transform)
-                                                               : cached->second);
+        std::int64_t known(const SceneNode& node) const
+        {
+            const auto found = kept.find(&node);
+            return found == kept.end() ? -1 : found->second.steps;
         }
-        if (!whole) {
-            // Drawing ends inside this node, with the entries that fit.
-            addToParent(transformExtent(frame.extent, node->localTransform()));
-            return false;
-        }
-        onPath.insert(node);
-        path.push_back(frame);
-        return true;
-    };
-    auto leave = [&](bool whole) {
-        Frame frame = path.back();
-        path.pop_back();
-        onPath.erase(frame.node);
-        const Extent nodeExtent = transformExtent(frame.extent, frame.node->localTransform());
-        if (whole && !frame.pathDependent) known[frame.node] = {nodeExtent, frame.budgetAtEntry - budget};
-        if (frame.pathDependent && !path.empty()) path.back().pathDependent = true;
-        addToParent(nodeExtent);
-    };
-
-    for (int r = 0; r < model.rootNodeCount() && budget >= 0; ++r) {
-        const SceneNode* root = model.rootNodeAt(r);
-        if (!root || !enter(root)) continue;
-        while (!path.empty()) {
-            Frame& frame = path.back();
-            if (frame.next == frame.node->childCount()) {
-                leave(true);
-                continue;
-            }
-            if (!SceneNode::takeStep(budget)) {
-                while (!path.empty()) leave(false);
-                break;
-            }
-            const SceneNode* child = frame.node->childAt(frame.next++);
-            if (!child) continue;
-            const SceneNode* target = child->isInstance() ? child->instanceTarget() : child;
-            if (!target) continue;
-            if (onPath.count(target)) {
-                frame.pathDependent = true;
-                continue;
-            }
-            if (!enter(target)) {
-                // What was walked so far is drawn; nothing after it is.
-                while (!path.empty()) leave(false);
+        void reuse(const SceneNode& node, std::size_t) { addToParent(kept.at(&node).extent); }
+        void enter(const Placement& place, std::size_t entries)
+        {
+            open.emplace_back();
+            for (std::size_t i = 0; i < entries; ++i) {
+                const PlacedEntry entry = place.entry(i);
+                if (!entry.shape) continue;
+                auto cached = shapeExtents.find(entry.shape);
+                if (cached == shapeExtents.end())
+                    cached = shapeExtents.emplace(entry.shape, shapeExtent(*entry.shape, withFacing)).first;
+                open.back().add(entry.instance && entry.instance->transformed
+                                    ? transformExtent(cached->second, entry.instance->transform)
+                                    : cached->second);
             }
         }
-    }
+        void leave(const SceneNode& node, std::size_t, bool, std::int64_t steps)
+        {
+            const Extent nodeExtent = transformExtent(open.back(), node.localTransform());
+            open.pop_back();
+            if (steps >= 0) kept[&node] = {nodeExtent, steps};
+            addToParent(nodeExtent);
+        }
+    } gather(model, withFacing);
+    model.walk(gather);
+    Extent& total = gather.total;
     // A document whose scene places nothing: its shapes as they stand.
     if (total.box.empty) {
         for (int s = 0; s < model.shapeCount(); ++s)

@@ -1,5 +1,6 @@
-// One entry of a document's material table: a diffuse colour or a diffuse
-// texture, made from an effect and named by a material definition.
+// One entry of a scene's material table: a diffuse colour or a diffuse
+// texture, with how its faces show. The defaults are how every entry draws
+// today: one-sided (back faces culled) and opaque.
 #pragma once
 
 #include <string>
@@ -7,11 +8,13 @@
 struct SceneMaterial {
     static constexpr unsigned kNoTexture = 255;
 
-    std::string name;             // the material's name; empty until named
-    std::string effectReference;  // "#" + effect id, or "default" for entry 0
+    std::string name;  // the material's name; empty until named
     float red = 0.0f;
     float green = 0.0f;
     float blue = 0.0f;
-    std::string textureName;      // empty for colour-only entries
+    std::string textureName;        // empty for colour-only entries
     unsigned texture = kNoTexture;  // GL texture name, 255 for none
+    bool twoSided = false;          // back faces drawn too
+    float opacity = 1.0f;           // 1 opaque, 0 invisible
+    bool blended = false;           // drawn over what is behind it by its opacity
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 
 #include "base/ErrorLog.h"
 #include "base/GlStateGuard.h"
@@ -72,35 +73,20 @@ double areaScale(const SceneNode::Matrix& m)
 // against no more than the frame it is finally seen in.
 class DrawingCost {
 public:
-    explicit DrawingCost(const SceneNode::Matrix& base) : base_(base) {}
+    std::int64_t node(const Placement&) const { return SceneModel::kNodeCost; }
+    std::int64_t child() const { return SceneModel::kChildCost; }
 
-    WalkCost steps()
+    std::int64_t entry(const PlacedEntry& placed)
     {
-        return {[this](const SceneNode& n, std::size_t depth) { return node(n, depth); },
-                [this](const SceneNode& n, std::size_t depth, std::size_t index) { return entry(n, depth, index); },
-                SceneModel::kChildCost};
-    }
-
-private:
-    std::int64_t node(const SceneNode& node, std::size_t depth)
-    {
-        transforms_.resize(depth + 1);
-        transforms_[depth] = multiplyMatrices(depth == 0 ? base_ : transforms_[depth - 1], node.localTransform());
-        return SceneModel::kNodeCost;
-    }
-
-    std::int64_t entry(const SceneNode& node, std::size_t depth, std::size_t index)
-    {
-        const int i = static_cast<int>(index);
-        const SceneShape* shape = node.shapeAt(i);
+        const SceneShape* shape = placed.shape;
         if (!shape) return SceneModel::kEmptyEntryCost;
         auto found = shapes_.find(shape);
         if (found == shapes_.end()) found = shapes_.emplace(shape, measureShape(*shape)).first;
         const ShapeMeasure& m = found->second;
-        const ShapeInstance* instance = node.shapeInstanceAt(i);
+        const ShapeInstance* instance = placed.instance;
         const SceneNode::Matrix t = instance && instance->transformed
-                                        ? multiplyMatrices(transforms_[depth], instance->transform)
-                                        : transforms_[depth];
+                                        ? multiplyMatrices(*placed.world, instance->transform)
+                                        : *placed.world;
         if (!m.empty) {
             for (int corner = 0; corner < 8; ++corner) {
                 const double x = (corner & 1) ? m.max[0] : m.min[0];
@@ -117,6 +103,7 @@ private:
         return SceneModel::kShapeEntryCost + m.triangles + areaUnits(m.area * areaScale(t), m.triangles);
     }
 
+private:
     // The area over the squared radius of the placed box, at most what the
     // triangles could cover inside that sphere (1.3 r^2 each); numbers
     // beyond any measure count as that much.
@@ -131,17 +118,60 @@ private:
         return static_cast<std::int64_t>(std::ceil(SceneModel::kAreaCost * ratio));
     }
 
-    SceneNode::Matrix base_;
-    std::vector<SceneNode::Matrix> transforms_;  // by depth on the path
     std::unordered_map<const SceneShape*, ShapeMeasure> shapes_;
     double min_[3] = {0, 0, 0};
     double max_[3] = {0, 0, 0};
     bool placed_ = false;
 };
 
+// Draws each node's entries with one push, multiply and pop of the node's
+// transform (combined on the CPU, so any depth of nesting fits the GL matrix
+// stack). Entries under a transform that scales are drawn with GL_NORMALIZE,
+// so their normals stay unit length, unless it is on already.
+struct DrawVisitor : SceneVisitor {
+    const std::vector<SceneMaterial>& materials;
+    double zoom;
+    double normalScale;
+    bool batched;
+    bool normalize;
+
+    DrawVisitor(const std::vector<SceneMaterial>& m, double z, double n, bool b, bool on)
+        : materials(m), zoom(z), normalScale(n), batched(b), normalize(on)
+    {
+    }
+
+    void enter(const Placement& place, std::size_t entries)
+    {
+        bool hasShape = false;
+        for (std::size_t i = 0; i < entries; ++i) hasShape = hasShape || place.node->shapeAt(static_cast<int>(i));
+        if (!hasShape) return;
+        glPushMatrix();
+        glMultMatrixd(place.world->data());
+        for (std::size_t i = 0; i < entries; ++i) {
+            const PlacedEntry entry = place.entry(i);
+            if (!entry.shape) continue;
+            const ShapeInstance* instance = entry.instance;
+            const bool transformed = instance && instance->transformed;
+            const bool renormalize =
+                !normalize && (entry.scaled || (transformed && matrixScales(instance->transform)));
+            if (transformed) {
+                glPushMatrix();
+                glMultMatrixd(instance->transform.data());
+            }
+            if (renormalize) glEnable(GL_NORMALIZE);
+            const RunBinding* runMaterials = entry.runMaterials();
+            if (!batched || !entry.shape->drawArrays(materials, zoom, normalScale, runMaterials))
+                entry.shape->draw(materials, zoom, normalScale, batched, runMaterials);
+            if (renormalize) glDisable(GL_NORMALIZE);
+            if (transformed) glPopMatrix();
+        }
+        glPopMatrix();
+    }
+};
+
 }  // namespace
 
-SceneModel::SceneModel()
+SceneModel::SceneModel(ErrorLog& log) : log_(log)
 {
     reset();
 }
@@ -156,10 +186,8 @@ void SceneModel::reset()
     rootNodes_.clear();
     libraryNodes_.clear();
     shapeInstances_.clear();
-    shapeIds_.clear();
-    shapeIdsMade_ = false;
-    nodeIds_.clear();
-    nodeIdsMade_ = false;
+    skins_.clear();
+    channels_.clear();
     cyclesReported_.clear();
     triangleTotal_ = 0;
     setYUp(false);
@@ -185,39 +213,22 @@ void SceneModel::setYUp(bool yUp)
     base_[15] = 1.0;
 }
 
-void SceneModel::addMaterial(const std::string& effectReference, double r, double g, double b,
-                             const std::string& textureName)
+bool SceneModel::addMaterial(const SceneMaterial& material, const std::string& logName)
 {
     if (materialCount() >= kMaxMaterials) {
-        ErrorLog::instance().addError(2, "Max number of materials exceeded", effectReference);
-        return;
+        log_.addError(2, "Max number of materials exceeded", logName);
+        return false;
     }
-    SceneMaterial material;
-    material.effectReference = effectReference;
-    material.red = static_cast<float>(r);
-    material.green = static_cast<float>(g);
-    material.blue = static_cast<float>(b);
-    material.textureName = textureName;
-    materials_.push_back(std::move(material));
+    materials_.push_back(material);
+    return true;
 }
 
-void SceneModel::nameMaterial(const std::string& materialName, const std::string& effectReference)
-{
-    for (SceneMaterial& material : materials_) {
-        if (material.effectReference == effectReference) {
-            material.name = materialName;
-            return;
-        }
-    }
-}
-
-int SceneModel::findMaterial(const std::string& name)
+int SceneModel::findMaterial(const std::string& name) const
 {
     for (int i = 0; i < materialCount(); ++i) {
         if (materials_[i].name == name) return i;
     }
-    ErrorLog::instance().addError(2, "Material allocation problem, first material used.", name);
-    return 0;
+    return -1;
 }
 
 void SceneModel::resolveTextures(const std::function<unsigned(const std::string&)>& findTexture)
@@ -238,40 +249,24 @@ void SceneModel::resolveTextures(const std::function<unsigned(const std::string&
 SceneShape* SceneModel::newShape()
 {
     if (shapeCount() >= kMaxShapes) {
-        if (!shapeLimitReported_) ErrorLog::instance().addError(2, "Max number of child shapes reached", "Model");
+        if (!shapeLimitReported_) log_.addError(2, "Max number of child shapes reached", "Model");
         shapeLimitReported_ = true;
         return nullptr;
     }
     shapes_.push_back(std::make_unique<SceneShape>());
-    shapeIdsMade_ = false;
     return shapes_.back().get();
-}
-
-int SceneModel::findShapeIndex(const std::string& id) const
-{
-    for (int i = 0; i < shapeCount(); ++i) {
-        if (shapes_[i]->id() == id) return i;
-    }
-    return -1;
-}
-
-SceneShape* SceneModel::findShapeByUrl(const std::string& reference) const
-{
-    if (!shapeIdsMade_) {
-        shapeIds_.clear();
-        for (const auto& shape : shapes_) shapeIds_.emplace(shape->id(), shape.get());  // the first holds
-        shapeIdsMade_ = true;
-    }
-    // The id after the reference's '#', whole.
-    const std::size_t hash = reference.find('#');
-    auto found = shapeIds_.find(hash == std::string::npos ? reference : reference.substr(hash + 1));
-    return found == shapeIds_.end() ? nullptr : found->second;
 }
 
 ShapeInstance* SceneModel::newShapeInstance()
 {
     shapeInstances_.push_back(std::make_unique<ShapeInstance>());
     return shapeInstances_.back().get();
+}
+
+SceneSkin* SceneModel::newSkin()
+{
+    skins_.push_back(std::make_unique<SceneSkin>());
+    return skins_.back().get();
 }
 
 void SceneModel::allocateShapes()
@@ -299,14 +294,14 @@ int SceneModel::totalTriangles() const
 void SceneModel::checkShapeIndices()
 {
     for (const auto& shape : shapes_) {
-        if (shape->hasIndexOutOfRange(materials_)) ErrorLog::instance().addError(2, "Index out of range", shape->id());
+        if (shape->hasIndexOutOfRange(materials_)) log_.addError(2, "Index out of range", shape->id());
     }
 }
 
 bool SceneModel::addNode(std::vector<std::unique_ptr<SceneNode>>& list, std::unique_ptr<SceneNode>& node)
 {
     if (static_cast<int>(list.size()) >= kMaxNodes) {
-        if (!nodeLimitReported_) ErrorLog::instance().addError(2, "Max number of child nodes reached", "Model");
+        if (!nodeLimitReported_) log_.addError(2, "Max number of child nodes reached", "Model");
         nodeLimitReported_ = true;
         return false;
     }
@@ -324,48 +319,11 @@ bool SceneModel::addRootNode(std::unique_ptr<SceneNode>& node)
     return addNode(rootNodes_, node);
 }
 
-SceneNode* SceneModel::findLibraryNode(const std::string& name) const
+void SceneModel::resolveInstances(const std::function<SceneNode*(const std::string&)>& findTarget)
 {
-    for (const auto& node : libraryNodes_) {
-        if (node && node->name() == name) return node.get();
-    }
-    return nullptr;
-}
-
-SceneNode* SceneModel::findInstanceTarget(const std::string& name) const
-{
-    if (SceneNode* library = findLibraryNode(name)) return library;
-    if (!nodeIdsMade_) {
-        // Every node the document wrote, library first, each tree in document
-        // order; the first of an id holds.
-        nodeIds_.clear();
-        std::vector<SceneNode*> pending;
-        for (const auto* list : {&libraryNodes_, &rootNodes_}) {
-            for (const auto& top : *list) {
-                if (!top) continue;
-                pending.push_back(top.get());
-                while (!pending.empty()) {
-                    SceneNode* node = pending.back();
-                    pending.pop_back();
-                    if (!node->isInstance() && !node->name().empty()) nodeIds_.emplace(node->name(), node);
-                    for (int i = node->childCount() - 1; i >= 0; --i)
-                        if (SceneNode* child = node->childAt(i)) pending.push_back(child);
-                }
-            }
-        }
-        nodeIdsMade_ = true;
-    }
-    auto found = nodeIds_.find(name);
-    return found == nodeIds_.end() ? nullptr : found->second;
-}
-
-void SceneModel::resolveInstances()
-{
-    nodeIdsMade_ = false;
     for (auto& node : libraryNodes_)
         if (node) node->clearResolved();
-    const InstanceTargets targets{[this](const std::string& name) { return findInstanceTarget(name); },
-                                  [this](const SceneNode& node) { reportInstanceCycle(node); }};
+    const InstanceTargets targets{findTarget, [this](const SceneNode& node) { reportInstanceCycle(node); }};
     for (auto& node : rootNodes_)
         if (node) node->resolveInstances(targets);
 
@@ -374,18 +332,18 @@ void SceneModel::resolveInstances()
     // no more than one that writes it once.
     instanceBudget_ = std::max(kMinInstanceBudget, kInstanceFactor * triangleTotal_);
     std::int64_t budget = instanceBudget_;
-    walkSteps_ = 0;
-    DrawingCost drawing(base_);
-    const WalkCost cost = drawing.steps();
+    DrawingCost cost;
+    CostSpend<DrawingCost> spend{cost, budget};
+    SceneVisitor measure;
     for (auto& node : rootNodes_) {
         if (!node) continue;
         const SceneNode* cut = nullptr;
-        walkSteps_ += node->measure(cost, budget, &cut);
-        if (cut) {
-            ErrorLog::instance().addError(2, "Instance limit reached", cut->name());
+        if (!SceneWalk::run(*node, base_, spend, measure, &cut)) {
+            log_.addError(2, "Instance limit reached", cut->name());
             break;
         }
     }
+    walkSteps_ = spend.taken;
     budgetSpent_ = instanceBudget_ - budget;
 }
 
@@ -393,26 +351,22 @@ void SceneModel::reportInstanceCycle(const SceneNode& node)
 {
     if (std::find(cyclesReported_.begin(), cyclesReported_.end(), &node) != cyclesReported_.end()) return;
     cyclesReported_.push_back(&node);
-    ErrorLog::instance().addError(2, kInstanceCycleMessage, node.name());
+    log_.addError(2, kInstanceCycleMessage, node.name());
 }
 
 void SceneModel::drawNodes(double zoom, double normalScale, bool batched) const
 {
-    std::int64_t steps = walkSteps_;
     GlStateGuard state;
-    const bool normalize = state.keep(GL_NORMALIZE);
-    for (const auto& node : rootNodes_) {
-        if (node) node->draw(materials_, base_, zoom, normalScale, batched, steps, normalize);
-    }
+    DrawVisitor drawing(materials_, zoom, normalScale, batched, state.keep(GL_NORMALIZE));
+    walk(drawing);
 }
 
 std::int64_t SceneModel::drawnTriangles() const
 {
-    std::int64_t steps = walkSteps_;
     std::int64_t triangles = 0;
-    for (const auto& node : rootNodes_) {
-        if (node) triangles += node->drawnTriangles(steps);
-    }
+    forEachPlacedEntry([&](const PlacedEntry& entry) {
+        if (entry.shape) triangles += entry.shape->cornerCount() / 3;
+    });
     return triangles;
 }
 

@@ -1,21 +1,26 @@
-// The loaded COLLADA document: its material table, the triangle meshes of its
-// geometries, the node trees of its node library and of its visual scenes,
-// and the fixed base transform under which it is drawn. Exactly one exists;
-// every load empties and refills it. Refusals beyond the fixed limits and
-// failed lookups become entries of the error log.
+// A loaded scene, whatever format it was read from: its material table, its
+// triangle meshes (shapes), the node trees placed in the scene and the
+// nodes placed only by instances (the node library), the skins and
+// animation channels, and the fixed base transform under which it is drawn.
+// A reader fills it and resolves its format's names and references itself;
+// a load empties and refills it. Refusals beyond the fixed limits become
+// entries of the error log.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/BlockArena.h"
 #include "scene/SceneMaterial.h"
+#include "scene/SceneParts.h"
 #include "scene/SceneNode.h"
 #include "scene/SceneShape.h"
+#include "scene/SceneWalk.h"
+
+class ErrorLog;
 
 class SceneModel {
 public:
@@ -25,7 +30,9 @@ public:
     // 0.01 in single precision, widened: the base transform's scale.
     static constexpr double kBaseScale = static_cast<double>(0.01f);
 
-    SceneModel();
+    // Refusals and failed lookups are recorded in `log`, which must outlive
+    // the model.
+    explicit SceneModel(ErrorLog& log);
     ~SceneModel();
     SceneModel(const SceneModel&) = delete;
     SceneModel& operator=(const SceneModel&) = delete;
@@ -37,15 +44,12 @@ public:
     const std::string& name() const { return name_; }
 
     // --- Materials ---
-    // Appends an entry (an empty texture name for none); with 300 entries
-    // records "Max number of materials exceeded" and adds nothing.
-    void addMaterial(const std::string& effectReference, double r, double g, double b,
-                     const std::string& textureName);
-    // The first entry made from the effect takes the material's name.
-    void nameMaterial(const std::string& materialName, const std::string& effectReference);
-    // Index of the first entry with this name; else records "Material
-    // allocation problem, first material used." and returns 0.
-    int findMaterial(const std::string& name);
+    // Appends an entry; with 300 entries records "Max number of materials
+    // exceeded" with `logName` and adds nothing. True when added.
+    bool addMaterial(const SceneMaterial& material, const std::string& logName);
+    void setMaterialName(int index, const std::string& name) { materials_.at(index).name = name; }
+    // Index of the first entry with this name, or -1.
+    int findMaterial(const std::string& name) const;
     const SceneMaterial& materialAt(int index) const { return materials_.at(index); }
     int materialCount() const { return static_cast<int>(materials_.size()); }
     const std::vector<SceneMaterial>& materials() const { return materials_; }
@@ -55,14 +59,17 @@ public:
     // --- Shapes ---
     // A new empty shape, or null with 2000 shapes present (recorded once).
     SceneShape* newShape();
-    int findShapeIndex(const std::string& id) const;
     SceneShape* shapeAt(int index) const { return shapes_.at(index).get(); }
     int shapeCount() const { return static_cast<int>(shapes_.size()); }
-    // The first shape whose id is the reference's id (the text after its
-    // '#'), whole; null when none is.
-    SceneShape* findShapeByUrl(const std::string& reference) const;
     // A new instance record, owned by the model until the next reset.
     ShapeInstance* newShapeInstance();
+    // A new skin, owned by the model until the next reset (see ShapeInstance).
+    SceneSkin* newSkin();
+    int skinCount() const { return static_cast<int>(skins_.size()); }
+    const SceneSkin& skinAt(int index) const { return *skins_.at(index); }
+    // Animation channels; none is played yet.
+    void addAnimationChannel(SceneAnimationChannel channel) { channels_.push_back(std::move(channel)); }
+    const std::vector<SceneAnimationChannel>& animationChannels() const { return channels_; }
     // Reserves every shape's arrays at their capacities; large ones all in
     // one block of huge pages.
     void allocateShapes();
@@ -73,22 +80,20 @@ public:
     void checkShapeIndices();
 
     // --- Nodes ---
+    // Root nodes are placed in the scene; library nodes only where instance
+    // placeholders name them.
     // Take the node, or refuse it with 2000 nodes in the list (it stays with
     // the caller; the first refusal of a document is recorded). True when taken.
     bool addLibraryNode(std::unique_ptr<SceneNode>& node);
     bool addRootNode(std::unique_ptr<SceneNode>& node);
-    SceneNode* findLibraryNode(const std::string& name) const;
-    // The node an instance placeholder of this name stands for: the first
-    // library node of that name, else the first node of that id anywhere in
-    // the node library or the visual scenes (placeholders aside); null when
-    // there is none.
-    SceneNode* findInstanceTarget(const std::string& name) const;
     int libraryNodeCount() const { return static_cast<int>(libraryNodes_.size()); }
     SceneNode* libraryNodeAt(int i) const { return libraryNodes_.at(i).get(); }
     int rootNodeCount() const { return static_cast<int>(rootNodes_.size()); }
     SceneNode* rootNodeAt(int i) const { return rootNodes_.at(i).get(); }
-    // Binds the instance placeholders of the visual scenes, then measures
-    // the work of drawing them against the work budget: a walk of the
+    // Binds the instance placeholders of the root nodes' trees to the nodes
+    // `findTarget` gives for their names (without it, each keeps the target
+    // it was given), then measures the work of drawing them against the
+    // work budget: a walk of the
     // scene with instances expanded, as drawing walks it, pays for every
     // step in units of about one plain triangle's drawing. Entering a node
     // costs kNodeCost, looking at a child kChildCost (bound or not, present
@@ -103,7 +108,7 @@ public:
     // drawing, the census (drawnTriangles) and the framing walk end at the
     // same place. When the document asks for more, records "Instance limit
     // reached" once, with the node at which every walk stops.
-    void resolveInstances();
+    void resolveInstances(const std::function<SceneNode*(const std::string&)>& findTarget = {});
     // Records "Instance cycle found" for the node, once per node and load.
     void reportInstanceCycle(const SceneNode& node);
     std::int64_t instanceBudget() const { return instanceBudget_; }
@@ -127,11 +132,10 @@ public:
     static constexpr double kAreaCost = 1024.0;
 
     const SceneNode::Matrix& baseTransform() const { return base_; }
-    // The base transform for a document whose up axis is y: the same scale,
-    // no axis swap. Otherwise (z up, the default) document z becomes up.
+    // The base transform for a scene whose up axis is y: the same scale,
+    // no axis swap. Otherwise (z up, the default) scene z becomes up.
     void setYUp(bool yUp);
-    // The document's length unit in metres ("unit meter"); 1 until a
-    // document says otherwise.
+    // The scene's length unit in metres; 1 until a reader says otherwise.
     void setUnitMeter(double meters) { unitMeter_ = meters; }
     double unitMeter() const { return unitMeter_; }
 
@@ -147,10 +151,37 @@ public:
     // expanded, within the instancing budget.
     std::int64_t drawnTriangles() const;
 
+    // --- The walk (see SceneWalk.h) ---
+    // Walks the root nodes' trees under the base transform within
+    // walkSteps(), as drawing does.
+    template <typename Visitor>
+    void walk(Visitor& visitor) const
+    {
+        std::int64_t steps = walkSteps_;
+        StepSpend spend{steps};
+        for (const auto& node : rootNodes_)
+            if (node && !SceneWalk::run(*node, base_, spend, visitor)) break;
+    }
+    // Calls f for every shape entry drawing places, in drawing order.
+    template <typename F>
+    void forEachPlacedEntry(F&& f) const
+    {
+        struct Entries : SceneVisitor {
+            F& f;
+            explicit Entries(F& each) : f(each) {}
+            void enter(const Placement& place, std::size_t entries)
+            {
+                for (std::size_t i = 0; i < entries; ++i) f(place.entry(i));
+            }
+        } entries(f);
+        walk(entries);
+    }
+
 private:
     void drawNodes(double zoom, double normalScale, bool batched) const;
     bool addNode(std::vector<std::unique_ptr<SceneNode>>& list, std::unique_ptr<SceneNode>& node);
 
+    ErrorLog& log_;
     std::string name_;
     std::int64_t triangleTotal_ = 0;
     std::vector<SceneMaterial> materials_;
@@ -161,10 +192,8 @@ private:
     std::vector<std::unique_ptr<SceneNode>> rootNodes_;
     std::vector<std::unique_ptr<SceneNode>> libraryNodes_;
     std::vector<std::unique_ptr<ShapeInstance>> shapeInstances_;
-    mutable std::unordered_map<std::string, SceneShape*> shapeIds_;  // made at the first lookup
-    mutable bool shapeIdsMade_ = false;
-    mutable std::unordered_map<std::string, SceneNode*> nodeIds_;  // made at the first lookup
-    mutable bool nodeIdsMade_ = false;
+    std::vector<std::unique_ptr<SceneSkin>> skins_;
+    std::vector<SceneAnimationChannel> channels_;
     std::vector<const SceneNode*> cyclesReported_;
     SceneNode::Matrix base_{};
     double unitMeter_ = 1.0;

@@ -1,6 +1,8 @@
-// A node of a document's scene: a local transform, references to shapes of
-// the model, and owned child nodes. An instance placeholder stands for a node
-// of the model's node library (its instance target), drawn in its place.
+// A node of a scene: a local transform (with the elements it is made of when
+// an animation may address them), references to shapes of the model, owned
+// child nodes and what is attached to it (cameras, lights). An instance
+// placeholder stands for another node of the model (its instance target,
+// named by the placeholder's name), drawn in its place.
 #pragma once
 
 #include <array>
@@ -12,36 +14,31 @@
 
 #include "scene/RunBinding.h"
 #include "scene/SceneMaterial.h"
+#include "scene/SceneParts.h"
 
+class ErrorLog;
 class SceneNode;
 class SceneShape;
+class SceneWalk;
 
 // What binding instance placeholders asks of the model that holds the
-// nodes: the node a placeholder's name stands for (null when none), and
-// recording a cycle found at a node.
+// nodes: the node a placeholder's name stands for (null when none; without
+// `find`, the target the placeholder was given), and recording a cycle
+// found at a node.
 struct InstanceTargets {
     std::function<SceneNode*(const std::string& name)> find;
     std::function<void(const SceneNode& node)> reportCycle;
 };
 
-// What each step of a walk of the scene costs, in the units of the work
-// budget (the model's measure of drawing work): entering a node, each of
-// its shape entries, and looking at a child. `depth` is the entered node's
-// place on the path, 0 for the walk's top; `node` is asked before the
-// entries of the node it enters.
-struct WalkCost {
-    std::function<std::int64_t(const SceneNode& node, std::size_t depth)> node;
-    std::function<std::int64_t(const SceneNode& node, std::size_t depth, std::size_t index)> entry;
-    std::int64_t child = 0;
-};
-
 // What one instance of a shape draws differently from the shape's own
-// bindings: the material entries of the run symbols it binds otherwise,
-// and a transform applied before the node's (a skin's bind shape matrix).
+// bindings: the material entries of the material slots it binds otherwise,
+// a transform applied before the node's (a skin's bind shape matrix) and
+// the skin that deforms it (drawn in its bind pose for now).
 struct ShapeInstance {
     RunBinding runMaterials;
     bool transformed = false;
     std::array<double, 16> transform{};  // OpenGL column order
+    const SceneSkin* skin = nullptr;
 };
 
 class SceneNode {
@@ -50,7 +47,9 @@ public:
     static constexpr int kMaxChildren = 2000;
     using Matrix = std::array<double, 16>;  // OpenGL column order
 
-    explicit SceneNode(const std::string& name);
+    // Refusals beyond the node's limits are recorded in `log`, which must
+    // outlive the node.
+    SceneNode(const std::string& name, ErrorLog& log);
     // Frees the subtree without recursion, so any depth of nesting is safe.
     virtual ~SceneNode();
     SceneNode(const SceneNode&) = delete;
@@ -72,9 +71,16 @@ public:
     int childCount() const { return static_cast<int>(children_.size()); }
     SceneNode* childAt(int i) const { return children_.at(i).get(); }
 
-    // 16 values in the document's row order (value 4r + c is row r, column c).
+    // 16 values in row order (value 4r + c is row r, column c).
     void setMatrix(const double* rowOrder);
     const Matrix& localTransform() const { return local_; }
+    // The elements the local transform is made of, in order; empty when the
+    // reader kept none (the matrix alone says it).
+    void addTransformElement(const NodeTransform& element) { elements_.push_back(element); }
+    const std::vector<NodeTransform>& transformElements() const { return elements_; }
+    // Cameras and lights; null until something is attached.
+    NodeAttachments& attachments();
+    const NodeAttachments* attachmentsIfAny() const { return attachments_.get(); }
 
     void setInstance(bool flag) { instance_ = flag; }
     bool isInstance() const { return instance_; }
@@ -94,42 +100,11 @@ public:
     // that it is walked again by the next one.
     void clearResolved();
 
-    // --- Walks and the work budget ---
-    // Every walk of the expanded subtree (drawing, the census, the framing
-    // walk, the model's measure at load) takes the same steps in the same
-    // order: one for each node entered, one for each of its shape entries,
-    // with a shape or without, and one for each child looked at (missing,
-    // unbound, already on the path, or entered). Instance targets are
-    // walked in place of their placeholders; a node already on the path is
-    // not entered again. A walk given `steps` takes no more: it stops at
-    // the first step it has none left for, and `steps` is then negative.
-    // A node whose entries do not all fit is entered with those that do.
-
-    // Draws the subtree under `parent` (the model's transform so far).
-    // Transforms are combined on the CPU and each node's shapes drawn with
-    // one push, multiply and pop, so any depth of nesting fits the GL matrix
-    // stack. Shapes under a transform that scales are drawn with
-    // GL_NORMALIZE, so their normals stay unit length (`normalize` says
-    // whether it is on already).
-    void draw(const std::vector<SceneMaterial>& materials, const Matrix& parent, double zoom, double normalScale,
-              bool batched, std::int64_t& steps, bool normalize = false) const;
-    // The triangles drawing would draw within `steps`: every shape entry's
-    // complete triangles, counted with instances expanded.
-    std::int64_t drawnTriangles(std::int64_t& steps) const;
-    // The same walk without drawing, spending each step's cost from
-    // `budget` until one does not fit (which is not spent). Returns
-    // the steps taken, so that a walk given that many steps ends where this
-    // one did; `cut` receives the node where it ended, or null.
-    std::int64_t measure(const WalkCost& cost, std::int64_t& budget, const SceneNode** cut) const;
-    // The steps of entering this node: the node's, then its entries' in
-    // order while steps remain. Returns how many entries fit.
-    std::size_t entriesWithin(std::int64_t& steps) const;
-    // Takes one step (looking at a child takes one); false, with `steps`
-    // negative, when none is left.
-    static bool takeStep(std::int64_t& steps);
-
 private:
+    friend class SceneWalk;  // marks the nodes on the path it walks
+
     std::string name_;
+    ErrorLog* log_;
     struct ShapeEntry {
         SceneShape* shape;
         const ShapeInstance* instance;
@@ -137,6 +112,8 @@ private:
     std::vector<ShapeEntry> shapes_;
     std::vector<std::unique_ptr<SceneNode>> children_;
     Matrix local_;
+    std::vector<NodeTransform> elements_;
+    std::unique_ptr<NodeAttachments> attachments_;
     bool instance_ = false;
     SceneNode* target_ = nullptr;
     bool shapeLimitReported_ = false;
@@ -146,12 +123,6 @@ private:
     bool resolved_ = false;
     int logFirst_ = 0;
     int logEnd_ = 0;
-
-    // Visits the expanded subtree in drawing order, each step taken from
-    // `spend` (see the walks above); `enter` is called for every node
-    // entered with its depth and the entries that fit.
-    template <typename Spend, typename Enter>
-    void walk(Spend& spend, const SceneNode** cut, Enter&& enter) const;
 };
 
 // a * b for column-order 4x4 matrices.

@@ -440,26 +440,24 @@ void SceneShape::addCorner(int positionIndex, int normalIndex, int texCoordIndex
     if (hasColors()) cornerColors_.push_back(colorIndex);
 }
 
-void SceneShape::beginRun(const std::string& symbol, int material)
+void SceneShape::beginRun(int slot, int material)
 {
+    if (slot < 0) slot = 0;
     if (!runs_.empty() && runs_.back().firstCorner == corners_.size()) runs_.pop_back();  // an empty run
-    auto [at, added] = symbols_.emplace(symbol, static_cast<int>(symbolMaterials_.size()));
-    if (added) symbolMaterials_.push_back(material);
-    else if (symbolMaterials_[static_cast<std::size_t>(at->second)] != material)
-        symbolMaterials_[static_cast<std::size_t>(at->second)] = -1;
-    runs_.push_back({corners_.size(), symbol, at->second});
+    const std::size_t s = static_cast<std::size_t>(slot);
+    // Slots a reader skipped have no runs: no material of their own.
+    if (s >= symbolMaterials_.size()) symbolMaterials_.resize(s + 1, kNoSlotMaterial);
+    int& slotMaterial = symbolMaterials_[s];
+    if (slotMaterial == kNoSlotMaterial) slotMaterial = material;
+    else if (slotMaterial != material) slotMaterial = -1;
+    runs_.push_back({corners_.size(), slot});
 }
 
-int SceneShape::symbolOf(const std::string& symbol) const
+int SceneShape::slotMaterial(int s) const
 {
-    auto found = symbols_.find(symbol);
-    return found == symbols_.end() ? -1 : found->second;
-}
-
-int SceneShape::symbolMaterial(int s) const
-{
-    return s >= 0 && static_cast<std::size_t>(s) < symbolMaterials_.size() ? symbolMaterials_[static_cast<std::size_t>(s)]
-                                                                           : -1;
+    if (s < 0 || static_cast<std::size_t>(s) >= symbolMaterials_.size()) return -1;
+    const int material = symbolMaterials_[static_cast<std::size_t>(s)];
+    return material == kNoSlotMaterial ? -1 : material;
 }
 
 void SceneShape::DrawArrays::addVertex(const SceneShape& shape, const DrawnCorner& c, unsigned origin, bool colored,

@@ -1,4 +1,4 @@
-// The triangle mesh of one document geometry: positions, normals, texture
+// One triangle mesh of a scene: positions, normals, texture
 // coordinates, colours and the index arrays of the triangle corners. Every
 // array has a capacity counted before the data is read; the storage is made
 // once by allocate() and appends beyond a capacity are dropped. A role's
@@ -38,13 +38,12 @@ public:
         int material;
     };
 
-    // The corners of one primitive element, from `firstCorner` to the next
-    // run's, with the material symbol it named (and that symbol's number in
-    // the shape, see symbolOf).
+    // The corners from `firstCorner` to the next run's, drawn with one
+    // material slot of the shape: its number (0, 1, ... as the reader
+    // numbers the slots), which an instance may bind to another material.
     struct Run {
         std::size_t firstCorner;
-        std::string symbol;
-        int symbolNumber = 0;
+        int symbolNumber = 0;  // the material slot
     };
 
     // The four kinds of data a corner indexes.
@@ -97,15 +96,13 @@ public:
     void addColor(double r, double g, double b);
     void addCorner(int positionIndex, int normalIndex, int texCoordIndex, int materialIndex,
                    int colorIndex = kAbsent);
-    // Starts a run of corners of a primitive that named this material symbol
-    // and draws with this material entry.
-    void beginRun(const std::string& symbol, int material = 0);
+    // Starts a run of corners of material slot `slot` (0 or more) that
+    // draws with this material entry.
+    void beginRun(int slot, int material = 0);
     const std::vector<Run>& runs() const { return runs_; }
-    // The number of a symbol some run named, or -1.
-    int symbolOf(const std::string& symbol) const;
-    // The material entry the runs of symbol number s draw with, or -1 when
-    // they do not all draw with one.
-    int symbolMaterial(int s) const;
+    // The material entry the runs of slot s draw with, or -1 when they do
+    // not all draw with one (or none has that slot).
+    int slotMaterial(int s) const;
 
     std::int64_t vertexCapacity() const { return capacityOf(Role::Position); }
     std::int64_t normalCapacity() const { return capacityOf(Role::Normal); }
@@ -133,7 +130,7 @@ public:
     bool hasIndexOutOfRange(const std::vector<SceneMaterial>& materials) const;
 
     // Draws every complete triangle with the colour and texture state of its
-    // first corner's material (or, where `runMaterials` binds the symbol of
+    // first corner's material (or, where `runMaterials` binds the material slot of
     // the triangle's run, that one); normals times normalScale and zoom. Corners
     // with a vertex colour take it where the material has no texture. Direct
     // drawing sets the state and opens a glBegin/glEnd pair per triangle;
@@ -221,9 +218,9 @@ private:
     std::array<Views, kRoles> views_;
     std::int64_t numbersOffered_ = 0;
     std::vector<Run> runs_;
-    // The symbols the runs named, with the material their runs draw with.
-    std::unordered_map<std::string, int> symbols_;
+    // The material each slot's runs draw with (-1: not one), by slot.
     std::vector<int> symbolMaterials_;
+    static constexpr int kNoSlotMaterial = -2;  // a slot no run has
     mutable std::unique_ptr<DrawArrays> drawArrays_;  // made at the first drawArrays()
 };
 

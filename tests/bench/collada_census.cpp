@@ -110,7 +110,7 @@ int main(int argc, char** argv)
             continue;
         }
         SceneModel& model = *renderer.sceneModel();
-        ErrorLog& log = ErrorLog::instance();
+        ErrorLog& log = Viewer::instance().log();
         std::map<std::string, int> grouped;
         for (int i = 0; i < log.entryCount(); ++i) {
             const ErrorEntry& e = log.entry(i);

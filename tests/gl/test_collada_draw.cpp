@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Viewer.h"
 #include "Bounded.h"
 #include "DrawingEngine.h"
 #include "OsMesaSurface.h"
@@ -192,9 +193,9 @@ TEST(ColladaDraw, TexturedTriangleShowsItsTexture)
     ASSERT_EQ(model.materialCount(), 4);
     EXPECT_NE(model.materialAt(1).texture, SceneMaterial::kNoTexture);
     EXPECT_EQ(model.materialAt(2).texture, SceneMaterial::kNoTexture);
-    ASSERT_EQ(ErrorLog::instance().entryCount(), 1);
-    EXPECT_EQ(ErrorLog::instance().entry(0).message, "Index out of range");
-    EXPECT_EQ(ErrorLog::instance().entry(0).name, "bad");
+    ASSERT_EQ(Viewer::instance().log().entryCount(), 1);
+    EXPECT_EQ(Viewer::instance().log().entry(0).message, "Index out of range");
+    EXPECT_EQ(Viewer::instance().log().entry(0).name, "bad");
 
     const Pixels pixels = render([&] { model.draw(1.0, 1.0); }, false);
     struct Probe {
@@ -258,7 +259,7 @@ TEST(ColladaDraw, SkipsTrianglesWithPositionsOutOfRangeAndEndsCycles)
     // invalid one would have added as much again as the valid one.
     const double pixelsPerUnit = 128.0 / (kEyeDistance * std::tan(22.5 * M_PI / 180.0));
     EXPECT_NEAR(litPixels(pixels), 0.625 * pixelsPerUnit * pixelsPerUnit, 200);
-    EXPECT_EQ(ErrorLog::instance().entryCount(), 2);  // the index and the cycle
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 2);  // the index and the cycle
 }
 
 TEST(ColladaDraw, DisplayListDrawsTheSamePictureAsDirectDrawing)
@@ -267,7 +268,7 @@ TEST(ColladaDraw, DisplayListDrawsTheSamePictureAsDirectDrawing)
     Renderer& renderer = test::engine();
     renderer.setTextureDirectory("data/samples");
     ASSERT_TRUE(renderer.loadColladaDocument("data/samples/landscape.dae"));
-    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
     SceneModel& model = *renderer.sceneModel();
 
     // The sample from the viewer's start position, (0, 30, 100).

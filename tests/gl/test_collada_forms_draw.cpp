@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Viewer.h"
 #include "DrawingEngine.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
@@ -132,7 +133,7 @@ TEST(ColladaFormsDraw, PlacesPolygonsAndStripsByTheirTransforms)
                 "        <scale>0.8 1 1</scale>\n        <instance_geometry url=\"#strip\">\n"
                 "          <instance_material symbol=\"stripSG\" target=\"#green-id\"/>\n"
                 "        </instance_geometry>\n      </node>\n    </visual_scene>\n")));
-    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
     EXPECT_EQ(model.totalTriangles(), 4);
 
     const Pixels pixels = render(model);
@@ -192,7 +193,7 @@ TEST(ColladaFormsDraw, TexturesThroughSamplerChainsAndForeignPaths)
                                           "        <instance_geometry url=\"#quad\"/>\n      </node>\n"
                                           "    </visual_scene>\n")),
         "forms_textures");
-    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
     ASSERT_EQ(model.materialCount(), 2);
     EXPECT_EQ(model.materialAt(1).textureName, "halves_png");
     EXPECT_NE(model.materialAt(1).texture, SceneMaterial::kNoTexture);
@@ -281,7 +282,7 @@ TEST(ColladaFormsDraw, EachInstanceDrawsInItsOwnColoursAndSkinsInTheirBindPose)
                 instanceOf("instance_geometry", "quad", "paint", "green-id") + "      </node>\n"
                 "      <node id=\"skinned\">\n" + instanceOf("instance_controller", "skin", "paint", "green-id") +
                 "      </node>\n")));
-    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
     EXPECT_EQ(model.drawnTriangles(), 6);
 
     const Pixels pixels = render(model);
@@ -325,7 +326,7 @@ TEST(ColladaFormsDraw, BindShapeMatricesOnTheNextLinesMoveTheirSkins)
             colladaLibrary("controllers", controller) +
             sceneOf("      <node id=\"skinned\">\n" + instanceOf("instance_controller", "skin", "paint", "green-id") +
                     "      </node>\n")));
-        EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+        EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
         EXPECT_EQ(model.drawnTriangles(), 2);
         const Pixels pixels = render(model);
         const Rgb moved = at(pixels, -0.3, 0.9);
@@ -347,7 +348,7 @@ TEST(ColladaFormsDraw, ScaledNodesAreLitLikeUnscaledOnes)
                 "      <node id=\"scaled\">\n        <translate>10 -50 0</translate>\n"
                 "        <scale>0.001 0.001 0.001</scale>\n        <instance_geometry url=\"#large\"/>\n"
                 "      </node>\n")));
-    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
     const Pixels pixels = render(model, true);
     const Rgb plain = at(pixels, -0.6, 0.0);
     const Rgb scaled = at(pixels, 0.6, 0.0);
@@ -366,7 +367,7 @@ TEST(ColladaFormsDraw, VertexColoursColourUntexturedTriangles)
                 "        <instance_geometry url=\"#painted\"/>\n      </node>\n"
                 "      <node id=\"b\">\n        <translate>10 -50 0</translate>\n"
                 "        <instance_geometry url=\"#plain\"/>\n      </node>\n")));
-    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
     const Pixels pixels = render(model);
     EXPECT_TRUE(test::near(at(pixels, -0.6, 0.0), {0, 0, 255}, 2)) << rgbText(at(pixels, -0.6, 0.0));
     EXPECT_TRUE(test::near(at(pixels, 0.6, 0.0), {128, 128, 128}, 2)) << rgbText(at(pixels, 0.6, 0.0));
@@ -398,7 +399,7 @@ TEST(ColladaFormsDraw, TgaMapsTextureThroughIdsWithBlanks)
                  sceneOf("      <node id=\"n\">\n        <translate>-50 -50 0</translate>\n"
                          "        <instance_geometry url=\"#quad\"/>\n      </node>\n")),
         "forms_tga");
-    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
     ASSERT_EQ(model.materialCount(), 2);
     EXPECT_EQ(model.materialAt(1).textureName, "Map #1-image");
     EXPECT_NE(model.materialAt(1).texture, SceneMaterial::kNoTexture);

@@ -133,12 +133,12 @@ struct ShapeCorner {
 
 // A shape built by hand: five positions, two normals (tilted off the facet
 // normal), three texture coordinates ((0, 0) first) and three colours
-// (material 0's last), with runs of symbol "A" then "B" when asked.
+// (material 0's last), with runs of material slot 0 then 1 when asked.
 struct ShapeSpec {
     std::vector<ShapeCorner> corners;
     bool colors = false;
     bool colorsAfterCorners = false;  // the colours named once the corners are in
-    bool runs = false;                // triangle 0 in run "A", triangle 1 in run "B"
+    bool runs = false;                // triangle 0 in slot 0, triangle 1 in slot 1
 };
 
 std::unique_ptr<SceneShape> makeShape(const ShapeSpec& spec)
@@ -159,7 +159,7 @@ std::unique_ptr<SceneShape> makeShape(const ShapeSpec& spec)
     shape->addTexCoord(0.25, 0.75);
     for (std::size_t i = 0; i < spec.corners.size(); ++i) {
         const ShapeCorner& c = spec.corners[i];
-        if (spec.runs && i % 3 == 0 && i < 6) shape->beginRun(i == 0 ? "A" : "B", c.material);
+        if (spec.runs && i % 3 == 0 && i < 6) shape->beginRun(i == 0 ? 0 : 1, c.material);
         shape->addCorner(c.position, c.normal, c.texCoord, c.material, c.color);
     }
     if (spec.colorsAfterCorners) shape->addColorCapacity(3);
@@ -270,7 +270,7 @@ TEST(DrawArrays, CornerFallbacksDrawAlikeInEveryPath)
     struct Case {
         const char* name;
         ShapeSpec shape, written;
-        int bindA;  // the entry run "A" is bound to, -1: none
+        int bindA;  // the entry slot 0 is bound to, -1: none
         bool outOfRange, arrays;
     } cases[] = {
         {"normals beyond the normals: the facet normal",
@@ -329,7 +329,7 @@ TEST(DrawArrays, CornerFallbacksDrawAlikeInEveryPath)
         const std::unique_ptr<SceneShape> shape = makeShape(c.shape);
         const std::unique_ptr<SceneShape> written = makeShape(c.written);
         RunBinding binding;
-        if (c.bindA >= 0) binding.assign({{shape->symbolOf("A"), c.bindA}});
+        if (c.bindA >= 0) binding.assign({{0, c.bindA}});
         EXPECT_EQ(shape->hasIndexOutOfRange(materials), c.outOfRange);
         EXPECT_FALSE(written->hasIndexOutOfRange(materials));
 

@@ -38,7 +38,7 @@ TEST(Viewer, StartsFramesAndComposesStatistics)
     viewer.setDeviceContext(&surface);
     ASSERT_EQ(viewer.start(), 1);
     ASSERT_NE(viewer.renderer(), nullptr);
-    ErrorLog::instance().flush();
+    Viewer::instance().log().flush();
     EXPECT_EQ(test::readFile("viewer_log.txt").rfind("\n Initializing application", 0), 0u);
 
     // The first step only creates the context; nothing is drawn.

@@ -63,7 +63,7 @@ std::string readFile(const std::string& path)
 
 std::vector<std::string> errorEntries()
 {
-    return errorEntries(ErrorLog::instance());
+    return errorEntries(Viewer::instance().log());
 }
 
 ErrorLog& ownLog()

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/BlockArena.h"
+#include "base/ErrorLog.h"
 #include "scene/SceneModel.h"
 
 TEST(BlockArena, VectorsTakeTheBlockUntilItIsFull)
@@ -58,7 +59,8 @@ TEST(BlockArena, TakesAlignedPieces)
 // allocation.
 TEST(BlockArena, LargeShapesKeepTheirData)
 {
-    SceneModel model;
+    ErrorLog log("arena_log.txt");
+    SceneModel model(log);
     const int kShapes = 3;
     const std::int64_t kTriangles = 200000;
     for (int s = 0; s < kShapes; ++s) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/Viewer.h"
 #include "TestSupport.h"
 #include "base/ErrorLog.h"
 #include "collada/ColladaLoader.h"
@@ -436,7 +437,7 @@ TEST(ColladaForms, ADocumentWithoutTrianglesSaysSo)
         ASSERT_EQ(messages.messages().size(), 1u);  // the user is told
         EXPECT_NE(messages.messages()[0].text.find("errors level 2"), std::string::npos);
     }
-    ErrorLog::instance().flush();
+    Viewer::instance().log().flush();
     const std::string log = test::readFile("viewer_log.txt");
     const std::string tail = "\n\n   Errors level 2\n      Triangles <p> not found Red\n      No triangles found empty.dae";
     EXPECT_NE(log.rfind(tail), std::string::npos);

@@ -276,7 +276,7 @@ TEST(ColladaLinear, InstanceBindingsTakeMemoryForWhatTheyBindNotForEveryRun)
             const ShapeInstance* blue = top.childAt(3)->shapeInstanceAt(0);
             const ShapeInstance* red = top.childAt(3)->shapeInstanceAt(1);
             if (!red || !blue || !blue->runMaterials.empty() || red->runMaterials.entries.size() != 1) return 4;
-            return red->runMaterials.materialOf(shape.symbolOf("paint")) != shape.corner(0).material ? 0 : 5;
+            return red->runMaterials.materialOf(renderer.colladaLoader()->materialSlot(shape, "paint")) != shape.corner(0).material ? 0 : 5;
         },
         (std::size_t(16) << 20) + 10 * text.size(), 60);
     EXPECT_TRUE(run.finished);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Viewer.h"
 #include "Bounded.h"
 #include "TestSupport.h"
 #include "base/ErrorLog.h"
@@ -163,13 +164,22 @@ std::string describeNode(const SceneNode& node)
     return out.str();
 }
 
-// Everything the load produced, as text.
-std::string describeModel(const SceneModel& model)
+// The first library node of the name, or null.
+const SceneNode* libraryNode(const SceneModel& model, const std::string& name)
+{
+    for (int i = 0; i < model.libraryNodeCount(); ++i)
+        if (model.libraryNodeAt(i) && model.libraryNodeAt(i)->name() == name) return model.libraryNodeAt(i);
+    return nullptr;
+}
+
+// Everything the load produced, as text (the effect references as the
+// loader that read the model resolved them).
+std::string describeModel(const SceneModel& model, const ColladaLoader& loader = *test::engine().colladaLoader())
 {
     std::ostringstream out;
     for (int i = 0; i < model.materialCount(); ++i) {
         const SceneMaterial& m = model.materialAt(i);
-        out << "M " << m.name << "|" << m.effectReference << "|" << m.red << " " << m.green << " " << m.blue << "|"
+        out << "M " << m.name << "|" << loader.effectReference(i) << "|" << m.red << " " << m.green << " " << m.blue << "|"
             << m.textureName << "\n";
     }
     for (int i = 0; i < model.shapeCount(); ++i) {
@@ -228,7 +238,8 @@ TEST(NumberText, ConvertsLikeTheCLibraryWithoutLocale)
 
 TEST(ColladaLoader, SplitsNumbersAtSpacesOnly)
 {
-    ColladaLoader loader;
+    ErrorLog log("split_log.txt");
+    ColladaLoader loader(log);
     EXPECT_EQ(loader.splitNumbers("  1  2.5\t3 -4\n"), 3);
     EXPECT_EQ(loader.number(1), "2.5\t3");
     EXPECT_EQ(loader.numberAsDouble(1), 2.5);
@@ -266,7 +277,7 @@ TEST(ColladaLoader, LibrariesInAnyOrderAndTwiceLoadTheSameScene)
               "R car[1,0,0,0,0,1,0,0,0,0,1,0,10,20,30,1,] s:tri (wheel*->wheel[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1,]) "
               "(seat[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1,])\n"
               "T 1\n");
-    EXPECT_EQ(ErrorLog::instance().entryCount(), 0);
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
 
     const std::string splitMaterials = "  <library_materials>\n" + material("Red", "red-fx") + "  </library_materials>\n" +
                                        "  <library_materials>\n" + material("Wood", "wood-fx") + "  </library_materials>\n";
@@ -526,7 +537,7 @@ TEST(ColladaLoader, NestedInstancingIsBoundOnceAndItsExpansionCapped)
         EXPECT_EQ(model.instanceBudget(), SceneModel::kMinInstanceBudget);
         // Every placeholder of every level is bound to the node below.
         for (int i = 2; i <= c.levels; ++i) {
-            const SceneNode* node = model.findLibraryNode("n" + std::to_string(i));
+            const SceneNode* node = libraryNode(model, "n" + std::to_string(i));
             ASSERT_NE(node, nullptr);
             for (int k = 0; k < 2; ++k) {
                 ASSERT_NE(node->childAt(k)->instanceTarget(), nullptr);
@@ -712,7 +723,7 @@ TEST(ColladaLoader, WritesTheErrorsReportToTheLog)
          "  <library_visual_scenes>\n    <visual_scene id=\"s\">\n      <node id=\"top\">\n"
          "        <instance_node url=\"#ghost\"/>\n      </node>\n    </visual_scene>\n  </library_visual_scenes>\n"});
     loadText(text, "report.dae");
-    ErrorLog::instance().flush();
+    Viewer::instance().log().flush();
     const std::string log = test::readFile("viewer_log.txt");
     const std::string headline = "\n \n\nLoading collada file: report.dae";
     const std::size_t at = log.rfind(headline);
@@ -732,7 +743,7 @@ TEST(ColladaLoader, WritesTheErrorsReportToTheLog)
     // The user sees the summary.
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].caption, "Warning");
-    EXPECT_EQ(messages.messages()[0].text, ErrorLog::instance().summary());
+    EXPECT_EQ(messages.messages()[0].text, Viewer::instance().log().summary());
     EXPECT_EQ(messages.messages()[0].text,
               "Errors reported during loading, see log.\n  4 errors level 2\n  1 errors level 3");
 }
@@ -788,7 +799,7 @@ TEST(ColladaLoader, RefusesLongPathsAndMissingFiles)
         EXPECT_EQ(messages.messages()[0].caption, "Error");
         EXPECT_EQ(messages.messages()[0].owner, platform::MessageOwner::Focus);
     }
-    ErrorLog::instance().flush();
+    Viewer::instance().log().flush();
     const std::string log = test::readFile("viewer_log.txt");
     const std::string tail = "\n \n\nLoading collada file: no/such.dae\n\nNo errors reported\n";
     ASSERT_GE(log.size(), tail.size());
@@ -976,21 +987,23 @@ std::string toUtf16LittleEndian(const std::string& ascii)
 }
 
 // The model, its corners, the error entries and the log written by loading
-// the text from the file.
+// the text from the file, read by a loader of its own with a log of its own.
 std::string loadReport(const std::string& text, const std::string& file, bool layoutPass = true)
 {
-    Renderer& renderer = test::engine();
-    renderer.colladaLoader()->reader().setLayoutPass(layoutPass);
-    SceneModel& model = loadText(text, file);
-    renderer.colladaLoader()->reader().setLayoutPass(true);
+    ErrorLog errors("report_log.txt");
+    ColladaLoader loader(errors);
+    loader.reader().setLayoutPass(layoutPass);
+    test::writeFile(file, text);
+    EXPECT_NE(loader.load(file), nullptr);
+    const SceneModel& model = loader.model();
     std::ostringstream out;
-    out << describeModel(model);
+    out << describeModel(model, loader);
     for (int i = 0; i < model.shapeCount(); ++i)
         for (const CornerIndices& c : corners(*model.shapeAt(i))) out << c;
     out << "\n";
-    for (const std::string& entry : errorEntries()) out << entry << "\n";
-    ErrorLog::instance().flush();
-    const std::string log = test::readFile("viewer_log.txt");
+    for (const std::string& entry : errorEntries(errors)) out << entry << "\n";
+    errors.flush();
+    const std::string log = test::readFile("report_log.txt");
     const std::string headline = "\n \n\nLoading collada file: " + file;
     const std::size_t at = log.rfind(headline);
     EXPECT_NE(at, std::string::npos);

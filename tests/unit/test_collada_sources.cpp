@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "base/ErrorLog.h"
+#include "collada/ColladaLoader.h"
 #include "render/Renderer.h"
 #include "scene/SceneModel.h"
 
@@ -319,14 +320,14 @@ TEST(ColladaSources, EachInstanceBindsItsOwnMaterials)
     // The document-wide rule: the first binding of the symbol.
     EXPECT_EQ(shape.corner(0).material, 1);
     ASSERT_EQ(shape.runs().size(), 1u);
-    EXPECT_EQ(shape.runs()[0].symbol, "paint");
+    EXPECT_EQ(shape.runs()[0].symbolNumber, test::engine().colladaLoader()->materialSlot(shape, "paint"));
     const ShapeInstance* left = model.rootNodeAt(0)->shapeInstanceAt(0);
     const ShapeInstance* right = model.rootNodeAt(1)->shapeInstanceAt(0);
     ASSERT_TRUE(left && right);
     // Left binds the symbol as the shape does: nothing of its own is kept.
     EXPECT_TRUE(left->runMaterials.empty());
     ASSERT_EQ(right->runMaterials.entries.size(), 1u);
-    EXPECT_EQ(right->runMaterials.materialOf(shape.symbolOf("paint")), 2);
+    EXPECT_EQ(right->runMaterials.materialOf(test::engine().colladaLoader()->materialSlot(shape, "paint")), 2);
     EXPECT_EQ(model.rootNodeAt(2)->shapeInstanceAt(0), nullptr);
     EXPECT_EQ(errorEntries(), std::vector<std::string>{});
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "base/ErrorLog.h"
 #include "base/NumberText.h"
 #include "collada/ColladaLoader.h"
 
@@ -82,7 +83,8 @@ TEST(NumberText, ConversionsIgnoreADecimalCommaLocale)
     std::vector<double> got;
     for (const char* text : {"0.5", "1,5", "-2.25e1", "1e400", "123456789012345678.5"})
         got.push_back(numtext::toDouble(text));
-    ColladaLoader loader;
+    ErrorLog log("numbers_log.txt");
+    ColladaLoader loader(log);
     const int count = loader.splitNumbers("0.5 1,5 2");
     const double first = loader.numberAsDouble(0), second = loader.numberAsDouble(1);
     std::setlocale(LC_NUMERIC, "C");
@@ -99,7 +101,8 @@ TEST(NumberText, CountsAndSplitsEveryPrefixOfAList)
     std::string list = "  1.5 -2e3\t4  ";
     for (const char* text : kNumbers) list += std::string(text) + (list.size() % 3 ? " " : "   ");
     list += std::string(40, ' ') + "7 " + std::string(70, '9') + "\n";
-    ColladaLoader loader;
+    ErrorLog log("numbers_log.txt");
+    ColladaLoader loader(log);
     for (std::size_t n = 0; n <= list.size(); ++n) {
         const std::string prefix = list.substr(0, n);
         SCOPED_TRACE(prefix);

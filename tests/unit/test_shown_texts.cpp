@@ -9,6 +9,7 @@
 
 #include <wx/string.h>
 
+#include "core/Viewer.h"
 #include "TestSupport.h"
 #include "base/ErrorLog.h"
 #include "base/Utf8.h"
@@ -129,7 +130,7 @@ TEST(ShownTexts, TheLoadReportOfACutNameIsShown)
                              "          <p>0 1 2</p>\n        </triangles>\n      </mesh>\n    </geometry>\n") +
         "</COLLADA>\n");
     ASSERT_TRUE(test::engine().loadColladaDocument(path));
-    const ErrorLog& log = ErrorLog::instance();
+    const ErrorLog& log = Viewer::instance().log();
     ASSERT_GE(log.entryCount(), 1);
     ASSERT_EQ(log.entry(0).message, "Triangles with no material");
     const std::string name = log.entry(0).name;

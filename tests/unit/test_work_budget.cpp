@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Viewer.h"
 #include "Bounded.h"
 #include "TestSupport.h"
 #include "base/ErrorLog.h"
@@ -104,8 +105,9 @@ TEST(WorkBudget, EveryStepOfTheWalkIsPaidFor)
     }
 
     // Children whose creation failed are looked at too.
-    SceneModel model;
-    auto root = std::make_unique<SceneNode>("root");
+    ErrorLog log("budget_log.txt");
+    SceneModel model(log);
+    auto root = std::make_unique<SceneNode>("root", log);
     for (int i = 0; i < 3; ++i) root->addShape(nullptr);
     for (int i = 0; i < 2; ++i) {
         std::unique_ptr<SceneNode> missing;
@@ -162,7 +164,7 @@ TEST(WorkBudget, DocumentsAskingForMoreStopAtTheBudget)
 
         const SceneModel& model = load(c.text);
         // The unbound children fill the log before the limit is reached.
-        EXPECT_EQ(limitEntries(), ErrorLog::instance().entryCount() < ErrorLog::kMaxEntries ? 1 : 0);
+        EXPECT_EQ(limitEntries(), Viewer::instance().log().entryCount() < ErrorLog::kMaxEntries ? 1 : 0);
         EXPECT_EQ(model.instanceBudget(), SceneModel::kMinInstanceBudget);
         EXPECT_LE(model.budgetSpent(), model.instanceBudget());
         // Every step costs at least one unit.

@@ -1,0 +1,81 @@
+// The parts of a scene beyond meshes and materials, as plain data a reader
+// fills: a node's transform elements, the cameras and lights attached to
+// nodes, skins and animation channels. Nothing draws or plays them yet; a
+// reader that does not read one leaves it empty.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class SceneNode;
+
+using SceneMatrix = std::array<double, 16>;  // OpenGL column order
+
+// One element of a node's local transform, in the order the node composes
+// them (each multiplies those before it on the right). Kept for nodes with
+// an element an animation can address by its name; the node's local matrix
+// is the product of them all.
+struct NodeTransform {
+    enum class Kind { Translate, Rotate, Scale, Matrix };
+    Kind kind = Kind::Matrix;
+    std::string name;     // what an animation channel addresses; may be empty
+    SceneMatrix matrix{};  // the element on its own
+    std::array<double, 4> values{};  // x y z (angle in degrees for a rotation)
+};
+
+struct SceneCamera {
+    std::string name;
+    bool perspective = true;
+    double fieldOfViewY = 45.0;  // degrees, perspective
+    double magnifyY = 1.0;       // half height, orthographic
+    double aspect = 0.0;         // 0 when the view's is taken
+    double nearPlane = 0.2;
+    double farPlane = 10000.0;
+};
+
+struct SceneLight {
+    enum class Kind { Ambient, Directional, Point, Spot };
+    std::string name;
+    Kind kind = Kind::Directional;
+    float color[3] = {1.0f, 1.0f, 1.0f};
+    double constantAttenuation = 1.0;
+    double linearAttenuation = 0.0;
+    double quadraticAttenuation = 0.0;
+    double spotAngle = 180.0;  // degrees
+    double spotExponent = 0.0;
+};
+
+// What is attached to a node beyond its shapes.
+struct NodeAttachments {
+    std::vector<SceneCamera> cameras;
+    std::vector<SceneLight> lights;
+};
+
+// How a mesh follows joints: the joint nodes, the inverse bind matrix of
+// each, and for each vertex of the mesh the joints that move it with their
+// weights.
+struct SceneSkin {
+    struct Influence {
+        int joint;
+        float weight;
+    };
+    SceneMatrix bindShape{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::vector<const SceneNode*> joints;
+    std::vector<SceneMatrix> inverseBindMatrices;  // one for each joint
+    std::vector<std::int64_t> vertexFirst;         // each vertex's first influence; one more at the end
+    std::vector<Influence> influences;
+};
+
+// Keyframes that drive one transform element of a node (all its values, or
+// one of them).
+struct SceneAnimationChannel {
+    enum class Interpolation { Step, Linear, Bezier };
+    SceneNode* node = nullptr;
+    int element = -1;    // index into the node's transform elements
+    int component = -1;  // -1 for the whole element, else one of its values
+    Interpolation interpolation = Interpolation::Linear;
+    std::vector<double> times;   // seconds
+    std::vector<double> values;  // the element's values (or the one) at each time
+};
