@@ -86,9 +86,13 @@ int LineJournal::wordOf(const char* bytes, std::size_t length, std::size_t span)
 }
 
 void LineJournal::note(std::size_t start, std::size_t end, bool whole, bool composed, const char* bytes,
-                       std::size_t length, bool alike)
+                       std::size_t length, std::size_t runStart)
 {
     if (stopped_) return;
+    if (handedOver_) {
+        if (runStart != kNoRun) return;
+        handedOver_ = false;
+    }
     if (!whole || length > kMaxLine) {
         closeStretch();
         return;
@@ -119,9 +123,24 @@ void LineJournal::note(std::size_t start, std::size_t end, bool whole, bool comp
     if (last_ && length == lastLength_ && span == lastSpan_) {
         const char* before = lastComposed_ ? bytes_.data() + lastOffset_ : lastBytes_;
         if (lastWord_ != kNoWord) before = words_.data() + wordAt_[lastWord_].offset;
-        if (alike || sameBytes(before, bytes, length)) {
+        if (runStart != kNoRun || sameBytes(before, bytes, length)) {
             ++repeats_;
             current_.end = end;
+            if (runStart != kNoRun && runStart >= lastStart_ && (end - runStart) / span >= kHandOver) {
+                // The stretch ends where the run begins: the lines of this
+                // kind before it stay (the run may begin after the first).
+                const std::size_t before = (runStart - lastStart_) / span;
+                if (before == 0) {
+                    bytes_.resize(lastAt_);
+                    repeats_ = 0;
+                } else {
+                    repeats_ = before - 1;
+                    flushRepeats();
+                }
+                current_.end = runStart;
+                handedOver_ = true;
+                closeStretch();
+            }
             return;
         }
     }
@@ -132,6 +151,8 @@ void LineJournal::note(std::size_t start, std::size_t end, bool whole, bool comp
         return;
     }
     const int word = wordOf(bytes, length, span);
+    lastStart_ = start;
+    lastAt_ = bytes_.size();
     last_ = true;
     lastWord_ = word;
     lastComposed_ = composed;
@@ -179,7 +200,7 @@ void LineJournal::closeStretch()
     open_ = false;
     last_ = false;
     current_.size = bytes_.size() - current_.begin;
-    stretches_.push_back(current_);
+    if (current_.size > 0) stretches_.push_back(current_);
 }
 
 void LineJournal::finish()

@@ -32,6 +32,8 @@ public:
     static constexpr std::size_t kMaxWords = 254;
     static constexpr std::size_t kMaxWord = 64;
     static constexpr int kNoWord = -1;
+    static constexpr std::size_t kNoRun = ~std::size_t{0};
+    static constexpr std::size_t kHandOver = 16;
 
     // Forgets every stretch; the next recording is for a text of `textSize`
     // bytes.
@@ -43,10 +45,11 @@ public:
     // first line read); `composed` when its `length` bytes at `bytes` were
     // composed, otherwise they stand in the text and end at `end` (the
     // layout may have passed over blanks and line breaks before them).
-    // `alike` when the caller knows the line has the bytes and span of the
-    // one noted before it.
+    // `runStart` is npos, or where a run of lines alike with this one began
+    // that the caller hands out again itself (see XmlReader): from
+    // kHandOver lines on, such a run is left out of the journal.
     void note(std::size_t start, std::size_t end, bool whole, bool composed, const char* bytes, std::size_t length,
-              bool alike = false);
+              std::size_t runStart = kNoRun);
     // The end of the first pass: the open stretch is closed.
     void finish();
 
@@ -143,7 +146,10 @@ private:
     std::size_t lastSpan_ = 0;
     const char* lastBytes_ = nullptr;  // in bytes_ (composed, by offset) or in the text
     std::size_t lastOffset_ = 0;
+    std::size_t lastStart_ = 0;  // where it began in the text
+    std::size_t lastAt_ = 0;     // where it begins in bytes_
     std::size_t repeats_ = 0;
+    bool handedOver_ = false;  // within a run the caller hands out itself
 
     // Replay.
     std::size_t stretchCursor_ = 0;

@@ -163,7 +163,7 @@ void XmlReader::endRun()
     candidate_.count = 0;
 }
 
-bool XmlReader::noteLine(std::size_t start, bool atStart, const char* bytes, std::size_t length)
+std::size_t XmlReader::noteLine(std::size_t start, bool atStart, const char* bytes, std::size_t length)
 {
     const std::size_t end = layout_.position();
     // Only lines handed out whole, from a line start to a line start, can
@@ -173,14 +173,14 @@ bool XmlReader::noteLine(std::size_t start, bool atStart, const char* bytes, std
     if (fits && candidate_.count > 0 && start == candidate_.start + candidate_.count * candidate_.length &&
         end - start == candidate_.length && length == candidateSize_ && sameBytes(bytes, candidateBytes_, length)) {
         ++candidate_.count;
-        return true;
+        return candidate_.start;
     }
     endRun();
-    if (!fits) return false;
+    if (!fits) return LineJournal::kNoRun;
     candidate_ = {start, end - start, 1};
     copyBytes(candidateBytes_, bytes, length);
     candidateSize_ = length;
-    return false;
+    return LineJournal::kNoRun;
 }
 
 void XmlReader::materializeText() const
@@ -370,9 +370,9 @@ bool XmlReader::readLine(std::size_t start, bool atStart)
     ++lineCounter_;
     if (recording_) {
         const char* bytes = source.data() ? source.data() : buffer;
-        const bool alike = noteLine(start, atStart, bytes, length);
+        const std::size_t runStart = noteLine(start, atStart, bytes, length);
         journal_.note(start, layout_.position(), fromDone && layout_.lineDone(), !source.data(), bytes, length,
-                      alike);
+                      runStart);
     }
     interpretLine(source, offset, length);
     return true;

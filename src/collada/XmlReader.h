@@ -144,9 +144,9 @@ private:
     void makeWord(std::string_view bytes, Word& word) const;
     // The first pass's note of the line just handed out, `bytes` as the
     // layout gave them, which began at `start` (a line start when
-    // `atStart`): it lengthens the run of alike lines (true) or begins
-    // another.
-    bool noteLine(std::size_t start, bool atStart, const char* bytes, std::size_t length);
+    // `atStart`): it lengthens the run of alike lines (and returns where the
+    // run began) or begins another (and returns LineJournal::kNoRun).
+    std::size_t noteLine(std::size_t start, bool atStart, const char* bytes, std::size_t length);
     void endRun();
     void forgetRuns();
 

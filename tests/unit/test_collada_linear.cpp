@@ -460,3 +460,31 @@ TEST(XmlReaderJournal, LinesLaidOutAreComposedByTheFirstPassAlone)
         }
     }
 }
+
+TEST(XmlReaderJournal, RunsOfAlikeLinesAreLeftToTheRuns)
+{
+    // Random lines the layout composes between runs of a thousand lone
+    // '<': the journal keeps the random lines and ends a stretch where each
+    // run begins, which is handed out again as a run.
+    const std::string random = randomLines(100, {"<", ">", "a", " "});
+    std::string text = random;
+    for (int block = 0; block < 20; ++block) {
+        for (int i = 0; i < 1000; ++i) text += "<\n";
+        text += random.substr(random.find('\n') + 1);
+    }
+    XmlReader reader;
+    ASSERT_TRUE(reader.open(test::writeFile("runs-between.xml", text)));
+    std::vector<std::string> first = readPass(reader);
+    const std::int64_t composed = reader.linesComposed();
+    first.erase(first.begin());
+    EXPECT_GE(reader.journal().stretches(), 20u);
+    for (int pass = 2; pass <= 4; ++pass) {
+        std::vector<std::string> elements = readPass(reader);
+        elements.erase(elements.begin());
+        EXPECT_EQ(elements, first);
+    }
+    // Later passes compose the first line of each run (and the first line
+    // they read) alone.
+    EXPECT_LE(reader.linesComposed(), composed + 3 * 21);
+    EXPECT_GE(reader.linesReplayed(), 3 * (static_cast<std::int64_t>(first.size()) - 10 - 20));
+}
