@@ -95,7 +95,7 @@ private:
     }
     void setInline(std::string_view text)
     {
-        std::memcpy(bytes_, text.data(), text.size());
+        if (!text.empty()) std::memcpy(bytes_, text.data(), text.size());
         std::memset(bytes_ + text.size(), 0, kInline - text.size());
         bytes_[kInline] = static_cast<char>(kInline - text.size());
     }
