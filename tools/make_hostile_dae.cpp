@@ -6,6 +6,7 @@
 //   make_hostile_dae OUTPUT.dae polygons I L  a polygons element of I inputs and L "p" lists
 //   make_hostile_dae OUTPUT.dae arrays N      N sources whose float arrays share one id
 //   make_hostile_dae OUTPUT.dae lines N       N lines that hold a '<' alone
+//   make_hostile_dae OUTPUT.dae mixed N       N lines of one character each, '<', '>', 'a' or ' ' at random
 //   make_hostile_dae OUTPUT.dae bindings R I  a shape of R runs placed I times, each rebinding its symbol
 //   make_hostile_dae OUTPUT.dae facets MB     about MB megabytes of corners without normals
 //   make_hostile_dae OUTPUT.dae stride1 MB    about MB megabytes of stride-1 sources named by four semantics
@@ -147,6 +148,25 @@ void lines(std::FILE* out, long n)
     }
 }
 
+// The same characters every time: a fixed seed of a 64-bit linear
+// congruential generator, two bits of its high half a line.
+void mixedLines(std::FILE* out, long n)
+{
+    static const char kChars[4] = {'<', '>', 'a', ' '};
+    static char block[1 << 16];
+    unsigned long long state = 0x2545F4914F6CDD1DULL;
+    for (long left = n; left > 0;) {
+        const long now = left < long(sizeof block / 2) ? left : long(sizeof block / 2);
+        for (long i = 0; i < now; ++i) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            block[2 * i] = kChars[(state >> 62) & 3];
+            block[2 * i + 1] = '\n';
+        }
+        std::fwrite(block, 2, static_cast<std::size_t>(now), out);
+        left -= now;
+    }
+}
+
 void bindings(std::FILE* out, long runs, long instances)
 {
     header(out);
@@ -227,8 +247,8 @@ void strideOne(std::FILE* out, long megabytes)
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: make_hostile_dae OUTPUT.dae corners|inputs|polygons|arrays|lines|bindings|"
-                             "facets|stride1 N [M]\n");
+        std::fprintf(stderr, "usage: make_hostile_dae OUTPUT.dae corners|inputs|polygons|arrays|lines|mixed|"
+                             "bindings|facets|stride1 N [M]\n");
         return 2;
     }
     const std::string kind = argv[2];
@@ -244,6 +264,7 @@ int main(int argc, char** argv)
     else if (kind == "polygons") polygons(out, n, m);
     else if (kind == "arrays") arrays(out, n);
     else if (kind == "lines") lines(out, n);
+    else if (kind == "mixed") mixedLines(out, n);
     else if (kind == "bindings") bindings(out, n, m);
     else if (kind == "facets") facets(out, n);
     else if (kind == "stride1") strideOne(out, n);

@@ -140,6 +140,7 @@ void XmlLayout::clear()
     std::string().swap(owned_);
     text_ = std::string_view();
     std::vector<KnownLine>().swap(knownLines_);
+    linesComposed_ = 0;
     rewind();
 }
 

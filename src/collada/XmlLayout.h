@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,12 +68,17 @@ public:
     bool changed() const { return mapping_.changed(); }
     // Offset in the text of the next byte to lay out.
     std::size_t position() const { return pos_; }
+    // True when the last line was handed out whole: the layout goes on from
+    // position() alone (see skipTo).
+    bool lineDone() const { return lineDone_; }
+    // Lines composed rather than handed out as they stand, since load.
+    std::int64_t linesComposed() const { return linesComposed_; }
     // True when the last line was handed out whole and the next one starts
     // at the start of a line of the text.
     bool atLineStart() const { return lineDone_ && (pos_ == 0 || text_[pos_ - 1] == '\n'); }
-    // Goes on from `position`, the start of a line of the text that the
-    // layout reached from here before (lines are laid out the same from a
-    // line start whatever came before it).
+    // Goes on from `position`, the start of a line of the text or a place
+    // where a line was handed out whole, that the layout reached from here
+    // before (lines are laid out the same from there whatever came before).
     void skipTo(std::size_t position)
     {
         pos_ = position;
@@ -144,6 +150,7 @@ private:
     std::vector<KnownLine> knownLines_;  // in text order
     std::size_t knownCursor_ = 0;
     bool enabled_ = true;
+    std::int64_t linesComposed_ = 0;
 
     Line line_;
     bool lineDone_ = true;

@@ -361,6 +361,7 @@ bool XmlLayout::nextLine(char* out, std::size_t capacity, std::size_t& length, s
     }
     if (lineDone_) {
         if (!composeLine()) return false;
+        if (!line_.raw) ++linesComposed_;
         lineDone_ = false;
         phase_ = 0;
         cursor_ = line_.rawBegin;

@@ -61,6 +61,24 @@ bool plainText(const char* line, std::size_t n)
     return !(n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n');
 }
 
+// Most lines are a few bytes: loops compare and copy them sooner than calls.
+bool sameBytes(const char* a, const char* b, std::size_t n)
+{
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+void copyBytes(char* out, const char* in, std::size_t n)
+{
+    if (n > 16) {
+        std::memcpy(out, in, n);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+}
+
 }  // namespace
 
 // The buffer is left uninitialised: every byte is written before it is read,
@@ -79,6 +97,8 @@ bool XmlReader::open(const std::string& path)
     lineCounter_ = -1;
     open_ = layout_.load(path);
     recording_ = open_;
+    journal_.clear(layout_.text().size());
+    words_.clear();
     return open_;
 }
 
@@ -88,9 +108,13 @@ void XmlReader::rewind()
     knownCursor_ = 0;
     runLeft_ = 0;
     runCursor_ = 0;
+    replaying_ = false;
+    journal_.rewind();
     if (recording_ && lineCounter_ >= 0) {
-        // The first pass is over: its runs stand for every later one.
+        // The first pass is over: its runs and its journal stand for every
+        // later one.
         endRun();
+        journal_.finish();
         recording_ = false;
     }
     progress_.nextPass();
@@ -121,6 +145,16 @@ void XmlReader::forgetRuns()
     candidate_ = {0, 0, 0};
     runCursor_ = 0;
     runLeft_ = 0;
+    journal_.clear();
+    replaying_ = false;
+    if (current_ != &element_) {
+        // The current element stays as it was; its texts are in the line
+        // buffer or the journal's dictionary, whose memory stays until the
+        // next open.
+        element_ = *current_;
+        current_ = &element_;
+    }
+    words_.clear();
 }
 
 void XmlReader::endRun()
@@ -129,7 +163,7 @@ void XmlReader::endRun()
     candidate_.count = 0;
 }
 
-void XmlReader::noteLine(std::size_t start, bool atStart, const char* bytes, std::size_t length)
+std::size_t XmlReader::noteLine(std::size_t start, bool atStart, const char* bytes, std::size_t length)
 {
     const std::size_t end = layout_.position();
     // Only lines handed out whole, from a line start to a line start, can
@@ -137,15 +171,16 @@ void XmlReader::noteLine(std::size_t start, bool atStart, const char* bytes, std
     const bool fits = atStart && layout_.atLineStart() && lineCounter_ > 0 && end - start <= kRunLine &&
                       length <= kRunLine;
     if (fits && candidate_.count > 0 && start == candidate_.start + candidate_.count * candidate_.length &&
-        end - start == candidate_.length && length == candidateSize_ && std::memcmp(bytes, candidateBytes_, length) == 0) {
+        end - start == candidate_.length && length == candidateSize_ && sameBytes(bytes, candidateBytes_, length)) {
         ++candidate_.count;
-        return;
+        return candidate_.start;
     }
     endRun();
-    if (!fits) return;
+    if (!fits) return LineJournal::kNoRun;
     candidate_ = {start, end - start, 1};
-    std::memcpy(candidateBytes_, bytes, length);
+    copyBytes(candidateBytes_, bytes, length);
     candidateSize_ = length;
+    return LineJournal::kNoRun;
 }
 
 void XmlReader::materializeText() const
@@ -154,7 +189,7 @@ void XmlReader::materializeText() const
     char* slot = line_.get() + textSlot_;
     std::memcpy(slot, pendingText_.data(), pendingText_.size());
     slot[pendingText_.size()] = '\0';
-    element_.setText(slot);
+    current_->setText(slot);
     textPending_ = false;
 }
 
@@ -162,7 +197,7 @@ char* XmlReader::text()
 {
     materializeText();
     textTouched_ = true;
-    char* text = element_.text();
+    char* text = current_->text();
     if (text) return text;
     emptyText_[0] = '\0';
     return emptyText_;
@@ -171,7 +206,7 @@ char* XmlReader::text()
 std::string_view XmlReader::textView() const
 {
     if (textPending_) return pendingText_;
-    const char* text = element_.text();
+    const char* text = current_->text();
     return text ? std::string_view(text) : std::string_view();
 }
 
@@ -234,8 +269,13 @@ bool XmlReader::nextElement()
         layout_.skipTo(runNext_);  // read the rest of the run afresh
         runLeft_ = 0;
     }
-    textTouched_ = false;
+    if (replaying_ && replayLine()) return true;
     const std::size_t start = layout_.position();
+    if (!recording_ && layout_.lineDone() && journal_.enter(start, replayed_)) {
+        replaying_ = true;
+        if (replayLine()) return true;
+    }
+    textTouched_ = false;
     const bool atStart = layout_.atLineStart();
     bool runStarts = false;
     if (!recording_ && atStart && !runs_.empty()) {
@@ -251,18 +291,98 @@ bool XmlReader::nextElement()
     return true;
 }
 
+void XmlReader::makeWord(std::string_view bytes, Word& word) const
+{
+    // As interpretLine reads such a line in place (it holds no NUL byte and
+    // does not end in CR LF), but into an element of its own whose texts
+    // stay in the dictionary.
+    word.hasText = false;
+    if (plainText(bytes.data(), bytes.size())) {
+        word.element.makeValue(nullptr);
+        word.text = bytes;
+        word.hasText = true;
+        return;
+    }
+    LinePieces pieces;
+    findPieces(bytes.data(), bytes.size(), pieces);
+    const Run& p1 = pieces.runs[0];
+    const Run& p2 = pieces.runs[1];
+    const Run& p3 = pieces.runs[2];
+    if (!p2.found) {
+        word.element.makeValue(nullptr);
+        word.hasText = p1.found;
+        if (p1.found) word.text = bytes.substr(p1.begin, p1.size);
+        return;
+    }
+    word.element.parse(bytes.substr(p2.begin, p2.size), nullptr);
+    if (p3.found && bytes[p3.begin] != '/' && !pieces.thirdHasBreak) {
+        word.text = bytes.substr(p3.begin, p3.size);
+        word.hasText = true;
+    }
+}
+
+bool XmlReader::replayLine()
+{
+    LineJournal::Line& line = replayed_;
+    std::size_t resume = 0;
+    if (!journal_.next(line, resume)) {
+        replaying_ = false;
+        layout_.skipTo(resume);
+        return false;
+    }
+    ++lineCounter_;
+    ++linesReplayed_;
+    progress_.update(line.end);
+    // The line's first byte is read, so that a file cut short here is still
+    // noticed (see changed()).
+    static_cast<void>(*static_cast<const volatile char*>(layout_.text().data() + line.start));
+    if (line.again && !textTouched_) return true;  // the same element again
+    textTouched_ = false;
+    if (line.word != LineJournal::kNoWord) {
+        const std::size_t w = static_cast<std::size_t>(line.word);
+        if (w >= words_.size()) words_.resize(w + 1);
+        if (!words_[w]) {
+            words_[w] = std::make_unique<Word>();
+            makeWord(line.bytes, *words_[w]);
+        }
+        Word& word = *words_[w];
+        current_ = &word.element;
+        word.element.setText(nullptr);
+        textSlot_ = 0;
+        pendingText_ = word.text;
+        textPending_ = word.hasText;
+        return true;
+    }
+    if (line.bytes.data()) interpretLine(line.bytes, line.start, line.bytes.size());
+    else interpretLine(layout_.text().substr(line.end - line.length, line.length), line.start, line.length);
+    return true;
+}
+
 bool XmlReader::readLine(std::size_t start, bool atStart)
 {
-    textPending_ = false;
     char* buffer = line_.get();
     std::size_t length = 0;
     std::string_view source;
     std::size_t offset = 0;
+    const bool fromDone = layout_.lineDone() && lineCounter_ >= 0;
     if (!layout_.nextLine(buffer, kLineBuffer - 1, length, source, offset)) return false;
     progress_.update(layout_.position());
     ++lineCounter_;
-    if (recording_) noteLine(start, atStart, source.data() ? source.data() : buffer, length);
+    if (recording_) {
+        const char* bytes = source.data() ? source.data() : buffer;
+        const std::size_t runStart = noteLine(start, atStart, bytes, length);
+        journal_.note(start, layout_.position(), fromDone && layout_.lineDone(), !source.data(), bytes, length,
+                      runStart);
+    }
+    interpretLine(source, offset, length);
+    return true;
+}
 
+void XmlReader::interpretLine(std::string_view source, std::size_t offset, std::size_t length)
+{
+    textPending_ = false;
+    current_ = &element_;
+    char* buffer = line_.get();
     if (source.data() && source.size() < kKnownLineSize && plainText(source.data(), source.size())) {
         // The most common line of all, and of hostile files the most
         // numerous: text alone, read in place.
@@ -270,7 +390,7 @@ bool XmlReader::readLine(std::size_t start, bool atStart)
         pendingText_ = source;
         element_.makeValue(nullptr);
         textPending_ = true;
-        return true;
+        return;
     }
 
     LinePieces pieces;
@@ -298,7 +418,7 @@ bool XmlReader::readLine(std::size_t start, bool atStart)
                 textPending_ = true;
             }
         }
-        return true;
+        return;
     }
 
     char* line = buffer;
@@ -338,5 +458,4 @@ bool XmlReader::readLine(std::size_t start, bool atStart)
         if (p3.found && line[p3.begin] != '/' && !pieces.thirdHasBreak) text = line + p3.begin;
         element_.parse(std::string_view(line + p2.begin, p2.size), text);
     }
-    return true;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collada/LineJournal.h"
 #include "collada/XmlCheck.h"
 #include "collada/XmlElement.h"
 #include "collada/XmlLayout.h"
@@ -59,17 +60,23 @@ public:
     // lines that are all alike, met in the first pass, is handed out again
     // by later passes without reading its lines: the element of its first
     // line stands for the others (made afresh when its text was handed out
-    // to be changed).
+    // to be changed). Lines the layout composed in the first pass are kept
+    // (see LineJournal) and handed out again by later passes without laying
+    // the text out anew.
     bool nextElement();
-    // Lines the passes after the first handed out again from runs without
-    // reading them.
+    // Lines the passes after the first handed out again from runs or the
+    // journal, without the layout reading them.
     std::int64_t linesReplayed() const { return linesReplayed_; }
+    // Lines the layout composed (not handed out as they stand), in every
+    // pass since open.
+    std::int64_t linesComposed() const { return layout_.linesComposed(); }
+    const LineJournal& journal() const { return journal_; }
 
-    std::string_view tagName() const { return element_.name(); }
+    std::string_view tagName() const { return current_->name(); }
     // True unless the current element is a closing tag.
-    bool isOpen() const { return element_.isOpen(); }
+    bool isOpen() const { return current_->isOpen(); }
     // True when the current element is an open tag ending in '/', as <p/>.
-    bool isSelfClosing() const { return element_.selfClosing(); }
+    bool isSelfClosing() const { return current_->selfClosing(); }
     // The element text, empty when there is none. The caller may change it in
     // place; it stays valid until the next nextElement.
     char* text();
@@ -78,12 +85,12 @@ public:
     // Valid until the next nextElement or close.
     std::string_view textView() const;
     // Value of the first attribute with exactly this name, or null.
-    const char* attribute(std::string_view name) const { return element_.attribute(name); }
+    const char* attribute(std::string_view name) const { return current_->attribute(name); }
     const XmlElement& element() const
     {
         materializeText();
         textTouched_ = true;  // its text() may be changed
-        return element_;
+        return *current_;
     }
     const std::string& path() const { return path_; }
     // -1 after open, raised by one for each line read.
@@ -120,10 +127,26 @@ private:
     // Reads the next line of the layout into the current element; it
     // begins at `start` of the text (a line start when `atStart`).
     bool readLine(std::size_t start, bool atStart);
+    // Makes the current element of a line: `source` views it (in the text
+    // at `offset`, or in the journal) or, when its data is null, its
+    // `length` bytes are in the line buffer.
+    void interpretLine(std::string_view source, std::size_t offset, std::size_t length);
+    // Hands out the next line of the journal's stretch being replayed;
+    // false after its last line (the layout then goes on after it).
+    bool replayLine();
+    // A dictionary line of the journal made an element once for every
+    // pass: the element, and its text in the journal's dictionary.
+    struct Word {
+        XmlElement element;
+        std::string_view text;
+        bool hasText = false;
+    };
+    void makeWord(std::string_view bytes, Word& word) const;
     // The first pass's note of the line just handed out, `bytes` as the
     // layout gave them, which began at `start` (a line start when
-    // `atStart`): it lengthens the run of alike lines or begins another.
-    void noteLine(std::size_t start, bool atStart, const char* bytes, std::size_t length);
+    // `atStart`): it lengthens the run of alike lines (and returns where the
+    // run began) or begins another (and returns LineJournal::kNoRun).
+    std::size_t noteLine(std::size_t start, bool atStart, const char* bytes, std::size_t length);
     void endRun();
     void forgetRuns();
 
@@ -147,6 +170,10 @@ private:
     std::size_t runNext_ = 0;
     std::size_t runLength_ = 0;
     mutable bool textTouched_ = false;  // the element's text was handed out to be changed
+    LineJournal journal_;
+    bool replaying_ = false;  // handing out a stretch of the journal
+    LineJournal::Line replayed_;
+    std::vector<std::unique_ptr<Word>> words_;  // by dictionary number, made when first met
     std::int64_t linesReplayed_ = 0;
 
     std::string path_;
@@ -155,6 +182,8 @@ private:
     bool open_ = false;
     long lineCounter_ = -1;
     mutable XmlElement element_;
+    // The current element: element_, or the element of a dictionary line.
+    XmlElement* current_ = &element_;
     std::unique_ptr<char[]> line_;
     // The element text while it is still only in the document; it goes to
     // textSlot_ in the line buffer when asked for as a changeable text.

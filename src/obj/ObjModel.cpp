@@ -112,15 +112,27 @@ ObjGroup* glmNewGroup(ObjModel* model, const std::string& name)
 
 std::uint32_t glmFindMaterial(ObjModel* model, const std::string& name)
 {
+    std::vector<std::uint32_t>& table = model->materialIndex;
+    const std::vector<ObjMaterial>& materials = model->materials;
     if (!model->materialIndexMade) {
-        model->materialIndex.clear();
-        model->materialIndex.reserve(model->materials.size());
-        for (std::size_t i = 0; i < model->materials.size(); ++i)
-            model->materialIndex.emplace(model->materials[i].name, static_cast<std::uint32_t>(i));  // the first holds
+        std::size_t slots = 4;
+        while (slots < materials.size() + materials.size() / 2) slots *= 2;
+        std::vector<std::uint32_t>(slots, 0).swap(table);
+        for (std::size_t i = 0; i < materials.size(); ++i) {
+            std::size_t at = std::hash<std::string_view>()(materials[i].name.view()) & (slots - 1);
+            // The first of a name holds: a later one is left out.
+            while (table[at] != 0 && materials[table[at] - 1].name != materials[i].name) at = (at + 1) & (slots - 1);
+            if (table[at] == 0) table[at] = static_cast<std::uint32_t>(i + 1);
+        }
         model->materialIndexMade = true;
     }
-    const auto found = model->materialIndex.find(name);
-    if (found != model->materialIndex.end() && found->second < model->materials.size()) return found->second;
+    if (!table.empty()) {
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t at = std::hash<std::string_view>()(name) & mask; table[at] != 0; at = (at + 1) & mask) {
+            const std::uint32_t index = table[at] - 1;
+            if (index < materials.size() && materials[index].name == name) return index;
+        }
+    }
     std::printf("glmFindMaterial():  can't find material \"%s\".\n", name.c_str());
     return 0;
 }

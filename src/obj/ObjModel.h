@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ShortText.h"
 #include "base/ZeroedArray.h"
 #include "visibility/Octree.h"
 
@@ -49,7 +50,7 @@ struct ObjDrawArrays {
 
 // Colours are RGBA; shininess is on OpenGL's 0..128 scale.
 struct ObjMaterial {
-    std::string name;
+    ShortText name;
     float diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
     float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
     float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -57,7 +58,7 @@ struct ObjMaterial {
     // The file of the material's colour map (map_Kd), as a path to open: the
     // name as written, with "\\" turned into "/", after the directory of the
     // MTL file unless it is absolute. Empty when the material has none.
-    std::string diffuseMap;
+    ShortText diffuseMap;
 };
 
 // The triangles drawn with one material: the readers make one group per
@@ -121,8 +122,10 @@ struct ObjModel {
     std::uint32_t materialCount = 0;
     std::vector<ObjMaterial> materials;  // entry 0 is always "default"
     // Name to index of the first material of that name: made at the first
-    // lookup after the materials were read, once per library.
-    std::unordered_map<std::string, std::uint32_t> materialIndex;
+    // lookup after the materials were read, once per library. A table of
+    // material index + 1 (0: a free slot), found by the name's hash and the
+    // slots after it; between 1.5 and 3 slots a material.
+    std::vector<std::uint32_t> materialIndex;
     bool materialIndexMade = false;
 
     std::uint32_t groupCount = 0;

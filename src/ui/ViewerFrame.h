@@ -77,15 +77,15 @@ public:
     void attachRecentMenu(wxMenu* menu);
 
 private:
-    // A file-open dialog owned by the frame; the chosen full path, or empty
+    // A file-open dialog owned by the frame; the chosen full path (its bytes), or empty
     // when cancelled. The caller requests the repaint either way.
-    wxString chooseFile(const wxString& message, const wxString& wildcard);
+    std::string chooseFile(const wxString& message, const wxString& wildcard);
     void repaint();
     // Dropped files open as from the command line, on the canvas and on the
     // rest of the frame.
     void acceptFileDrops();
     // The file chosen through a dialog (empty: cancelled) opened as `kind`.
-    void openChosen(const wxString& path, FileKind kind);
+    void openChosen(const std::string& path, FileKind kind);
     bool openOne(const OpenRequest& request, bool requireReadable = true);
     void frameModel();
     void refreshRecentMenu();

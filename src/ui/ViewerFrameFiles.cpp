@@ -30,6 +30,7 @@
 #include "platform/Platform.h"
 #include "ui/MessageTrace.h"
 #include "ui/ViewerCanvas.h"
+#include "ui/WxFileName.h"
 #include "ui/WxText.h"
 
 namespace {
@@ -103,7 +104,7 @@ public:
         // which names it with the reason.
         std::vector<OpenRequest> requests;
         for (const wxString& name : names) {
-            const std::string path = toPath(name);
+            const std::string path = fileNameBytes(name);
             requests.push_back({fileKindForPath(path), path});
         }
         // Opened after the drop has finished, outside the toolkit's handler.
@@ -175,7 +176,7 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     const std::filesystem::path full = std::filesystem::absolute(request.path, error).lexically_normal();
     const OpenRequest remembered{request.kind, error ? request.path : full.string()};
     if (outcome.attempted) {
-        lastFolder_ = wxString::FromUTF8(folderOfPath(remembered.path).c_str());
+        lastFolder_ = wxFileNameText(folderOfPath(remembered.path));
         lastLoad_ = remembered;
         lastLoadOutcome_ = outcome.load;
     }
@@ -204,9 +205,9 @@ bool ViewerFrame::openOne(const OpenRequest& request, bool requireReadable)
     return true;
 }
 
-void ViewerFrame::openChosen(const wxString& path, FileKind kind)
+void ViewerFrame::openChosen(const std::string& path, FileKind kind)
 {
-    if (!path.empty()) openFiles({{kind, toPath(path)}}, false);
+    if (!path.empty()) openFiles({{kind, path}}, false);
     repaint();
 }
 
@@ -281,13 +282,13 @@ void ViewerFrame::onOpenRecent(wxCommandEvent& event)
     openFiles({request}, true);
 }
 
-wxString ViewerFrame::chooseFile(const wxString& message, const wxString& wildcard)
+std::string ViewerFrame::chooseFile(const wxString& message, const wxString& wildcard)
 {
-    wxString path;
+    std::string path;
     // Starts in the folder of the last file opened (the working folder first).
     auto* dialog = new wxFileDialog(this, message, lastFolder_, "", wildcard + kAllFiles, wxFD_OPEN);
     ViewerCanvas::setModal(true);
-    if (dialog->ShowModal() == wxID_OK) path = dialog->GetPath();
+    if (dialog->ShowModal() == wxID_OK) path = chosenFileBytes(*dialog);
     ViewerCanvas::setModal(false);
     dialog->Destroy();
     canvas_->SetFocus();
@@ -329,7 +330,7 @@ void ViewerFrame::onOpenColladaModel(wxCommandEvent&)
     // Opened by its extension, as from the command line; a document (or a
     // file of no known extension) gets the texture folder of its own folder
     // (FileOpener), also when a path was typed into the dialog.
-    const wxString path = chooseFile("Open a collada model file", kAnyModelWildcard);
-    const FileKind kind = fileKindForPath(toPath(path));
+    const std::string path = chooseFile("Open a collada model file", kAnyModelWildcard);
+    const FileKind kind = fileKindForPath(path);
     openChosen(path, kind == FileKind::Unknown ? FileKind::Document : kind);
 }

@@ -7,9 +7,9 @@
 # Usage: tests/bench/measure_hostile_dae.sh [BUILD] [FOLDER]
 #   BUILD   the build folder with make_hostile_dae and tests/bench_load (build)
 #   FOLDER  where the documents are written (/tmp/hostile-dae)
-# The lines document is read with the document check off
+# The lines documents are read with the document check off
 # (BENCH_DOCUMENT_CHECK=0), as the fuzz target and the replays read it: the
-# check refuses it at once.
+# check refuses them at once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -29,6 +29,7 @@ rows=(
     "polygons-4000x400000 polygons 4000 400000"
     "arrays-2000 arrays 2000"
     "lines-50M lines 50000000"
+    "mixed-50M mixed 50000000"
     "bindings-40000x5500 bindings 40000 5500"
     "facets-20MB facets 20"
     "stride1-20MB stride1 20"
@@ -39,7 +40,7 @@ for row in "${rows[@]}"; do
     file="$folder/$name.dae"
     [ -f "$file" ] || "$make" "$file" "$kind" "$a" ${b:+"$b"}
     check=1
-    [ "$kind" = lines ] && check=0
+    [ "$kind" = lines ] || [ "$kind" = mixed ] && check=0
     stats=$( { BENCH_DOCUMENT_CHECK=$check /usr/bin/time -v "$load" collada "$file" draw >/dev/null; } 2>&1 )
     wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' <<<"$stats")
     seconds=$(awk -F: '{ s = 0; for (i = 1; i <= NF; ++i) s = s * 60 + $i; printf "%.2f", s }' <<<"$wall")

@@ -3,11 +3,17 @@
 # that, dragged, offers the files named on the command line as URIs, the way
 # a file manager does. The window is placed at X,Y (the first two arguments)
 # so that the test knows where to press.
+import os
 import sys
 import urllib.parse
 from pathlib import Path
 
-import gi
+# The names by their bytes, whatever their encoding; GTK reads the rest of
+# the command line as UTF-8 when it starts.
+NAMES = [os.fsencode(Path(name).resolve()) for name in sys.argv[3:]]
+del sys.argv[3:]
+
+import gi  # noqa: E402
 
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, Gtk  # noqa: E402
@@ -15,7 +21,8 @@ from gi.repository import Gdk, Gtk  # noqa: E402
 
 def main():
     x, y = int(sys.argv[1]), int(sys.argv[2])
-    uris = ["file://" + urllib.parse.quote(str(Path(name).resolve())) for name in sys.argv[3:]]
+    # Escaped byte by byte, as a file manager gives them.
+    uris = ["file://" + urllib.parse.quote(name) for name in NAMES]
     window = Gtk.Window(title="drag source")
     window.set_decorated(False)
     window.move(x, y)

@@ -385,3 +385,106 @@ TEST(XmlReaderRuns, MillionsOfLinesAlikeAreReadByTheFirstPassAlone)
     loader.setDocumentCheck(true);
     EXPECT_GE(loader.reader().linesReplayed() - before, 7 * (1000000 - 10));
 }
+
+namespace {
+
+// `lines` lines of one to three pieces drawn from `pieces` by a fixed-seed
+// generator, after a first line of its own.
+std::string randomLines(long lines, const std::vector<std::string>& pieces)
+{
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto draw = [&](std::uint64_t n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state >> 33) % n);
+    };
+    std::string text = "<?xml version=\"1.0\"?>\n";
+    for (long i = 0; i < lines; ++i) {
+        for (std::size_t k = 0, n = 1 + draw(3); k < n; ++k) text += pieces[draw(pieces.size())];
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(XmlReaderJournal, LinesLaidOutAreComposedByTheFirstPassAlone)
+{
+    // Lines the layout must compose, mixed so that few follow alike: every
+    // pass sees the same elements, also after the caller changed their
+    // texts in place. Where the laid-out lines are all short (all kept),
+    // the later passes hand out what the first composed without composing
+    // a line again.
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        bool allKept;
+    } kinds[] = {
+        {"one character", {"<", ">", "a", " "}, true},
+        {"short tags and text", {"<a>", "</a>", "<b c=\"1\"/>", "t u", "<", ">", " "}, true},
+        {"tags, comments and CDATA",
+         {"<a b='1'>", "</a>", "<c/>", "x y", "\t", "<!--", "-->", "<![CDATA[", "]]>", "<?p?>", ">", "<"},
+         false},
+        {"CR, NUL bytes and long text", {"<", ">", "\r", std::string(1, '\0'), std::string(300, 'n'), " 1 2"},
+         false},
+    };
+    for (const auto& k : kinds) {
+        for (long lines : {3000L, 12000L}) {
+            SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(lines) + " lines");
+            const std::string text = randomLines(lines, k.pieces);
+            XmlReader reader;
+            ASSERT_TRUE(reader.open(test::writeFile("journal.xml", text)));
+            std::vector<std::string> first = readPass(reader);
+            const std::int64_t composed = reader.linesComposed();
+            EXPECT_GT(composed, lines / 8);
+            EXPECT_EQ(reader.linesReplayed(), 0);
+            ASSERT_GT(first.size(), 10u);
+            first.erase(first.begin());  // "nil" in the first pass only
+
+            for (int pass = 2; pass <= 8; ++pass) {
+                SCOPED_TRACE("pass " + std::to_string(pass));
+                std::vector<std::string> elements;
+                reader.rewind();
+                while (reader.nextElement()) {
+                    elements.push_back(describe(reader));
+                    if (pass == 3 && reader.text()[0] != '\0') reader.text()[0] = 'Q';
+                }
+                elements.erase(elements.begin());
+                EXPECT_EQ(elements, first);
+            }
+            EXPECT_LE(reader.journal().bytes(), text.size());
+            if (!k.allKept) continue;
+            EXPECT_EQ(reader.linesComposed(), composed);
+            // Every line but the first and the few before the first composed
+            // one came from the journal or a run.
+            EXPECT_GE(reader.linesReplayed(), 7 * (static_cast<std::int64_t>(first.size()) - 10));
+        }
+    }
+}
+
+TEST(XmlReaderJournal, RunsOfAlikeLinesAreLeftToTheRuns)
+{
+    // Random lines the layout composes between runs of a thousand lone
+    // '<': the journal keeps the random lines and ends a stretch where each
+    // run begins, which is handed out again as a run.
+    const std::string random = randomLines(100, {"<", ">", "a", " "});
+    std::string text = random;
+    for (int block = 0; block < 20; ++block) {
+        for (int i = 0; i < 1000; ++i) text += "<\n";
+        text += random.substr(random.find('\n') + 1);
+    }
+    XmlReader reader;
+    ASSERT_TRUE(reader.open(test::writeFile("runs-between.xml", text)));
+    std::vector<std::string> first = readPass(reader);
+    const std::int64_t composed = reader.linesComposed();
+    first.erase(first.begin());
+    EXPECT_GE(reader.journal().stretches(), 20u);
+    for (int pass = 2; pass <= 4; ++pass) {
+        std::vector<std::string> elements = readPass(reader);
+        elements.erase(elements.begin());
+        EXPECT_EQ(elements, first);
+    }
+    // Later passes compose the first line of each run (and the first line
+    // they read) alone.
+    EXPECT_LE(reader.linesComposed(), composed + 3 * 21);
+    EXPECT_GE(reader.linesReplayed(), 3 * (static_cast<std::int64_t>(first.size()) - 10 - 20));
+}

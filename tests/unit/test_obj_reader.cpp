@@ -611,6 +611,75 @@ TEST(MtlReader, ALibraryOfNLinesTakesMemoryInProportion)
     }
 }
 
+// 20 MB of "newmtl NAME" lines once took 180 bytes a material (1.32 million
+// of them, 352 MB): now at most 16 MB and ten times the library, names and
+// maps as they were, and the last name is found by its face.
+TEST(MtlReader, ALibraryOfNewmtlLinesTakesMemoryInProportion)
+{
+    std::string library;
+    library.reserve(20000100);
+    std::size_t count = 0;
+    while (library.size() < 20000000) library += "newmtl m" + std::to_string(count++) + "\n";
+    const std::string last = "m" + std::to_string(count - 1);
+    library += "Kd 0.25 0.5 0.75\nmap_Kd textures\\a long texture name.png\n";
+    const std::string mtl = test::writeFile("newmtl.mtl", library);
+    std::string().swap(library);
+    const std::string map = glmDiffuseMapPath("textures\\a long texture name.png", glmModelDirectory(mtl));
+    ASSERT_GT(map.size(), ShortText::kInline);
+    const std::string path = test::writeFile(
+        "newmtl.obj", "mtllib newmtl.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl " + last + "\nf 1 2 3\n");
+    for (const bool octree : {false, true}) {
+        SCOPED_TRACE(octree ? "octree reader" : "plain reader");
+        const test::BoundedRun run = test::runBounded(
+            [&] {
+                Octree tree;
+                ModelPtr model;
+                test::captureOutput(
+                    [&] { model.reset(octree ? glmReadOBJOptimized(path, tree) : glmReadOBJNotOptimized(path)); });
+                if (!model) return 1;
+                if (model->materials.size() != count + 1 || model->materialCount != count + 1) return 2;
+                const ObjMaterial& m = model->materials.back();
+                if (m.name != last || model->materials[1].name != "m0" || model->materials[0].name != "default")
+                    return 3;
+                if (m.diffuse[1] != 0.5f || model->materials[1].diffuse[1] != 0.8f) return 4;
+                if (m.diffuseMap != map || !model->materials[1].diffuseMap.empty())
+                    return 5;
+                if (glmFindMaterial(model.get(), last) != count) return 6;
+                for (const ObjGroup* g = model->groups.get(); g; g = g->next.get())
+                    if (g->triangleCount > 0 && g->material != count) return 7;
+                return 0;
+            },
+            std::size_t(216) << 20, 30);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_LT(run.peakGrowthKb, 216 * 1024);
+    }
+}
+
+TEST(ShortText, KeepsAnyBytesInlineOrOnTheHeap)
+{
+    const std::string texts[] = {"", "a", std::string("n\0m", 3), std::string(15, 'x'), std::string(16, 'y'),
+                                 std::string(300, 'z') + std::string(1, '\0') + "end"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        ShortText a(text);
+        EXPECT_EQ(a.size(), text.size());
+        EXPECT_EQ(a.view(), text);
+        EXPECT_EQ(a.c_str()[text.size()], '\0');
+        ShortText b(a);
+        ShortText c(std::move(b));
+        EXPECT_EQ(c, text);
+        EXPECT_TRUE(b.empty());
+        c = c.view().substr(1 % (text.size() + 1));  // assigned from a view of itself
+        EXPECT_EQ(c.view(), text.substr(1 % (text.size() + 1)));
+        a = std::string("other");
+        EXPECT_EQ(a, "other");
+        a = std::move(c);
+        EXPECT_EQ(a.view(), text.substr(1 % (text.size() + 1)));
+    }
+    EXPECT_EQ(sizeof(ShortText), 16u);
+}
+
 TEST(ObjModel, HelpersFindGroupsMaterialsAndDirectories)
 {
     const std::pair<const char*, const char*> directories[] = {
