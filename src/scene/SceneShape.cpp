@@ -192,7 +192,7 @@ struct SceneShape::DrawnMaterial {
 // A corner as it is drawn: each index names data the shape stores, or is
 // -1 for the fallback (the facet normal, (0, 0), the material's colour).
 struct SceneShape::DrawnCorner {
-    int position;
+    int position;  // -1 when not stored: the triangle is not drawn
     int normal;
     int texCoord;
     int color;
@@ -233,6 +233,9 @@ public:
     // colours are drawn (under materials without texture).
     bool colored() const { return colored_; }
     DrawnTriangle triangle(std::size_t t);
+    // What the index check reports of triangle t, as triangle() would say
+    // it (not drawn, or a stray index), without making the corners.
+    bool faulty(std::size_t t);
     // The material of a triangle of this first-corner material and run.
     DrawnMaterial material(int cornerMaterial, std::size_t run);
     DrawnCorner corner(std::size_t at) const;
@@ -240,21 +243,53 @@ public:
 private:
     // The run of triangle t, runs_.size() before the first run.
     std::size_t runOf(std::size_t t);
+    // The index when the role stores it, else -1.
+    int stored(Role role, int index) const
+    {
+        return index >= 0 && index < counts_[static_cast<int>(role)] ? index : -1;
+    }
+    // An index given (not kAbsent) that the role does not store.
+    bool stray(Role role, int index) const { return index != kAbsent && stored(role, index) < 0; }
+    // The material of triangle t's first corner and run, from the last
+    // triangle's when they are the same.
+    const DrawnMaterial& materialOf(std::size_t t, std::size_t run);
 
     const SceneShape& shape_;
     const std::vector<SceneMaterial>* materials_;
     const RunBinding* binding_;
+    // The role counts, asked once: every corner asks for them.
+    std::array<int, kRoles> counts_;
     bool colored_;
     std::size_t run_ = 0;
     std::size_t reboundRun_ = SIZE_MAX;  // the run rebound_ is for
     int rebound_ = -1;
+    // The material of the last triangle, for its first-corner material and run.
+    bool lastKnown_ = false;
+    int lastCornerMaterial_ = 0;
+    std::size_t lastRun_ = 0;
+    DrawnMaterial lastMaterial_;
 };
 
 SceneShape::TriangleRules::TriangleRules(const SceneShape& shape, const std::vector<SceneMaterial>* materials,
                                          const RunBinding* binding)
     : shape_(shape), materials_(materials), binding_(binding && !binding->empty() ? binding : nullptr),
+      counts_{shape.countOf(Role::Position), shape.countOf(Role::Normal), shape.countOf(Role::TexCoord),
+              shape.countOf(Role::Color)},
       colored_(shape.hasColors() && shape.cornerColors_.size() == shape.corners_.size())
 {
+}
+
+const SceneShape::DrawnMaterial& SceneShape::TriangleRules::materialOf(std::size_t t, std::size_t run)
+{
+    const int cornerMaterial = shape_.corners_[3 * t].material;
+    // Triangles come in long stretches of one material and run.
+    if (!lastKnown_ || cornerMaterial != lastCornerMaterial_ || run != lastRun_) {
+        lastMaterial_ = material(cornerMaterial, run);
+        lastCornerMaterial_ = cornerMaterial;
+        lastRun_ = run;
+        lastKnown_ = true;
+    }
+    return lastMaterial_;
 }
 
 SceneShape::DrawnTriangle SceneShape::TriangleRules::triangle(std::size_t t)
@@ -262,17 +297,30 @@ SceneShape::DrawnTriangle SceneShape::TriangleRules::triangle(std::size_t t)
     DrawnTriangle drawn;
     drawn.run = runOf(t);
     drawn.cornerMaterial = shape_.corners_[3 * t].material;
-    drawn.material = material(drawn.cornerMaterial, drawn.run);
+    drawn.material = materialOf(t, drawn.run);
     drawn.complete = true;
     drawn.strayIndex = false;
     for (std::size_t k = 0; k < 3; ++k) {
         const DrawnCorner c = corner(3 * t + k);
         drawn.corners[k] = c;
-        drawn.complete = drawn.complete && shape_.has(Role::Position, c.position);
+        drawn.complete = drawn.complete && c.position >= 0;
         drawn.strayIndex =
             drawn.strayIndex || c.strayNormal || c.strayColor || (drawn.material.textured && c.strayTexCoord);
     }
     return drawn;
+}
+
+bool SceneShape::TriangleRules::faulty(std::size_t t)
+{
+    const DrawnMaterial& material = materialOf(t, runOf(t));
+    if (material.entry < 0) return true;
+    for (std::size_t at = 3 * t; at < 3 * t + 3; ++at) {
+        const Corner& c = shape_.corners_[at];
+        if (stored(Role::Position, c.position) < 0 || stray(Role::Normal, c.normal)) return true;
+        if (material.textured && stray(Role::TexCoord, c.texCoord)) return true;
+        if (colored_ && stray(Role::Color, shape_.cornerColors_[at])) return true;
+    }
+    return false;
 }
 
 SceneShape::DrawnMaterial SceneShape::TriangleRules::material(int cornerMaterial, std::size_t run)
@@ -294,20 +342,19 @@ SceneShape::DrawnMaterial SceneShape::TriangleRules::material(int cornerMaterial
     return drawn;
 }
 
-SceneShape::DrawnCorner SceneShape::TriangleRules::corner(std::size_t at) const
+inline SceneShape::DrawnCorner SceneShape::TriangleRules::corner(std::size_t at) const
 {
     const Corner& c = shape_.corners_[at];
     const int color = colored_ ? shape_.cornerColors_[at] : kAbsent;
-    const auto stored = [this](Role role, int index) { return shape_.has(role, index) ? index : -1; };
-    DrawnCorner drawn{c.position, stored(Role::Normal, c.normal), stored(Role::TexCoord, c.texCoord),
-                      stored(Role::Color, color), false, false, false};
-    drawn.strayNormal = c.normal != kAbsent && drawn.normal < 0;
-    drawn.strayTexCoord = c.texCoord != kAbsent && drawn.texCoord < 0;
-    drawn.strayColor = color != kAbsent && drawn.color < 0;
+    DrawnCorner drawn{stored(Role::Position, c.position), stored(Role::Normal, c.normal),
+                      stored(Role::TexCoord, c.texCoord), stored(Role::Color, color), false, false, false};
+    drawn.strayNormal = stray(Role::Normal, c.normal);
+    drawn.strayTexCoord = stray(Role::TexCoord, c.texCoord);
+    drawn.strayColor = stray(Role::Color, color);
     return drawn;
 }
 
-std::size_t SceneShape::TriangleRules::runOf(std::size_t t)
+inline std::size_t SceneShape::TriangleRules::runOf(std::size_t t)
 {
     const std::vector<Run>& runs = shape_.runs_;
     while (run_ + 1 < runs.size() && runs[run_ + 1].firstCorner <= 3 * t) ++run_;
@@ -513,10 +560,8 @@ void SceneShape::DrawArrays::useArraysOf(const DrawnMaterial& material) const
 bool SceneShape::hasIndexOutOfRange(const std::vector<SceneMaterial>& materials) const
 {
     TriangleRules rules(*this, &materials, nullptr);
-    for (std::size_t t = 0; t < corners_.size() / 3; ++t) {
-        const DrawnTriangle triangle = rules.triangle(t);
-        if (!triangle.drawn() || triangle.strayIndex) return true;
-    }
+    for (std::size_t t = 0; t < corners_.size() / 3; ++t)
+        if (rules.faulty(t)) return true;
     return false;
 }
 
