@@ -124,6 +124,19 @@ private:
     bool placed_ = false;
 };
 
+// The instance records of the entries the measure places: those of every
+// entry a later walk reaches, since each stops where the measure did.
+struct ReachedInstances : SceneVisitor {
+    std::unordered_set<const ShapeInstance*> records;
+
+    void enter(const Placement& place, std::size_t entries)
+    {
+        for (std::size_t i = 0; i < entries; ++i)
+            if (const ShapeInstance* instance = place.node->shapeInstanceAt(static_cast<int>(i)))
+                records.insert(instance);
+    }
+};
+
 // Draws each node's entries with one push, multiply and pop of the node's
 // transform (combined on the CPU, so any depth of nesting fits the GL matrix
 // stack). Entries under a transform that scales are drawn with GL_NORMALIZE,
@@ -334,7 +347,7 @@ void SceneModel::resolveInstances(const std::function<SceneNode*(const std::stri
     std::int64_t budget = instanceBudget_;
     DrawingCost cost;
     CostSpend<DrawingCost> spend{cost, budget};
-    SceneVisitor measure;
+    ReachedInstances measure;
     for (auto& node : rootNodes_) {
         if (!node) continue;
         const SceneNode* cut = nullptr;
@@ -345,6 +358,47 @@ void SceneModel::resolveInstances(const std::function<SceneNode*(const std::stri
     }
     walkSteps_ = spend.taken;
     budgetSpent_ = instanceBudget_ - budget;
+    releaseInstances(measure.records);
+}
+
+void SceneModel::releaseInstances(const std::unordered_set<const ShapeInstance*>& reached)
+{
+    // Drawing alone reads the bindings, and no walk reaches these entries:
+    // a record that holds nothing else is as good as none, and one that
+    // holds more (a transform, which is read outside the walks too) stays
+    // without its bindings. A record no entry points at goes too.
+    std::unordered_set<const ShapeInstance*> pointedAt;
+    std::vector<SceneNode*> pending;
+    for (const auto* list : {&rootNodes_, &libraryNodes_})
+        for (const auto& node : *list)
+            if (node) pending.push_back(node.get());
+    while (!pending.empty()) {
+        SceneNode* node = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < node->shapeCount(); ++i) {
+            const ShapeInstance* instance = node->shapeInstanceAt(i);
+            if (!instance || reached.count(instance)) continue;
+            if (!instance->transformed && !instance->skin) node->clearShapeInstance(i);
+            else pointedAt.insert(instance);
+        }
+        for (int c = 0; c < node->childCount(); ++c)
+            if (SceneNode* child = node->childAt(c)) pending.push_back(child);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < shapeInstances_.size(); ++i) {
+        std::unique_ptr<ShapeInstance>& record = shapeInstances_[i];
+        if (!reached.count(record.get())) {
+            if (!pointedAt.count(record.get())) {
+                record.reset();
+                continue;
+            }
+            std::vector<RunBinding::Entry>().swap(record->runMaterials.entries);
+        }
+        if (kept != i) shapeInstances_[kept] = std::move(record);
+        ++kept;
+    }
+    shapeInstances_.resize(kept);
+    shapeInstances_.shrink_to_fit();
 }
 
 void SceneModel::reportInstanceCycle(const SceneNode& node)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/BlockArena.h"
@@ -107,7 +108,10 @@ public:
     // did not fit are what every walk takes from then on (walkSteps):
     // drawing, the census (drawnTriangles) and the framing walk end at the
     // same place. When the document asks for more, records "Instance limit
-    // reached" once, with the node at which every walk stops.
+    // reached" once, with the node at which every walk stops. The instance
+    // records of the entries no walk reaches then are given up: those that
+    // only bind materials go, and the others keep no bindings (a later call
+    // does not bring them back).
     void resolveInstances(const std::function<SceneNode*(const std::string&)>& findTarget = {});
     // Records "Instance cycle found" for the node, once per node and load.
     void reportInstanceCycle(const SceneNode& node);
@@ -179,6 +183,9 @@ public:
 
 private:
     void drawNodes(double zoom, double normalScale, bool batched) const;
+    // Gives up what the instance records that are not in `reached` hold
+    // (see resolveInstances).
+    void releaseInstances(const std::unordered_set<const ShapeInstance*>& reached);
     bool addNode(std::vector<std::unique_ptr<SceneNode>>& list, std::unique_ptr<SceneNode>& node);
 
     ErrorLog& log_;

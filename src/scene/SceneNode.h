@@ -68,6 +68,9 @@ public:
     SceneShape* shapeAt(int i) const { return shapes_.at(i).shape; }
     // How entry i is drawn beyond its shape, or null when as the shape says.
     const ShapeInstance* shapeInstanceAt(int i) const { return shapes_.at(i).instance; }
+    // Entry i is drawn as its shape says from now on; its record is no
+    // longer pointed at from here.
+    void clearShapeInstance(int i) { shapes_.at(i).instance = nullptr; }
     int childCount() const { return static_cast<int>(children_.size()); }
     SceneNode* childAt(int i) const { return children_.at(i).get(); }
 

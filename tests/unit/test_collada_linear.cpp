@@ -18,12 +18,13 @@
 #include "collada/XmlReader.h"
 #include "render/Renderer.h"
 #include "scene/SceneModel.h"
+#include "scene/SceneWalk.h"
 
 namespace {
 
 using collada::Role;
 
-std::string document(const std::string& geometries, const std::string& nodes = "")
+std::string document(const std::string& geometries, const std::string& nodes = "", const std::string& library = "")
 {
     return "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\">\n" +
            test::colladaLibrary("effects", "    <effect id=\"red-fx\">\n          <diffuse>\n"
@@ -39,7 +40,7 @@ std::string document(const std::string& geometries, const std::string& nodes = "
            test::colladaLibrary("visual_scenes", "    <visual_scene id=\"s\">\n      <node id=\"top\">\n" +
                                                      (nodes.empty() ? "        <instance_geometry url=\"#g\"/>\n" : nodes) +
                                                      "      </node>\n    </visual_scene>\n") +
-           "</COLLADA>\n";
+           (library.empty() ? std::string() : test::colladaLibrary("nodes", library)) + "</COLLADA>\n";
 }
 
 // A source of the numbers, read `stride` at a time.
@@ -239,8 +240,10 @@ TEST(ColladaLinear, InstanceBindingsTakeMemoryForWhatTheyBindNotForEveryRun)
     // A shape of 8000 runs of one symbol placed 8000 times, the instances
     // binding the symbol to one material or the other: one pair an instance
     // that binds it otherwise than the shape (an int for every run of every
-    // instance would be 256 MB), none for those that bind it as it does.
-    std::string mesh = source("p", "p-array", "0 0 0 1 0 0 0 1 0", 3, 3) +
+    // instance would be 256 MB), none for those that bind it as it does,
+    // and none for the instances the work budget leaves out. Its triangles
+    // cover no area, so the budget draws the first hundred or so.
+    std::string mesh = source("p", "p-array", "0 0 0 1 0 0 2 0 0", 3, 3) +
                        "        <vertices id=\"v\">\n          <input semantic=\"POSITION\" source=\"#p\"/>\n"
                        "        </vertices>\n";
     for (int r = 0; r < 8000; ++r)
@@ -271,16 +274,94 @@ TEST(ColladaLinear, InstanceBindingsTakeMemoryForWhatTheyBindNotForEveryRun)
             if (shape.runs().size() != 8000) return 2;
             const SceneNode& top = *model.rootNodeAt(0);
             if (top.childCount() != 4 || top.childAt(3)->shapeCount() != 2000) return 3;
+            const SceneNode& drawn = *top.childAt(0);
+            const SceneNode& past = *top.childAt(3);
+            int drawnEntries = 0, pastEntries = 0;
+            model.forEachPlacedEntry([&](const PlacedEntry& entry) {
+                drawnEntries += entry.node == &drawn;
+                pastEntries += entry.node == &past;
+            });
+            if (drawnEntries < 2 || drawnEntries == 2000 || pastEntries != 0) return 4;
             // The document binds "paint" to blue (its first binding): the
-            // blue instances keep nothing, the red ones one pair.
-            const ShapeInstance* blue = top.childAt(3)->shapeInstanceAt(0);
-            const ShapeInstance* red = top.childAt(3)->shapeInstanceAt(1);
-            if (!red || !blue || !blue->runMaterials.empty() || red->runMaterials.entries.size() != 1) return 4;
-            return red->runMaterials.materialOf(renderer.colladaLoader()->materialSlot(shape, "paint")) != shape.corner(0).material ? 0 : 5;
+            // blue instances keep nothing, the red ones one pair, to red,
+            // as long as they are drawn.
+            auto pairs = [](const ShapeInstance* instance) {
+                return instance ? instance->runMaterials.entries.size() : std::size_t(0);
+            };
+            const ShapeInstance* red = drawn.shapeInstanceAt(1);
+            if (pairs(drawn.shapeInstanceAt(0)) != 0 || pairs(red) != 1) return 5;
+            if (pairs(past.shapeInstanceAt(0)) != 0 || pairs(past.shapeInstanceAt(1)) != 0) return 6;
+            const int redEntry = model.findMaterial("red");
+            if (redEntry < 0 || redEntry == shape.corner(0).material) return 7;
+            return red->runMaterials.materialOf(renderer.colladaLoader()->materialSlot(shape, "paint")) == redEntry ? 0
+                                                                                                                   : 8;
         },
         (std::size_t(16) << 20) + 10 * text.size(), 60);
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.code, 0);
+}
+
+TEST(ColladaLinear, ANodePlacedInsideTheBudgetKeepsItsBindingsWhereverElseItIsPlaced)
+{
+    // A library node binding "paint" to red, placed after 2000 instances of
+    // a shape of 8000 triangles without area, where the budget has left
+    // off, and in the first case before them too: its one record serves
+    // every place, and it keeps its pair as long as one of them is drawn.
+    // The first of the 2000 binds "paint" as the document does: to blue.
+    std::string triangles = "0 1 2";
+    for (int t = 1; t < 8000; ++t) triangles += " 0 1 2";
+    const std::string mesh = source("p", "p-array", "0 0 0 1 0 0 2 0 0", 3, 3) +
+                             "        <vertices id=\"v\">\n          <input semantic=\"POSITION\" source=\"#p\"/>\n"
+                             "        </vertices>\n        <triangles material=\"paint\" count=\"8000\">\n"
+                             "          <input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>\n          <p>" +
+                             triangles + "</p>\n        </triangles>\n";
+    const std::string library = "    <node id=\"lib\">\n      <instance_geometry url=\"#g\">\n"
+                                "        <bind_material>\n          <technique_common>\n"
+                                "            <instance_material symbol=\"paint\" target=\"#red\"/>\n"
+                                "          </technique_common>\n        </bind_material>\n"
+                                "      </instance_geometry>\n    </node>\n";
+    std::string many = "        <node id=\"many\">\n          <instance_geometry url=\"#g\">\n"
+                       "            <bind_material>\n              <technique_common>\n"
+                       "                <instance_material symbol=\"paint\" target=\"#blue\"/>\n"
+                       "              </technique_common>\n            </bind_material>\n"
+                       "          </instance_geometry>\n";
+    for (int i = 1; i < 2000; ++i) many += "          <instance_geometry url=\"#g\"/>\n";
+    many += "        </node>\n";
+    const std::string placeLib = "        <instance_node url=\"#lib\"/>\n";
+    const struct {
+        const char* name;
+        bool placedFirst;
+    } cases[] = {{"placed inside and past the cut", true}, {"placed past the cut only", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SceneModel* model = loadText(document(mesh, (c.placedFirst ? placeLib : "") + many + placeLib, library));
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->libraryNodeCount(), 1);
+        const SceneNode& lib = *model->libraryNodeAt(0);
+        ASSERT_EQ(lib.shapeCount(), 1);
+        const SceneNode* manyNode = model->rootNodeAt(0)->childAt(c.placedFirst ? 1 : 0);
+        int libEntries = 0, manyEntries = 0, red = 0;
+        const int redEntry = model->findMaterial("red");
+        model->forEachPlacedEntry([&](const PlacedEntry& entry) {
+            libEntries += entry.node == &lib;
+            manyEntries += entry.node == manyNode;
+            red += entry.runMaterial(0) == redEntry;
+        });
+        // The budget leaves off within "many".
+        EXPECT_GT(manyEntries, 0);
+        EXPECT_LT(manyEntries, 2000);
+        EXPECT_EQ(libEntries, c.placedFirst ? 1 : 0);
+        EXPECT_EQ(red, libEntries);
+        const ShapeInstance* instance = lib.shapeInstanceAt(0);
+        const std::size_t pairs = instance ? instance->runMaterials.entries.size() : 0;
+        EXPECT_EQ(pairs, c.placedFirst ? 1u : 0u);
+        if (c.placedFirst && instance) {
+            const SceneShape& shape = *model->shapeAt(0);
+            EXPECT_NE(redEntry, shape.corner(0).material);
+            const int slot = test::engine().colladaLoader()->materialSlot(shape, "paint");
+            EXPECT_EQ(instance->runMaterials.materialOf(slot), redEntry);
+        }
+    }
 }
 
 namespace {
