@@ -15,6 +15,14 @@
 //                                       unit, one geometry and placed node a
 //                                       sphere, materials bound by symbol
 //
+//   make_spheres TRIANGLES OUTPUT --blank
+//                                       the same kind of file with the same
+//                                       bounding box and nothing to see: two
+//                                       tiny triangles facing opposite ways in
+//                                       two of its corners, so that a program
+//                                       frames it as it frames the model and
+//                                       shows what it shows without one
+//
 // TRIANGLES must be a multiple of 200 (an even count a sphere), at least
 // 600. The document is laid out as the viewer's loader reads it (one element
 // a line, numbers on their tag's line, matrices as four rows).
@@ -309,12 +317,127 @@ bool writeDae(const std::string& path, const std::vector<Sphere>& spheres, int s
     return ok;
 }
 
+struct Box {
+    Vec min{HUGE_VAL, HUGE_VAL, HUGE_VAL}, max{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+};
+
+Box clusterBox(const std::vector<Sphere>& spheres, int slices, int bands)
+{
+    Box box;
+    for (const Sphere& s : spheres) {
+        for (const Vec& p : sphereMesh(s, slices, bands).positions) {
+            box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
+            box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+        }
+    }
+    return box;
+}
+
+// The blank's six corners: a triangle in the box's lowest corner facing +z
+// and one in its highest facing -z, each a thousandth of the box across and
+// inside it.
+std::vector<Vec> blankCorners(const Box& box)
+{
+    const Vec size = box.max - box.min;
+    const double e = 0.001 * std::sqrt(dot(size, size));
+    return {box.min, box.min + Vec{e, 0, 0}, box.min + Vec{0, e, 0},
+            box.max, box.max - Vec{0, e, 0}, box.max - Vec{e, 0, 0}};
+}
+
+bool writeBlankObj(const std::string& objPath, const Box& box)
+{
+    const std::string mtlPath = pathBeside(objPath, ".mtl");
+    const std::size_t slash = mtlPath.find_last_of('/');
+    std::FILE* mtl = std::fopen(mtlPath.c_str(), "w");
+    std::FILE* obj = std::fopen(objPath.c_str(), "w");
+    if (!mtl || !obj) {
+        std::perror(objPath.c_str());
+        return false;
+    }
+    const Material& m = kMaterials[0];
+    std::fprintf(mtl, "newmtl %s\nKa 0.2 0.2 0.2\nKd %.2f %.2f %.2f\nKs 0.1 0.1 0.1\nNs 60\n\n", m.name, m.r, m.g, m.b);
+    std::fprintf(obj, "# the bounding box of the sphere cluster, nothing to see\nmtllib %s\nusemtl %s\n",
+                 mtlPath.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), m.name);
+    for (const Vec& p : blankCorners(box)) std::fprintf(obj, "v %.4f %.4f %.4f\n", p.x, p.y, p.z);
+    std::fprintf(obj, "vn 0 0 1\nvn 0 0 -1\nf 1//1 2//1 3//1\nf 4//2 5//2 6//2\n");
+    const bool ok = std::fclose(mtl) == 0 && std::fclose(obj) == 0;
+    if (!ok) std::perror(objPath.c_str());
+    return ok;
+}
+
+bool writeBlankDae(const std::string& path, const Box& box)
+{
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+        std::perror(path.c_str());
+        return false;
+    }
+    const Material& m = kMaterials[0];
+    std::fprintf(out, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                      "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+                      "  <asset>\n    <unit name=\"centimeter\" meter=\"0.01\"/>\n    <up_axis>Z_UP</up_axis>\n"
+                      "  </asset>\n  <library_effects>\n"
+                      "    <effect id=\"%s-fx\">\n      <profile_COMMON>\n        <technique sid=\"common\">\n"
+                      "          <lambert>\n            <diffuse>\n              <color>%g %g %g 1</color>\n"
+                      "            </diffuse>\n          </lambert>\n        </technique>\n      </profile_COMMON>\n"
+                      "    </effect>\n  </library_effects>\n  <library_materials>\n"
+                      "    <material id=\"%s-material\" name=\"%s\">\n      <instance_effect url=\"#%s-fx\"/>\n"
+                      "    </material>\n  </library_materials>\n  <library_geometries>\n"
+                      "    <geometry id=\"blank-mesh\" name=\"blank\">\n      <mesh>\n"
+                      "        <source id=\"blank-positions\">\n          <float_array id=\"blank-positions-array\" count=\"18\">",
+                 m.name, m.r, m.g, m.b, m.name, m.name, m.name);
+    bool first = true;
+    for (const Vec& p : blankCorners(box)) {
+        if (!first) std::fputc(' ', out);
+        first = false;
+        documentPoint(out, p, kDocumentScale);
+    }
+    // Normals +z and -z of the viewer, as document vectors.
+    std::fprintf(out, "</float_array>\n          <technique_common>\n"
+                      "            <accessor source=\"#blank-positions-array\" count=\"6\" stride=\"3\">\n"
+                      "              <param name=\"X\" type=\"float\"/>\n"
+                      "              <param name=\"Y\" type=\"float\"/>\n"
+                      "              <param name=\"Z\" type=\"float\"/>\n"
+                      "            </accessor>\n          </technique_common>\n        </source>\n"
+                      "        <source id=\"blank-normals\">\n          <float_array id=\"blank-normals-array\" count=\"6\">");
+    documentPoint(out, {0, 0, 1}, 1.0);
+    std::fputc(' ', out);
+    documentPoint(out, {0, 0, -1}, 1.0);
+    std::fprintf(out, "</float_array>\n          <technique_common>\n"
+                      "            <accessor source=\"#blank-normals-array\" count=\"2\" stride=\"3\">\n"
+                      "              <param name=\"X\" type=\"float\"/>\n"
+                      "              <param name=\"Y\" type=\"float\"/>\n"
+                      "              <param name=\"Z\" type=\"float\"/>\n"
+                      "            </accessor>\n          </technique_common>\n        </source>\n"
+                      "        <vertices id=\"blank-vertices\">\n"
+                      "          <input semantic=\"POSITION\" source=\"#blank-positions\"/>\n"
+                      "        </vertices>\n"
+                      "        <triangles material=\"%s\" count=\"2\">\n"
+                      "          <input semantic=\"VERTEX\" source=\"#blank-vertices\" offset=\"0\"/>\n"
+                      "          <input semantic=\"NORMAL\" source=\"#blank-normals\" offset=\"1\"/>\n"
+                      "          <p>0 0 1 0 2 0 3 1 4 1 5 1</p>\n        </triangles>\n      </mesh>\n    </geometry>\n"
+                      "  </library_geometries>\n  <library_visual_scenes>\n    <visual_scene id=\"spheres\">\n"
+                      "      <node id=\"blank\" name=\"blank\">\n        <matrix sid=\"transform\">\n"
+                      "          1 0 0 0\n          0 1 0 0\n          0 0 1 0\n          0 0 0 1\n"
+                      "        </matrix>\n        <instance_geometry url=\"#blank-mesh\">\n"
+                      "          <bind_material>\n            <technique_common>\n"
+                      "              <instance_material symbol=\"%s\" target=\"#%s-material\"/>\n"
+                      "            </technique_common>\n          </bind_material>\n"
+                      "        </instance_geometry>\n      </node>\n    </visual_scene>\n  </library_visual_scenes>\n"
+                      "  <scene>\n    <instance_visual_scene url=\"#spheres\"/>\n  </scene>\n</COLLADA>\n",
+                 m.name, m.name, m.name);
+    const bool ok = std::fclose(out) == 0;
+    if (!ok) std::perror(path.c_str());
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s TRIANGLES OUTPUT.obj|OUTPUT.dae\n", argv[0]);
+    const bool blank = argc == 4 && std::string(argv[3]) == "--blank";
+    if (argc != 3 && !blank) {
+        std::fprintf(stderr, "usage: %s TRIANGLES OUTPUT.obj|OUTPUT.dae [--blank]\n", argv[0]);
         return 2;
     }
     char* end = nullptr;
@@ -334,6 +457,12 @@ int main(int argc, char** argv)
     int slices = 0, bands = 0;
     sphereGrid(triangles / kSpheres, slices, bands);
     const std::vector<Sphere> spheres = cluster();
-    const bool ok = extension == ".obj" ? writeObj(path, spheres, slices, bands) : writeDae(path, spheres, slices, bands);
+    bool ok;
+    if (blank) {
+        const Box box = clusterBox(spheres, slices, bands);
+        ok = extension == ".obj" ? writeBlankObj(path, box) : writeBlankDae(path, box);
+    } else {
+        ok = extension == ".obj" ? writeObj(path, spheres, slices, bands) : writeDae(path, spheres, slices, bands);
+    }
     return ok ? 0 : 1;
 }
