@@ -16,16 +16,20 @@
 # peers the document too.
 #
 # A launch's figures count only when its picture shows the model: when the
-# picture is complete the program must still run, show no dialog (a message
-# box, an options dialog it waits on) and differ from its own background in
-# at least BENCH_MIN_SHARE percent of the window's pixels. The background is
-# the same program's picture of the model's blank (make_* --blank: the same
-# bounding box, so the same framing, with nothing to see), taken once before
-# the runs. Otherwise the row says why: "refused" (ours showed its box: an
-# OBJ of more than 500,000 triangles), "dialog", "ended" (the program quit
-# or crashed), "no picture" (too few model pixels: a black window, an empty
-# view), "timeout" (no complete picture in BENCH_LIMIT_S); such rows are
-# never the best peer.
+# picture is complete the program must still run and show no dialog (a
+# message box, an options dialog it waits on); in the middle of the window
+# (600 x 400, clear of menus, tool and status bars) the picture must differ
+# from the program's own background in at least BENCH_MIN_SHARE percent of
+# the pixels, and the drag must change as many. The background is the same
+# program's picture of the model's blank (make_* --blank: the same bounding
+# box, so the same framing, with nothing to see), taken once before the
+# runs. Otherwise the row says why: "refused" (ours showed its box: an OBJ
+# of more than 500,000 triangles), "dialog", "ended" (the program quit or
+# crashed), "no picture" (too few model pixels: a black window, an empty
+# view, far detail hidden), "still" (the drag moved nothing: an error drawn
+# in the program's own view, a "Loading..." screen that stood still longer
+# than BENCH_QUIET_MS), "no frames" (none drawn while dragging), "timeout" (no complete picture in
+# BENCH_LIMIT_S); such rows are never the best peer.
 #
 # Usage (from the repository root, after a build):
 #   tests/bench/bench_window.sh [build dir] [runs] [models]
@@ -42,8 +46,9 @@
 # BENCH_ORBIT_SECONDS (default 6) sets the length of the drag, BENCH_QUIET_MS
 # (default 8000) the stillness that ends a launch (BENCH_BLANK_QUIET_MS,
 # default 3000, for the blanks), BENCH_LIMIT_S (default 120) the longest a
-# launch may take to its picture, BENCH_MIN_SHARE (default 2) the share of
-# model pixels a picture needs, BENCH_PEERS the peers to look for. Each
+# launch may take to its picture, BENCH_MIN_SHARE (default 1; a peer that
+# frames the terrain edge-on shows it in 2 to 4%) the share of model pixels
+# a picture needs, BENCH_PEERS the peers to look for. Each
 # launch leaves its picture, as it was complete, in
 # build/bench-window/run-*/complete.png (and after the drag, orbit.png); the
 # blanks' in build/bench-window/blank-*/complete.png.
@@ -56,7 +61,7 @@ orbit=${BENCH_ORBIT_SECONDS:-6}
 quiet=${BENCH_QUIET_MS:-8000}
 blankQuiet=${BENCH_BLANK_QUIET_MS:-3000}
 limit=${BENCH_LIMIT_S:-120}
-minShare=${BENCH_MIN_SHARE:-2}
+minShare=${BENCH_MIN_SHARE:-1}
 source_dir=$(pwd)
 work=$build/bench-window
 probe=$build/tests/picture_probe
@@ -200,14 +205,18 @@ launch_one() {
     result_kb=$(grep -E '^[0-9]+$' "$dir/memory.txt" 2>/dev/null | tail -n1)
 }
 
-# The percentage of the window's pixels in which picture $1 differs from
-# background $2 by more than a few levels; empty when either is missing.
+# The percentage of the pixels in the window's middle (600 x 400 at 100,
+# 100, as the probe watches) in which picture $1 differs from picture $2 by
+# more than a few levels; empty when either is missing.
 model_share() {
     [ -s "$1" ] && [ -s "$2" ] || return
     local count
-    count=$(compare -metric AE -fuzz 4% "$1" "$2" null: 2>&1 >/dev/null | grep -oE '^[0-9]+')
-    [ -n "$count" ] && awk -v c="$count" 'BEGIN { printf "%.1f", 100 * c / (800 * 600) }'
+    count=$(compare -metric AE -fuzz 2% -extract 600x400+100+100 "$1" "$2" null: 2>&1 >/dev/null |
+        grep -oE '^[0-9]+')
+    [ -n "$count" ] && awk -v c="$count" 'BEGIN { printf "%.1f", 100 * c / (600 * 400) }'
 }
+
+below() { awk -v s="$1" -v m="$2" 'BEGIN { exit !(s < m) }'; }
 
 median() {
     tr ' ' '\n' | grep -E '^[0-9.]+$' | sort -n |
@@ -220,13 +229,20 @@ measure() {
     local file=$work/models/${model/:/-}.$kind
     local dir=$work/run-$run-$program-${model/:/-}-$kind
     launch_one "$program" "$file" "$dir" orbit
-    local pct
+    local pct moved
     pct=$(model_share "$dir/complete.png" "$work/blank-$program-${model/:/-}-$kind/complete.png")
-    if [ -z "$result_state" ] && [ -n "$pct" ] &&
-        awk -v s="$pct" -v m="$minShare" 'BEGIN { exit !(s < m) }'; then
-        result_state="no picture"
+    moved=$(model_share "$dir/complete.png" "$dir/orbit.png")
+    if [ -z "$result_state" ]; then
+        if [ -z "$pct" ]; then
+            result_state="no background"
+        elif below "$pct" "$minShare"; then
+            result_state="no picture"
+        elif [ -z "$moved" ] || below "$moved" "$minShare"; then
+            result_state=still
+        elif [ -z "$result_rate" ]; then
+            result_state="no frames"
+        fi
     fi
-    [ -z "$result_state" ] && [ -z "$pct" ] && result_state="no background"
     local shown=${result_state:-ok}
     # A row is ok while every run of it was; else it keeps the first reason.
     if [ -z "${state[$key]:-}" ] || [ "${state[$key]}" = ok ]; then state[$key]=$shown; fi
@@ -236,8 +252,8 @@ measure() {
         fps[$key]+="${result_rate:-} "
         [ -n "$result_kb" ] && memory[$key]+="$((result_kb / 1024)) "
     fi
-    printf 'run %d  %-9s %-15s %-3s launch %6s ms  orbit %6s fps  peak %5s MB  model %5s%%  %s\n' "$run" \
-        "${model%%:*}" "$(label "$program")" "$kind" "${result_ms:--}" "${result_rate:--}" \
+    printf 'run %d  %-15s %-15s %-3s launch %6s ms  orbit %6s fps  peak %5s MB  model %5s%%  %s\n' "$run" \
+        "$model" "$(label "$program")" "$kind" "${result_ms:--}" "${result_rate:--}" \
         "$([ -n "$result_kb" ] && echo $((result_kb / 1024)) || echo -)" "${pct:--}" "$shown"
 }
 
@@ -250,7 +266,7 @@ for model in $models; do
         program=${entry%%:*} kind=${entry#*:}
         launch_one "$program" "$work/models/blank-${model/:/-}.$kind" \
             "$work/blank-$program-${model/:/-}-$kind" blank
-        printf 'blank %-9s %-15s %-3s %s\n' "${model%%:*}" "$(label "$program")" "$kind" "${result_state:-ok}"
+        printf 'blank %-15s %-15s %-3s %s\n' "$model" "$(label "$program")" "$kind" "${result_state:-ok}"
     done
 done
 
@@ -261,7 +277,7 @@ for run in $(seq "$runs"); do
         launch_one "$program" none "$work/run-$run-$program-none" still
         [ -z "$result_state" ] && launch["$program|none"]+="$result_ms "
         [ -n "$result_kb" ] && memory["$program|none"]+="$((result_kb / 1024)) "
-        printf 'run %d  %-9s %-15s %-3s launch %6s ms  %24s peak %5s MB\n' "$run" none "$(label "$program")" - \
+        printf 'run %d  %-15s %-15s %-3s launch %6s ms  %24s peak %5s MB\n' "$run" none "$(label "$program")" - \
             "${result_ms:--}" "" "$([ -n "$result_kb" ] && echo $((result_kb / 1024)) || echo -)"
     done
     for model in $models; do
@@ -322,8 +338,8 @@ for model in $models; do
             bareFps=$v bareName=$(label "${entry%%:*}")
         fi
     done
-    printf '%-22s %-24s %-24s %-24s %s\n' "ours over" "best peer: launch" "best peer: orbit fps" "best peer: peak MB" \
-        "bare GL: orbit fps"
+    printf '%-20s %-26s %-26s %-26s %s\n' "ours over" "best peer: launch" "best peer: orbit fps" \
+        "best peer: peak MB" "bare GL: orbit fps"
     for entry in ours-octree:obj ours-plain:obj ours-document:dae; do
         key="$entry|$model" kind=${entry#*:}
         cells=()
@@ -333,12 +349,13 @@ for model in $models; do
             own=
             [ "${state[$key]:-}" = ok ] && own=$(value_of "$table" "$key")
             r=$(ratio "$own" "${bestValue:-}")
-            cells+=("${r:--}${bestName:+ ($bestName)}")
+            cells+=("${r:--}${bestName:+ ($bestName $bestValue)}")
         done
         own=
         [ "${state[$key]:-}" = ok ] && own=$(echo "${fps[$key]:-}" | median)
         r=$(ratio "$own" "$bareFps")
-        printf '%-22s %-24s %-24s %-24s %s\n' "$(label "${entry%%:*}") ($kind)" "${cells[0]}" "${cells[1]}" "${cells[2]}" \
-            "${r:--}${bareName:+ ($bareName)}${state[$key]:+$([ "${state[$key]}" != ok ] && echo "  [${state[$key]}]")}"
+        printf '%-20s %-26s %-26s %-26s %s\n' "$(label "${entry%%:*}") ($kind)" "${cells[0]}" "${cells[1]}" \
+            "${cells[2]}" "${r:--}${bareName:+ ($bareName $bareFps)}${state[$key]:+$([ "${state[$key]}" != ok ] &&
+                echo "  [${state[$key]}]")}"
     done
 done
