@@ -2,8 +2,9 @@
  * limit the window benchmark (bench_window.sh) holds the viewers to:
  *   bare_gl [--list] MODEL.obj
  * reads the model's triangles and its MTL colours (Kd), puts them once into
- * one vertex buffer object (position and normal a corner, the triangles of
- * each material together) and draws them every frame, as fast as it can,
+ * vertex buffer objects (each distinct pair of position and normal once,
+ * and the triangles as indices, those of each material together) and draws
+ * them every frame, as fast as it can,
  * into an 800 x 600 window at the top left of the screen (plain Xlib and
  * GLX) with the fixed-function state the viewer draws with: one light fixed
  * to the eye, linear white fog, back faces culled, depth test, colour
@@ -19,6 +20,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -48,10 +50,93 @@ static int push(FloatArray* a, const float* values, size_t n)
 }
 
 typedef struct {
+    uint32_t* data;
+    size_t count, capacity;
+} IndexArray;
+
+static int pushIndex(IndexArray* a, uint32_t value)
+{
+    if (a->count == a->capacity) {
+        size_t capacity = a->capacity ? 2 * a->capacity : 4096;
+        uint32_t* data = realloc(a->data, capacity * sizeof(uint32_t));
+        if (!data) return 0;
+        a->data = data;
+        a->capacity = capacity;
+    }
+    a->data[a->count++] = value;
+    return 1;
+}
+
+typedef struct {
     char name[128];
     float colour[3];
-    FloatArray corners; /* x y z nx ny nz per corner */
+    IndexArray indices; /* three a triangle, into `vertices` */
 } Material;
+
+/* x y z nx ny nz a vertex: each pair of an OBJ position and normal once. */
+static FloatArray vertices;
+
+/* Open addressing from (position, normal) index pairs to vertices; keys are
+ * the pair plus one, so that 0 is a free slot. */
+static uint64_t* slotKeys;
+static uint32_t* slotValues;
+static size_t slotCount, slotsUsed;
+
+static size_t slotFor(uint64_t key)
+{
+    size_t i = (size_t)((key * 0x9E3779B97F4A7C15ULL) >> 20) & (slotCount - 1);
+    while (slotKeys[i] && slotKeys[i] != key) i = (i + 1) & (slotCount - 1);
+    return i;
+}
+
+static int growSlots(void)
+{
+    uint64_t* oldKeys = slotKeys;
+    uint32_t* oldValues = slotValues;
+    const size_t oldCount = slotCount;
+    slotCount = slotCount ? 2 * slotCount : (1u << 16);
+    slotKeys = calloc(slotCount, sizeof(uint64_t));
+    slotValues = malloc(slotCount * sizeof(uint32_t));
+    if (!slotKeys || !slotValues) return 0;
+    for (size_t i = 0; i < oldCount; ++i) {
+        if (!oldKeys[i]) continue;
+        const size_t j = slotFor(oldKeys[i]);
+        slotKeys[j] = oldKeys[i];
+        slotValues[j] = oldValues[i];
+    }
+    free(oldKeys);
+    free(oldValues);
+    return 1;
+}
+
+static void outOfMemory(void)
+{
+    fprintf(stderr, "bare_gl: out of memory\n");
+    exit(1);
+}
+
+/* The vertex of a corner: shared when the pair (vi, ni) came before; a
+ * corner without a normal (ni < 0) gets a vertex of its own. */
+static uint32_t vertexFor(long vi, long ni, const float* p, const float* n)
+{
+    size_t slot = 0;
+    uint64_t key = 0;
+    if (ni >= 0) {
+        if (2 * (slotsUsed + 1) > slotCount && !growSlots()) outOfMemory();
+        key = (((uint64_t)vi << 32) | (uint64_t)(uint32_t)ni) + 1;
+        slot = slotFor(key);
+        if (slotKeys[slot]) return slotValues[slot];
+    }
+    const float vertex[6] = {p[0], p[1], p[2], n[0], n[1], n[2]};
+    const uint32_t index = (uint32_t)(vertices.count / 6);
+    if (!push(&vertices, vertex, 6)) outOfMemory();
+    if (ni >= 0) {
+        slotKeys[slot] = key;
+        slotValues[slot] = index;
+        ++slotsUsed;
+    }
+    return index;
+}
 
 static Material materials[MAX_MATERIALS];
 static int materialCount;
@@ -137,7 +222,7 @@ static long resolve(long index, size_t count)
 static double boxMin[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, boxMax[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
 static size_t triangleCount;
 
-static void addTriangle(int material, const float* p[3], const float* n[3])
+static void addTriangle(int material, const long vi[3], const long ni[3], const float* p[3], const float* n[3])
 {
     float facet[3] = {0, 0, 1};
     if (!n[0] || !n[1] || !n[2]) {
@@ -151,12 +236,8 @@ static void addTriangle(int material, const float* p[3], const float* n[3])
             for (int k = 0; k < 3; ++k) facet[k] /= length;
     }
     for (int c = 0; c < 3; ++c) {
-        const float* normal = n[c] ? n[c] : facet;
-        const float corner[6] = {p[c][0], p[c][1], p[c][2], normal[0], normal[1], normal[2]};
-        if (!push(&materials[material].corners, corner, 6)) {
-            fprintf(stderr, "bare_gl: out of memory\n");
-            exit(1);
-        }
+        const uint32_t vertex = n[c] ? vertexFor(vi[c], ni[c], p[c], n[c]) : vertexFor(vi[c], -1, p[c], facet);
+        if (!pushIndex(&materials[material].indices, vertex)) outOfMemory();
         for (int k = 0; k < 3; ++k) {
             if (p[c][k] < boxMin[k]) boxMin[k] = p[c][k];
             if (p[c][k] > boxMax[k]) boxMax[k] = p[c][k];
@@ -194,6 +275,7 @@ static int readObj(const char* path)
             /* A polygon as a fan about its first corner. */
             const float* p[3] = {0};
             const float* n[3] = {0};
+            long pi[3] = {0}, qi[3] = {0};
             int corners = 0, bad = 0;
             char* cursor = line + 1;
             for (;;) {
@@ -224,13 +306,19 @@ static int readObj(const char* path)
                 if (corners < 3) {
                     p[corners] = position;
                     n[corners] = normal;
+                    pi[corners] = vi;
+                    qi[corners] = ni;
                 } else {
                     p[1] = p[2];
                     n[1] = n[2];
+                    pi[1] = pi[2];
+                    qi[1] = qi[2];
                     p[2] = position;
                     n[2] = normal;
+                    pi[2] = vi;
+                    qi[2] = ni;
                 }
-                if (++corners >= 3 && !bad) addTriangle(current, p, n);
+                if (++corners >= 3 && !bad) addTriangle(current, pi, qi, p, n);
             }
         } else if (strncmp(line, "usemtl", 6) == 0 && (line[6] == ' ' || line[6] == '\t')) {
             char word[128];
@@ -254,24 +342,35 @@ static PFNGLBINDBUFFERPROC bindBuffer;
 static PFNGLBUFFERDATAPROC bufferData;
 static PFNGLBUFFERSUBDATAPROC bufferSubData;
 
-static GLint firsts[MAX_MATERIALS];
+static size_t firsts[MAX_MATERIALS]; /* in indices */
 static GLsizei counts[MAX_MATERIALS];
 
-/* Every material's corners, one after another, in one buffer. */
+/* The vertices in one buffer, every material's indices one after another
+ * in another. */
 static void upload(void)
 {
-    size_t floats = 0;
-    for (int m = 0; m < materialCount; ++m) floats += materials[m].corners.count;
-    GLuint buffer = 0;
-    genBuffers(1, &buffer);
-    bindBuffer(GL_ARRAY_BUFFER, buffer);
-    bufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(floats * sizeof(float)), NULL, GL_STATIC_DRAW);
+    GLuint buffers[2] = {0, 0};
+    genBuffers(2, buffers);
+    bindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    bufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.count * sizeof(float)), vertices.data, GL_STATIC_DRAW);
+    free(vertices.data);
+    vertices.data = NULL;
+    free(slotKeys);
+    free(slotValues);
+    slotKeys = NULL;
+    slotValues = NULL;
+    size_t total = 0;
+    for (int m = 0; m < materialCount; ++m) total += materials[m].indices.count;
+    bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    bufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(total * sizeof(uint32_t)), NULL, GL_STATIC_DRAW);
     size_t offset = 0;
     for (int m = 0; m < materialCount; ++m) {
-        FloatArray* c = &materials[m].corners;
-        firsts[m] = (GLint)(offset / 6);
-        counts[m] = (GLsizei)(c->count / 6);
-        if (c->count) bufferSubData(GL_ARRAY_BUFFER, (GLintptr)(offset * sizeof(float)), (GLsizeiptr)(c->count * sizeof(float)), c->data);
+        IndexArray* c = &materials[m].indices;
+        firsts[m] = offset;
+        counts[m] = (GLsizei)c->count;
+        if (c->count)
+            bufferSubData(GL_ELEMENT_ARRAY_BUFFER, (GLintptr)(offset * sizeof(uint32_t)),
+                          (GLsizeiptr)(c->count * sizeof(uint32_t)), c->data);
         offset += c->count;
         free(c->data);
         c->data = NULL;
@@ -287,7 +386,7 @@ static void drawModel(void)
     for (int m = 0; m < materialCount; ++m) {
         if (!counts[m]) continue;
         glColor3fv(materials[m].colour);
-        glDrawArrays(GL_TRIANGLES, firsts[m], counts[m]);
+        glDrawElements(GL_TRIANGLES, counts[m], GL_UNSIGNED_INT, (const void*)(firsts[m] * sizeof(uint32_t)));
     }
 }
 
@@ -392,7 +491,8 @@ int main(int argc, char** argv)
     const double distance = (radius > 0 ? radius : 1.0) * 1.1 / sin(halfX < halfY ? halfX : halfY);
     double yaw = 0.0, pitch = 30.0;
     int dragging = 0, lastX = 0, lastY = 0;
-    printf("%s: %zu triangles in %d materials%s\n", path, triangleCount, materialCount, useList ? ", one display list" : "");
+    printf("%s: %zu triangles in %d materials%s\n", path, triangleCount, materialCount,
+           useList ? ", one display list" : "");
     fflush(stdout);
 
     for (;;) {
