@@ -6,9 +6,13 @@
 // The terrain covers about 300 x 300 viewer units around the origin.
 //
 //   make_dae OUTPUT.dae TRIANGLES [TEXTURE_FILE]
+//   make_dae OUTPUT.dae TRIANGLES --blank
 //
 // TEXTURE_FILE is written as the image's init_from text, relative to the
-// document's folder.
+// document's folder. With --blank the document holds, instead of the
+// terrain, two tiny triangles facing opposite ways in two corners of the
+// terrain's bounding box: a document that a program frames as it frames the
+// terrain, with nothing to see.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -139,6 +143,56 @@ void writeTile(std::FILE* out, int tile, long triangles, double cell, double ori
     std::fprintf(out, "      </mesh>\n    </geometry>\n");
 }
 
+// The blank document: one geometry of two triangles a thousandth of the
+// box across, in its lowest corner facing up the z axis and in its highest
+// facing down, placed by an identity node.
+void writeBlank(std::FILE* out, const double low[3], const double high[3])
+{
+    const double e = 0.001 * std::sqrt((high[0] - low[0]) * (high[0] - low[0]) + (high[1] - low[1]) * (high[1] - low[1]) +
+                                       (high[2] - low[2]) * (high[2] - low[2]));
+    const double corners[6][3] = {{low[0], low[1], low[2]},      {low[0] + e, low[1], low[2]},
+                                  {low[0], low[1] + e, low[2]},  {high[0], high[1], high[2]},
+                                  {high[0], high[1] - e, high[2]}, {high[0] - e, high[1], high[2]}};
+    const Material& m = kColours[0];
+    std::fprintf(out, "  <library_effects>\n    <effect id=\"%s-fx\">\n      <profile_COMMON>\n"
+                      "        <technique sid=\"common\">\n          <lambert>\n            <diffuse>\n"
+                      "              <color>%g %g %g 1</color>\n            </diffuse>\n          </lambert>\n"
+                      "        </technique>\n      </profile_COMMON>\n    </effect>\n  </library_effects>\n"
+                      "  <library_materials>\n    <material id=\"%s-material\" name=\"%s\">\n"
+                      "      <instance_effect url=\"#%s-fx\"/>\n    </material>\n  </library_materials>\n"
+                      "  <library_geometries>\n    <geometry id=\"blank-mesh\" name=\"blank\">\n      <mesh>\n"
+                      "        <source id=\"blank-positions\">\n"
+                      "          <float_array id=\"blank-positions-array\" count=\"18\">",
+                 m.name, m.r, m.g, m.b, m.name, m.name, m.name);
+    for (int c = 0; c < 6; ++c) {
+        for (int k = 0; k < 3; ++k) {
+            if (c || k) std::fputc(' ', out);
+            number(out, corners[c][k]);
+        }
+    }
+    std::fprintf(out, "</float_array>\n          <technique_common>\n"
+                      "            <accessor source=\"#blank-positions-array\" count=\"6\" stride=\"3\"/>\n"
+                      "          </technique_common>\n        </source>\n"
+                      "        <source id=\"blank-normals\">\n"
+                      "          <float_array id=\"blank-normals-array\" count=\"6\">0 0 1 0 0 -1</float_array>\n"
+                      "          <technique_common>\n"
+                      "            <accessor source=\"#blank-normals-array\" count=\"2\" stride=\"3\"/>\n"
+                      "          </technique_common>\n        </source>\n"
+                      "        <vertices id=\"blank-vertices\">\n"
+                      "          <input semantic=\"POSITION\" source=\"#blank-positions\"/>\n        </vertices>\n"
+                      "        <triangles material=\"%s\" count=\"2\">\n"
+                      "          <input semantic=\"VERTEX\" source=\"#blank-vertices\" offset=\"0\"/>\n"
+                      "          <input semantic=\"NORMAL\" source=\"#blank-normals\" offset=\"1\"/>\n"
+                      "          <p>0 0 1 0 2 0 3 1 4 1 5 1</p>\n        </triangles>\n      </mesh>\n    </geometry>\n"
+                      "  </library_geometries>\n  <library_visual_scenes>\n    <visual_scene id=\"terrain\">\n"
+                      "      <node id=\"blank\" name=\"blank\">\n        <matrix sid=\"transform\">\n"
+                      "          1 0 0 0\n          0 1 0 0\n          0 0 1 0\n          0 0 0 1\n"
+                      "        </matrix>\n        <instance_geometry url=\"#blank-mesh\"/>\n      </node>\n"
+                      "    </visual_scene>\n  </library_visual_scenes>\n"
+                      "  <scene>\n    <instance_visual_scene url=\"#terrain\"/>\n  </scene>\n</COLLADA>\n",
+                 m.name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -152,7 +206,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "TRIANGLES must be at least 1\n");
         return 2;
     }
-    const std::string texture = argc > 3 ? argv[3] : "";
+    const bool blank = argc > 3 && std::string(argv[3]) == "--blank";
+    const std::string texture = argc > 3 && !blank ? argv[3] : "";
     std::FILE* out = std::fopen(argv[1], "w");
     if (!out) {
         std::perror(argv[1]);
@@ -163,6 +218,35 @@ int main(int argc, char** argv)
     const long tiles = (total + perTile - 1) / perTile;
     const int tilesPerSide = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(tiles))));
     const double cell = kTerrainSize / (tilesPerSide * kTileCells);
+
+    if (blank) {
+        // The box of the tiles' vertices as writeTile lays them out.
+        double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        long left = total;
+        for (long tile = 0; tile < tiles; ++tile) {
+            const long count = std::min(left, perTile);
+            left -= count;
+            const double x0 = -kTerrainSize / 2 + (tile % tilesPerSide) * kTileCells * cell;
+            const double y0 = -kTerrainSize / 2 + (tile / tilesPerSide) * kTileCells * cell;
+            const long rows = ((count + 1) / 2 + kTileCells - 1) / kTileCells;
+            for (long r = 0; r <= rows; ++r) {
+                for (int c = 0; c <= kTileCells; ++c) {
+                    const double p[3] = {x0 + c * cell, y0 + r * cell, height(x0 + c * cell, y0 + r * cell)};
+                    for (int k = 0; k < 3; ++k) {
+                        low[k] = std::min(low[k], p[k]);
+                        high[k] = std::max(high[k], p[k]);
+                    }
+                }
+            }
+        }
+        std::fprintf(out, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                          "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+                          "  <asset>\n    <up_axis>Z_UP</up_axis>\n  </asset>\n");
+        writeBlank(out, low, high);
+        const bool ok = std::fclose(out) == 0;
+        if (!ok) std::perror(argv[1]);
+        return ok ? 0 : 1;
+    }
 
     std::vector<std::string> names;
     for (const Material& m : kColours) names.push_back(m.name);

@@ -3,7 +3,11 @@
 // measurements. The terrain is about 300 units across, centred at the origin,
 // with positions, texture coordinates and normals on every corner.
 //
-// Usage: make_obj <triangles> <out.obj>   (the library goes beside it)
+// Usage: make_obj <triangles> <out.obj> [--blank]   (the library goes beside it)
+// With --blank it writes, instead of the terrain, two tiny triangles facing
+// opposite ways in two corners of the terrain's bounding box: a model that
+// a program frames as it frames the terrain, with nothing to see.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +24,9 @@ double height(double x, double z)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <triangles> <out.obj>\n", argv[0]);
+    const bool blank = argc == 4 && std::string(argv[3]) == "--blank";
+    if (argc != 3 && !blank) {
+        std::fprintf(stderr, "usage: %s <triangles> <out.obj> [--blank]\n", argv[0]);
         return 2;
     }
     const long triangles = std::strtol(argv[1], nullptr, 10);
@@ -56,6 +61,33 @@ int main(int argc, char** argv)
                      colours[m][0], colours[m][1], colours[m][2]);
     }
     std::fclose(mtl);
+
+    if (blank) {
+        double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (long r = 0; r <= rows; ++r) {
+            for (long c = 0; c <= columns; ++c) {
+                const double x = -size / 2 + c * step, z = -size / 2 + r * step;
+                const double p[3] = {x, height(x, z), z};
+                for (int k = 0; k < 3; ++k) {
+                    low[k] = std::min(low[k], p[k]);
+                    high[k] = std::max(high[k], p[k]);
+                }
+            }
+        }
+        const double e = 0.001 * std::sqrt((high[0] - low[0]) * (high[0] - low[0]) +
+                                           (high[1] - low[1]) * (high[1] - low[1]) +
+                                           (high[2] - low[2]) * (high[2] - low[2]));
+        std::fprintf(obj, "# the bounding box of a terrain of %ld triangles, nothing to see\nmtllib %s\nusemtl %s\n",
+                     triangles, mtlName.c_str(), names[0]);
+        std::fprintf(obj, "v %.4f %.4f %.4f\nv %.4f %.4f %.4f\nv %.4f %.4f %.4f\n", low[0], low[1], low[2], low[0] + e,
+                     low[1], low[2], low[0], low[1] + e, low[2]);
+        std::fprintf(obj, "v %.4f %.4f %.4f\nv %.4f %.4f %.4f\nv %.4f %.4f %.4f\n", high[0], high[1], high[2], high[0],
+                     high[1] - e, high[2], high[0] - e, high[1], high[2]);
+        std::fprintf(obj, "vn 0 0 1\nvn 0 0 -1\nf 1//1 2//1 3//1\nf 4//2 5//2 6//2\n");
+        std::fclose(obj);
+        std::printf("%s: the bounding box of %ld triangles; %s\n", objPath.c_str(), triangles, mtlPath.c_str());
+        return 0;
+    }
 
     std::fprintf(obj, "# terrain of %ld triangles\nmtllib %s\n", triangles, mtlName.c_str());
     for (long r = 0; r <= rows; ++r) {

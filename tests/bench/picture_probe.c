@@ -7,7 +7,8 @@
  * for QUIET_MS; any program that draws its window shows up there, whatever
  * its title. OUTFILE appears, whole, with one line:
  *   first change after N ms; complete after M ms
- * (or "no picture within 60 s"). Gives up 60 s after the start. */
+ * (or "no picture within 60 s"). Gives up 60 s after the start, or after
+ * the seconds PICTURE_PROBE_LIMIT_S says (for models that load slowly). */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdint.h>
@@ -49,8 +50,12 @@ static uint64_t checksum(Display* display, Window root, int x, int y, int width,
 
 static int watch(const char* outPath, int x, int y, int width, int height, double quietMs, double start)
 {
+    const char* limitText = getenv("PICTURE_PROBE_LIMIT_S");
+    int limitS = limitText ? atoi(limitText) : 60;
+    if (limitS < 1 || limitS > 3600) limitS = 60;
+    const double limitMs = limitS * 1000.0;
     Display* display = NULL;
-    while (!display && nowMs() - start < 60000) {
+    while (!display && nowMs() - start < limitMs) {
         display = XOpenDisplay(NULL);
         if (!display) usleep(10000);
     }
@@ -60,7 +65,7 @@ static int watch(const char* outPath, int x, int y, int width, int height, doubl
     const uint64_t blank = checksum(display, root, x, y, width, height);
     uint64_t last = blank;
     double firstChange = 0, lastChange = 0;
-    while (nowMs() - start < 60000) {
+    while (nowMs() - start < limitMs) {
         usleep(10000);
         const uint64_t now = checksum(display, root, x, y, width, height);
         const double t = nowMs();
@@ -77,7 +82,7 @@ static int watch(const char* outPath, int x, int y, int width, int height, doubl
     FILE* out = fopen(partPath, "w");
     if (!out) return 1;
     if (!lastChange)
-        fprintf(out, "no picture within 60 s\n");
+        fprintf(out, "no picture within %d s\n", limitS);
     else
         fprintf(out, "first change after %.0f ms; complete after %.0f ms\n", firstChange - start,
                 lastChange - start);
