@@ -236,13 +236,20 @@ public:
     // What the index check reports of triangle t, as triangle() would say
     // it (not drawn, or a stray index), without making the corners.
     bool faulty(std::size_t t);
+    // Whether every corner of triangle t names a stored position.
+    bool complete(std::size_t t) const
+    {
+        const Corner* c = &shape_.corners_[3 * t];
+        return stored(Role::Position, c[0].position) >= 0 && stored(Role::Position, c[1].position) >= 0 &&
+               stored(Role::Position, c[2].position) >= 0;
+    }
+    // The run of triangle t, runs_.size() before the first run.
+    std::size_t runOf(std::size_t t);
     // The material of a triangle of this first-corner material and run.
     DrawnMaterial material(int cornerMaterial, std::size_t run);
     DrawnCorner corner(std::size_t at) const;
 
 private:
-    // The run of triangle t, runs_.size() before the first run.
-    std::size_t runOf(std::size_t t);
     // The index when the role stores it, else -1.
     int stored(Role role, int index) const
     {
@@ -626,12 +633,12 @@ void SceneShape::makeDrawArrays() const
     TriangleRules rules(*this, nullptr, nullptr);
     // What makes a drawn vertex; a corner drawn with its facet normal names
     // its triangle's positions.
-    const auto keyOf = [](const DrawnTriangle& triangle, const DrawnCorner& c) {
+    const auto keyOf = [this](std::size_t t, const DrawnCorner& c) {
         CornerKey key{c.position, c.normal, c.texCoord, c.color, -1, -1, -1};
         if (c.normal < 0) {
-            key.a = triangle.corners[0].position;
-            key.b = triangle.corners[1].position;
-            key.c = triangle.corners[2].position;
+            key.a = corners_[3 * t].position;
+            key.b = corners_[3 * t + 1].position;
+            key.c = corners_[3 * t + 2].position;
         }
         return key;
     };
@@ -643,21 +650,22 @@ void SceneShape::makeDrawArrays() const
     arrays.origins.reserve(expected);
     arrays.positions.reserve(3 * expected);
     for (std::size_t t = 0; t < corners_.size() / 3; ++t) {
-        const DrawnTriangle triangle = rules.triangle(t);
-        if (!triangle.complete) continue;
-        if (arrays.stretches.empty() || arrays.stretches.back().run != triangle.run ||
-            arrays.stretches.back().material != triangle.cornerMaterial)
-            arrays.stretches.push_back({triangle.run, triangle.cornerMaterial, arrays.indices.size(), 0});
+        if (!rules.complete(t)) continue;
+        const std::size_t run = rules.runOf(t);
+        const int material = corners_[3 * t].material;
+        if (arrays.stretches.empty() || arrays.stretches.back().run != run ||
+            arrays.stretches.back().material != material)
+            arrays.stretches.push_back({run, material, arrays.indices.size(), 0});
         arrays.stretches.back().count += 3;
 
         for (std::size_t k = 0; k < 3; ++k) {
-            const DrawnCorner& c = triangle.corners[k];
+            const DrawnCorner c = rules.corner(3 * t + k);
             if (rules.colored() && c.color < 0) {
                 arrays.probes = table.probes();
                 return;  // the material's colour: draw() shows it
             }
             bool added = false;
-            arrays.indices.push_back(table.vertexOf(keyOf(triangle, c), added));
+            arrays.indices.push_back(table.vertexOf(keyOf(t, c), added));
             if (added) arrays.addVertex(*this, c, static_cast<unsigned>(3 * t + k), rules.colored(), expected);
         }
     }
