@@ -34,3 +34,9 @@ int testFrameDelayMs()
     static const int delay = delayFromEnvironment("VIEWER_TEST_FRAME_DELAY_MS");
     return delay;
 }
+
+int testNoticeMs()
+{
+    static const int time = delayFromEnvironment("VIEWER_TEST_NOTICE_MS");
+    return time;
+}

@@ -13,3 +13,5 @@ bool tracingMessages();
 int testProgressDelayMs();
 // VIEWER_TEST_FRAME_DELAY_MS: each drawn frame waits this long.
 int testFrameDelayMs();
+// VIEWER_TEST_NOTICE_MS: a timed notice shows this long (0: its usual time).
+int testNoticeMs();

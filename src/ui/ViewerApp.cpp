@@ -180,7 +180,7 @@ int ViewerApp::MainLoop()
         const Renderer* renderer = viewer.renderer();
         return canvas.glReady() && startupFiles_.empty() && startupNotices_.empty() && !viewer.animating() &&
                !canvas.readsJoystick() &&
-               !(renderer && renderer->loading()) && !frame_->showsNotice();
+               !(renderer && renderer->loading());
     };
     // End-to-end tests follow the eye frame by frame on standard error.
     int stillFrames = 0;

@@ -57,6 +57,8 @@ ViewerFrame::ViewerFrame(const wxString& title, const wxPoint& pos, const wxSize
     const int widths[3] = {-1, 280, 150};
     SetStatusWidths(3, widths);
     acceptFileDrops();
+    noticeTimer_.SetOwner(this);
+    Bind(wxEVT_TIMER, &ViewerFrame::onNoticeTimer, this, noticeTimer_.GetId());
 
     // The menus' shortcuts do not reach their items while the GL canvas has
     // the focus on GTK (plain keys never, and under a bare X server none at

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "base/LoadOutcome.h"
 #include "core/CommandLine.h"
@@ -62,10 +63,9 @@ public:
     // Shows the latest frame statistics line when it changed, and what is
     // loaded in the second field.
     void updateStatus();
-    // A timed notice (a saved screenshot, a gone recent file) is in the
-    // status bar: the frame loop keeps turning until it has been taken down.
-    bool showsNotice() const { return !notice_.empty(); }
-    // Shows the text in the second field for a few seconds.
+    // Shows a timed notice (a saved screenshot, a gone recent file) in the
+    // second field for a few seconds; a timer takes it down, so no frame
+    // needs to be drawn for it while the loop sleeps.
     void showNotice(const std::string& text);
     // Opens each file by its kind: canvas repainted first, busy cursor; a
     // file that does not load is named with the reason on the standard
@@ -121,6 +121,7 @@ private:
     void onLoadReport(wxCommandEvent& event);
     void onSaveScreenshot(wxCommandEvent& event);
     void onOpenRecent(wxCommandEvent& event);
+    void onNoticeTimer(wxTimerEvent& event);
 
     ViewerCanvas* canvas_ = nullptr;
     unsigned shownStatusSerial_ = 0;
@@ -130,6 +131,7 @@ private:
     OpenRequest lastLoad_;  // by full path; empty before the first load
     LoadOutcome lastLoadOutcome_;  // what that load did
     wxString notice_;
+    wxTimer noticeTimer_;
     unsigned noticeUntil_ = 0;
     wxString lastFolder_;
     RecentFiles recent_;

@@ -68,7 +68,18 @@ void ViewerFrame::updateStatus()
 void ViewerFrame::showNotice(const std::string& text)
 {
     notice_ = wxText(text);
-    noticeUntil_ = platform::tick() + kNoticeMs;
+    const int shown = testNoticeMs() > 0 ? testNoticeMs() : kNoticeMs;
+    noticeUntil_ = platform::tick() + static_cast<unsigned>(shown);
+    // Just past the notice's end, so that the status update takes it down.
+    noticeTimer_.StartOnce(shown + 1);
     SetStatusText(notice_, 1);
     if (tracingMessages()) std::fprintf(stderr, "status 1: %s\n", shownText(notice_).c_str());
+}
+
+void ViewerFrame::onNoticeTimer(wxTimerEvent&)
+{
+    const int left = static_cast<int>(noticeUntil_ - platform::tick());
+    // The clock may stand a millisecond short of the end: wait for it.
+    if (!notice_.empty() && left >= 0) noticeTimer_.StartOnce(left + 1);
+    updateStatus();
 }
