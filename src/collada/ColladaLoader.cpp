@@ -441,8 +441,9 @@ void ColladaLoader::countGeometries()
         int arrays = 0;
         std::int64_t capacity[3] = {0, 0, 0};
         std::int64_t triangles = 0;
+        std::int64_t lines = 0;
         bool hasTriangles = false;
-        bool unsupportedReported = false;
+        bool hasLines = false;
         while (reader_->nextElement() && !isElement("geometry", false)) {
             if (isElement("float_array", true)) {
                 lastArrayId_ = attributeText("id");
@@ -458,15 +459,15 @@ void ColladaLoader::countGeometries()
             if (gatherSource(mesh)) continue;
             const collada::PrimitiveKind kind = collada::primitiveKind(reader_->tagName());
             if (kind == collada::PrimitiveKind::None || !reader_->isOpen()) continue;
-            if (kind == collada::PrimitiveKind::Lines) {
-                if (!unsupportedReported) log_.addError(3, "Primitive unsupported", geometryId_);
-                unsupportedReported = true;
+            if (collada::isLines(kind)) {
+                lines += primitives.readLines(kind, attributeInt("count"), nullptr).segments;
+                hasLines = true;
                 continue;
             }
             triangles += primitives.read(kind, attributeInt("count"), nullptr).triangles;
             hasTriangles = true;
         }
-        if (!hasTriangles) continue;
+        if (!hasTriangles && !hasLines) continue;
         SceneShape* shape = model_->newShape();
         if (!shape) continue;
         shape->setId(geometryId_);
@@ -495,6 +496,8 @@ void ColladaLoader::countGeometries()
         }
         shape->addTriangleCapacity(triangles);
         model_->addTriangles(triangles);
+        shape->addLineCapacity(lines);
+        model_->addLines(lines);
     }
     model_->allocateShapes();
 }
@@ -538,17 +541,27 @@ void ColladaLoader::readGeometries()
                 continue;
             }
             const collada::PrimitiveKind kind = collada::primitiveKind(reader_->tagName());
-            if (kind == collada::PrimitiveKind::None || kind == collada::PrimitiveKind::Lines || !reader_->isOpen())
-                continue;
+            if (kind == collada::PrimitiveKind::None || !reader_->isOpen()) continue;
             int material = 0;
+            int slot = 0;
             if (reader_->attribute("material")) {
                 materialName_ = attributeText("material");
                 material = binding_.bind(*model_, names_.entryEffects, materialName_, log_);
-                currentShape_->beginRun(slotFor(*currentShape_, materialName_), material);
+                slot = slotFor(*currentShape_, materialName_);
             } else {
                 log_.addError(2, "Triangles with no material", lastArrayId_);
-                currentShape_->beginRun(slotFor(*currentShape_, ""), material);
+                slot = slotFor(*currentShape_, "");
             }
+            if (collada::isLines(kind)) {
+                currentShape_->beginLineRun(slot, material);
+                const collada::PrimitiveReader::SegmentSink segments = [&](int a, int b) {
+                    currentShape_->addLineSegment(a, b);
+                };
+                if (!primitives.readLines(kind, attributeInt("count"), &segments).foundP)
+                    log_.addError(2, "Triangles <p> not found", materialName_);
+                continue;
+            }
+            currentShape_->beginRun(slot, material);
             primitives.setTexCoordSet(binding_.texCoordSet(effectReference(material)));
             const collada::PrimitiveReader::CornerSink sink = [&](const collada::PrimitiveCorner& c) {
                 currentShape_->addCorner(c.position, c.normal, c.texCoord, material, c.color);

@@ -40,7 +40,8 @@ PrimitiveKind primitiveKind(std::string_view tagName)
     if (tagName == "polygons") return PrimitiveKind::Polygons;
     if (tagName == "tristrips") return PrimitiveKind::Tristrips;
     if (tagName == "trifans") return PrimitiveKind::Trifans;
-    if (tagName == "lines" || tagName == "linestrips") return PrimitiveKind::Lines;
+    if (tagName == "lines") return PrimitiveKind::Lines;
+    if (tagName == "linestrips") return PrimitiveKind::Linestrips;
     return PrimitiveKind::None;
 }
 
@@ -219,6 +220,77 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
             if (listsRead < announced) result.triangles += emitPolygon(kind, layout, 0, corners, sink);
             ++listsRead;
         } else if (!reader_.isOpen() && (tag == name || (kind != PrimitiveKind::Triangles && tag == "mesh"))) {
+            return result;
+        }
+    }
+    return result;
+}
+
+// --- Lines ---
+
+int PrimitiveReader::positionOf(const CornerLayout& layout, std::int64_t corner) const
+{
+    const std::int64_t at = corner * layout.stride;
+    if (!layout.bySources) return numbers_.asInt(at + layout.positionOffset);
+    const RoleIndex& role = layout.roles[static_cast<int>(Role::Position)];
+    if (!role.present) return -1;
+    const std::int64_t i = numbers_.asInt(at + role.offset);
+    return i < 0 || i >= role.count ? -1 : static_cast<int>(std::min<std::int64_t>(role.base + i, INT_MAX));
+}
+
+void PrimitiveReader::useInputs(const PrimitiveInputs& inputs, bool& gathered, CornerLayout& layout, bool& made)
+{
+    if (gathering_ && !gathered) {
+        for (const InputRef& ref : inputs.refs()) gathering_->input(ref);
+        gathered = true;
+    }
+    if (made) return;
+    layout = reading_ && reading_->bySources() ? inputs.sourceLayout(*reading_, texSet_) : inputs.layout();
+    made = true;
+    layoutInputs_ += static_cast<std::int64_t>(inputs.refs().size());
+}
+
+PrimitiveReader::LineResult PrimitiveReader::readLines(PrimitiveKind kind, int count, const SegmentSink* sink)
+{
+    LineResult result;
+    if (!isLines(kind)) return result;
+    const std::string_view name = kind == PrimitiveKind::Lines ? "lines" : "linestrips";
+    const bool strips = kind == PrimitiveKind::Linestrips;
+    const std::int64_t announced = std::max(count, 0);
+    PrimitiveInputs inputs;
+    std::int64_t listsRead = 0;  // strips
+    bool inputsGathered = false;
+    CornerLayout layout;
+    bool layoutMade = false;
+
+    while (reader_.nextElement()) {
+        const std::string_view tag = reader_.tagName();
+        if (tag == "input") {
+            const char* semantic = reader_.attribute("semantic");
+            const char* offset = reader_.attribute("offset");
+            const char* source = reader_.attribute("source");
+            const char* set = reader_.attribute("set");
+            inputs.add(semantic ? semantic : "", offset ? numtext::toInt(offset) : 0, source ? source : "",
+                       set ? numtext::toInt(set) : -1);
+            layoutMade = false;
+        } else if (tag == "p" && (reader_.isOpen() || !strips)) {
+            useInputs(inputs, inputsGathered, layout, layoutMade);
+            const std::string_view list = reader_.textView();
+            const std::int64_t numbers = sink ? numbers_.split(list) : numbers_.count(list);
+            const std::int64_t corners = numbers / layout.stride;
+            result.foundP = true;
+            if (!strips) {
+                const std::int64_t n = std::min(announced, corners / 2);
+                if (sink)
+                    for (std::int64_t s = 0; s < n; ++s) (*sink)(positionOf(layout, 2 * s), positionOf(layout, 2 * s + 1));
+                result.segments += n;
+                return result;
+            }
+            if (listsRead++ >= announced || corners < 2) continue;
+            if (sink)
+                for (std::int64_t s = 0; s + 1 < corners; ++s) (*sink)(positionOf(layout, s), positionOf(layout, s + 1));
+            result.segments += corners - 1;
+        } else if (!reader_.isOpen() && (tag == name || tag == "mesh")) {
             return result;
         }
     }

@@ -1,8 +1,9 @@
 // Reads the primitive elements of a COLLADA mesh ("triangles", "polylist",
-// "polygons", "tristrips", "trifans") as triangles. The same reading serves
+// "polygons", "tristrips", "trifans") as triangles, and "lines" and
+// "linestrips" as line segments. The same reading serves
 // the counting pass (no corner sink: only the triangle number) and the data
 // pass (every triangle corner handed to the sink), so both passes agree on
-// every triangle.
+// every triangle (and segment).
 #pragma once
 
 #include <array>
@@ -20,11 +21,15 @@ namespace collada {
 
 class NumberTable;
 
-enum class PrimitiveKind { None, Triangles, Polylist, Polygons, Tristrips, Trifans, Lines };
+enum class PrimitiveKind { None, Triangles, Polylist, Polygons, Tristrips, Trifans, Lines, Linestrips };
 
-// The kind of a primitive element by its tag name; "lines" and "linestrips"
-// are Lines, any other name None.
+// The kind of a primitive element by its tag name; any other name None.
 PrimitiveKind primitiveKind(std::string_view tagName);
+// Lines and Linestrips: read by readLines(), not read().
+inline bool isLines(PrimitiveKind kind)
+{
+    return kind == PrimitiveKind::Lines || kind == PrimitiveKind::Linestrips;
+}
 
 // Where the indices of one corner stand in an index list: corner i uses the
 // numbers i * stride + offset. A mesh read by its sources indexes each role's
@@ -96,6 +101,21 @@ public:
     // corner read 0. A null sink only counts.
     Result read(PrimitiveKind kind, int count, const CornerSink* sink);
 
+    // The position indices of a segment's two ends: indices into the shape's
+    // positions, -1 where an index lies outside its source or the primitive
+    // has no VERTEX input.
+    using SegmentSink = std::function<void(int a, int b)>;
+    struct LineResult {
+        bool foundP = false;         // an index list was read
+        std::int64_t segments = 0;  // segments read (handed to the sink)
+    };
+    // Likewise for a "lines" (count segments, read from its one "p" list:
+    // corners two by two) or a "linestrips" (count strips, each "p" one
+    // strip of n corners and n - 1 segments), up to its closing tag (or the
+    // mesh's). Only whole corners are read, and only a segment with both
+    // ends: an odd last corner draws nothing. A null sink only counts.
+    LineResult readLines(PrimitiveKind kind, int count, const SegmentSink* sink);
+
     // The counting pass gathers each primitive's inputs into the mesh (null:
     // nowhere).
     void gatherInto(MeshSources* mesh) { gathering_ = mesh; }
@@ -116,6 +136,11 @@ private:
               const CornerSink* sink) const;
     // Triangles of one polygon, strip or fan of n corners starting at corner
     // `first` of the current index list.
+    // The position index of corner `corner` of the current index list.
+    int positionOf(const CornerLayout& layout, std::int64_t corner) const;
+    // Gathers the inputs into the mesh of the counting pass once, and makes
+    // the layout of the inputs read so far unless `made`.
+    void useInputs(const PrimitiveInputs& inputs, bool& gathered, CornerLayout& layout, bool& made);
     std::int64_t emitPolygon(PrimitiveKind kind, const CornerLayout& layout, std::int64_t first, std::int64_t n,
                              const CornerSink* sink) const;
 

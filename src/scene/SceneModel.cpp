@@ -21,6 +21,7 @@ struct ShapeMeasure {
     bool empty = true;
     double area = 0.0;
     std::int64_t triangles = 0;
+    std::int64_t lines = 0;
 };
 
 ShapeMeasure measureShape(const SceneShape& shape)
@@ -36,6 +37,7 @@ ShapeMeasure measureShape(const SceneShape& shape)
         m.empty = false;
     }
     m.triangles = shape.cornerCount() / 3;
+    m.lines = shape.lineCount();
     for (std::int64_t t = 0; t < m.triangles; ++t) {
         const int a = shape.corner(static_cast<int>(3 * t)).position;
         const int b = shape.corner(static_cast<int>(3 * t + 1)).position;
@@ -100,7 +102,7 @@ public:
                 placed_ = true;
             }
         }
-        return SceneModel::kShapeEntryCost + m.triangles + areaUnits(m.area * areaScale(t), m.triangles);
+        return SceneModel::kShapeEntryCost + m.triangles + m.lines + areaUnits(m.area * areaScale(t), m.triangles);
     }
 
 private:
@@ -175,6 +177,7 @@ struct DrawVisitor : SceneVisitor {
             const RunBinding* runMaterials = entry.runMaterials();
             if (!batched || !entry.shape->drawArrays(materials, zoom, normalScale, runMaterials))
                 entry.shape->draw(materials, zoom, normalScale, batched, runMaterials);
+            entry.shape->drawLines(materials, batched, runMaterials);
             if (renormalize) glDisable(GL_NORMALIZE);
             if (transformed) glPopMatrix();
         }
@@ -203,6 +206,7 @@ void SceneModel::reset()
     channels_.clear();
     cyclesReported_.clear();
     triangleTotal_ = 0;
+    lineTotal_ = 0;
     setYUp(false);
     unitMeter_ = 1.0;
     shapeLimitReported_ = false;
@@ -299,6 +303,11 @@ void SceneModel::addTriangles(std::int64_t n)
     if (n > 0) triangleTotal_ += n;
 }
 
+void SceneModel::addLines(std::int64_t n)
+{
+    if (n > 0) lineTotal_ += n;
+}
+
 int SceneModel::totalTriangles() const
 {
     return static_cast<int>(std::min<std::int64_t>(triangleTotal_, INT_MAX));
@@ -307,7 +316,7 @@ int SceneModel::totalTriangles() const
 void SceneModel::checkShapeIndices()
 {
     for (const auto& shape : shapes_) {
-        if (shape->hasIndexOutOfRange(materials_)) log_.addError(2, "Index out of range", shape->id());
+        if (shape->hasIndexOutOfRange(materials_) || shape->hasLineIndexOutOfRange(materials_.size())) log_.addError(2, "Index out of range", shape->id());
     }
 }
 
@@ -343,7 +352,7 @@ void SceneModel::resolveInstances(const std::function<SceneNode*(const std::stri
     // The document's own triangles, each counted once however often it is
     // placed: a document that writes many instances of a large shape gets
     // no more than one that writes it once.
-    instanceBudget_ = std::max(kMinInstanceBudget, kInstanceFactor * triangleTotal_);
+    instanceBudget_ = std::max(kMinInstanceBudget, kInstanceFactor * (triangleTotal_ + lineTotal_));
     std::int64_t budget = instanceBudget_;
     DrawingCost cost;
     CostSpend<DrawingCost> spend{cost, budget};
@@ -422,6 +431,15 @@ std::int64_t SceneModel::drawnTriangles() const
         if (entry.shape) triangles += entry.shape->cornerCount() / 3;
     });
     return triangles;
+}
+
+std::int64_t SceneModel::drawnLines() const
+{
+    std::int64_t lines = 0;
+    forEachPlacedEntry([&](const PlacedEntry& entry) {
+        if (entry.shape) lines += entry.shape->lineCount();
+    });
+    return lines;
 }
 
 void SceneModel::draw(double zoom, double normalScale) const

@@ -76,8 +76,11 @@ public:
     void allocateShapes();
     void addTriangles(std::int64_t n);
     int totalTriangles() const;
+    // The document's line segments, apart from its triangles.
+    void addLines(std::int64_t n);
+    std::int64_t totalLines() const { return lineTotal_; }
     // Records "Index out of range" with the shape's id for every shape with a
-    // corner index beyond what it stored.
+    // corner or segment index beyond what it stored.
     void checkShapeIndices();
 
     // --- Nodes ---
@@ -99,11 +102,12 @@ public:
     // step in units of about one plain triangle's drawing. Entering a node
     // costs kNodeCost, looking at a child kChildCost (bound or not, present
     // or not, on the path or not), an entry without a shape kEmptyEntryCost
-    // and one with a shape kShapeEntryCost, plus its triangles, plus the
+    // and one with a shape kShapeEntryCost, plus its triangles and line
+    // segments, plus the
     // area it covers: its triangles' area under the entry's transform, over
     // the square of the radius of everything placed so far with it (the
     // sphere framing fits into the view), times kAreaCost. The budget is
-    // kInstanceFactor times the document's own triangles, at least
+    // kInstanceFactor times the document's own triangles and segments, at least
     // kMinInstanceBudget. The steps the measure took before the first that
     // did not fit are what every walk takes from then on (walkSteps):
     // drawing, the census (drawnTriangles) and the framing walk end at the
@@ -154,6 +158,8 @@ public:
     // The triangles a frame draws: every shape entry counted with instances
     // expanded, within the instancing budget.
     std::int64_t drawnTriangles() const;
+    // The line segments a frame draws, counted alike.
+    std::int64_t drawnLines() const;
 
     // --- The walk (see SceneWalk.h) ---
     // Walks the root nodes' trees under the base transform within
@@ -191,6 +197,7 @@ private:
     ErrorLog& log_;
     std::string name_;
     std::int64_t triangleTotal_ = 0;
+    std::int64_t lineTotal_ = 0;
     std::vector<SceneMaterial> materials_;
     // The shapes' arrays when they are large; declared before the shapes,
     // which must go first.

@@ -376,6 +376,7 @@ void SceneShape::addNormalCapacity(std::int64_t n) { addCapacity(normalCapacity_
 void SceneShape::addTexCoordCapacity(std::int64_t n) { addCapacity(texCoordCapacity_, n); }
 void SceneShape::addTriangleCapacity(std::int64_t n) { addCapacity(triangleCapacity_, n); }
 void SceneShape::addColorCapacity(std::int64_t n) { addCapacity(colorCapacity_, n); }
+void SceneShape::addLineCapacity(std::int64_t n) { addCapacity(lineCapacity_, n); }
 
 std::int64_t SceneShape::capacityOf(Role role) const
 {
@@ -416,6 +417,7 @@ void SceneShape::allocate(BlockArena* arena)
     normals_.reserve(static_cast<std::size_t>(normalCapacity_));
     texCoords_.reserve(static_cast<std::size_t>(texCoordCapacity_));
     corners_.reserve(static_cast<std::size_t>(3 * triangleCapacity_));
+    segments_.reserve(static_cast<std::size_t>(lineCapacity_));
     if (hasColors()) {
         colors_.reserve(static_cast<std::size_t>(colorCapacity_));
         cornerColors_.reserve(static_cast<std::size_t>(3 * triangleCapacity_));
@@ -498,13 +500,18 @@ void SceneShape::beginRun(int slot, int material)
 {
     if (slot < 0) slot = 0;
     if (!runs_.empty() && runs_.back().firstCorner == corners_.size()) runs_.pop_back();  // an empty run
+    bindSlot(slot, material);
+    runs_.push_back({corners_.size(), slot});
+}
+
+void SceneShape::bindSlot(int slot, int material)
+{
     const std::size_t s = static_cast<std::size_t>(slot);
     // Slots a reader skipped have no runs: no material of their own.
     if (s >= symbolMaterials_.size()) symbolMaterials_.resize(s + 1, kNoSlotMaterial);
     int& slotMaterial = symbolMaterials_[s];
     if (slotMaterial == kNoSlotMaterial) slotMaterial = material;
     else if (slotMaterial != material) slotMaterial = -1;
-    runs_.push_back({corners_.size(), slot});
 }
 
 int SceneShape::slotMaterial(int s) const
@@ -733,4 +740,96 @@ std::int64_t SceneShape::drawArrayProbes() const
 std::int64_t SceneShape::drawArrayVertices() const
 {
     return drawArrays_ ? static_cast<std::int64_t>(drawArrays_->origins.size()) : 0;
+}
+
+// --- Lines ---
+
+void SceneShape::beginLineRun(int slot, int material)
+{
+    if (slot < 0) slot = 0;
+    if (!lineRuns_.empty() && lineRuns_.back().firstSegment == segments_.size()) lineRuns_.pop_back();  // an empty run
+    bindSlot(slot, material);
+    lineRuns_.push_back({segments_.size(), slot, material});
+}
+
+void SceneShape::addLineSegment(int a, int b)
+{
+    if (static_cast<std::int64_t>(segments_.size()) >= lineCapacity_) return;
+    if (lineRuns_.empty()) lineRuns_.push_back({0, 0, 0});
+    segments_.push_back({a, b});
+}
+
+int SceneShape::lineMaterial(std::size_t r, std::size_t materials, const RunBinding* runMaterials) const
+{
+    const LineRun& run = lineRuns_[r];
+    const int bound = runMaterials ? runMaterials->materialOf(run.symbolNumber) : -1;
+    const int entry = bound >= 0 ? bound : run.material;
+    return entry >= 0 && static_cast<std::size_t>(entry) < materials ? entry : -1;
+}
+
+bool SceneShape::hasLineIndexOutOfRange(std::size_t materials) const
+{
+    for (std::size_t r = 0; r < lineRuns_.size(); ++r) {
+        const std::size_t end = r + 1 < lineRuns_.size() ? lineRuns_[r + 1].firstSegment : segments_.size();
+        if (lineRuns_[r].firstSegment < end && lineMaterial(r, materials, nullptr) < 0) return true;
+    }
+    for (const std::array<int, 2>& s : segments_)
+        if (!has(Role::Position, s[0]) || !has(Role::Position, s[1])) return true;
+    return false;
+}
+
+void SceneShape::drawLines(const std::vector<SceneMaterial>& materials, bool arrays,
+                           const RunBinding* runMaterials) const
+{
+    if (segments_.empty()) return;
+    const auto runEnd = [this](std::size_t r) {
+        return r + 1 < lineRuns_.size() ? lineRuns_[r + 1].firstSegment : segments_.size();
+    };
+    const auto drawn = [this](const std::array<int, 2>& s) {
+        return has(Role::Position, s[0]) && has(Role::Position, s[1]);
+    };
+    if (arrays && !lineArrays_) {
+        auto made = std::make_unique<LineArrays>();
+        for (std::size_t r = 0; r < lineRuns_.size(); ++r) {
+            made->firsts.push_back(made->positions.size() / 3);
+            for (std::size_t i = lineRuns_[r].firstSegment; i < runEnd(r); ++i) {
+                if (!drawn(segments_[i])) continue;
+                for (int end : segments_[i]) {
+                    const std::array<float, 3> v = vertex(end);
+                    made->positions.insert(made->positions.end(), v.begin(), v.end());
+                }
+            }
+        }
+        made->firsts.push_back(made->positions.size() / 3);
+        lineArrays_ = std::move(made);
+    }
+
+    GlStateGuard state;
+    state.disable(GL_LIGHTING);
+    state.disable(GL_TEXTURE_2D);
+    if (arrays) {
+        state.enableArray(GL_VERTEX_ARRAY);
+        state.disableArray(GL_NORMAL_ARRAY);
+        state.disableArray(GL_COLOR_ARRAY);
+        state.disableArray(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, lineArrays_->positions.data());
+    }
+    for (std::size_t r = 0; r < lineRuns_.size(); ++r) {
+        const int entry = lineMaterial(r, materials.size(), runMaterials);
+        if (entry < 0) continue;
+        const SceneMaterial& material = materials[static_cast<std::size_t>(entry)];
+        glColor3f(material.red, material.green, material.blue);
+        if (arrays) {
+            const std::size_t first = lineArrays_->firsts[r];
+            const std::size_t count = lineArrays_->firsts[r + 1] - first;
+            if (count > 0) glDrawArrays(GL_LINES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+            continue;
+        }
+        glBegin(GL_LINES);
+        for (std::size_t i = lineRuns_[r].firstSegment; i < runEnd(r); ++i) {
+            if (!drawn(segments_[i])) continue;
+            for (int end : segments_[i]) glVertex3fv(vertex(end).data());
+        }
+        glEnd();
+    }
 }

@@ -1,5 +1,6 @@
 // One triangle mesh of a scene: positions, normals, texture
-// coordinates, colours and the index arrays of the triangle corners. Every
+// coordinates, colours and the index arrays of the triangle corners, with
+// the line segments drawn beside the triangles. Every
 // array has a capacity counted before the data is read; the storage is made
 // once by allocate() and appends beyond a capacity are dropped. A role's
 // elements are either appended one by one (addVertex, ...) or read through
@@ -159,6 +160,38 @@ public:
     std::int64_t drawArrayProbes() const;
     std::int64_t drawArrayVertices() const;
 
+    // --- Lines: segments between two positions, beside the triangles ---
+
+    // The segments from `firstSegment` to the next line run's, drawn with
+    // one material slot (numbered with the triangles' slots, bound alike).
+    struct LineRun {
+        std::size_t firstSegment;
+        int symbolNumber = 0;  // the material slot
+        int material = 0;      // the entry the shape draws them with
+    };
+    // Capacity in segments; negative amounts add nothing. Segments beyond
+    // it are dropped.
+    void addLineCapacity(std::int64_t n);
+    std::int64_t lineCapacity() const { return lineCapacity_; }
+    // Starts a run of segments of material slot `slot` drawn with this
+    // material entry.
+    void beginLineRun(int slot, int material = 0);
+    // A segment between the positions a and b (indices, checked when drawn).
+    void addLineSegment(int a, int b);
+    int lineCount() const { return static_cast<int>(segments_.size()); }
+    const std::array<int, 2>& lineSegment(int i) const { return segments_.at(static_cast<std::size_t>(i)); }
+    const std::vector<LineRun>& lineRuns() const { return lineRuns_; }
+    // True when a segment names a position the shape did not store, or its
+    // run a material entry beyond `materials` (the segment is not drawn).
+    bool hasLineIndexOutOfRange(std::size_t materials) const;
+    // Draws every segment whose ends are stored as a GL line in its
+    // material's diffuse colour (or that of the entry `runMaterials` binds
+    // its slot to), unlit and untextured; the GL state is left as found
+    // but for the current colour. With `arrays`, from a vertex array made at
+    // the first such call, one glDrawArrays per run: the same picture.
+    void drawLines(const std::vector<SceneMaterial>& materials, bool arrays,
+                   const RunBinding* runMaterials = nullptr) const;
+
     SceneShape();
     ~SceneShape();
 
@@ -222,6 +255,21 @@ private:
     std::vector<int> symbolMaterials_;
     static constexpr int kNoSlotMaterial = -2;  // a slot no run has
     mutable std::unique_ptr<DrawArrays> drawArrays_;  // made at the first drawArrays()
+
+    // Notes that runs of slot `slot` draw with entry `material`.
+    void bindSlot(int slot, int material);
+    // The entry line run r draws with, or -1 when it names none of `materials`.
+    int lineMaterial(std::size_t r, std::size_t materials, const RunBinding* runMaterials) const;
+    std::int64_t lineCapacity_ = 0;
+    std::vector<std::array<int, 2>> segments_;
+    std::vector<LineRun> lineRuns_;
+    // The drawable segments' ends, run by run, and where each run's start
+    // (made at the first drawLines with arrays).
+    struct LineArrays {
+        std::vector<float> positions;
+        std::vector<std::size_t> firsts;  // in vertices, one per run and one more
+    };
+    mutable std::unique_ptr<LineArrays> lineArrays_;
 };
 
 // --- Element access, inline: drawing and the walks read every corner ---

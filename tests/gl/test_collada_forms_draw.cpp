@@ -408,3 +408,78 @@ TEST(ColladaFormsDraw, TgaMapsTextureThroughIdsWithBlanks)
     EXPECT_TRUE(test::near(at(pixels, -0.3, 0.0), {255, 0, 0}, 2)) << rgbText(at(pixels, -0.3, 0.0));
     EXPECT_TRUE(test::near(at(pixels, 0.3, 0.0), {0, 0, 255}, 2)) << rgbText(at(pixels, 0.3, 0.0));
 }
+
+// A "lines" bound to red and a "linestrips" bound to green, then a blue
+// square in another geometry, drawn lit (which brightens these colours):
+// the lines show their materials' own colours, unlit, and nothing beside
+// them, while the square after them is lit; a segment whose end is not
+// stored is left out.
+TEST(ColladaFormsDraw, LinesAndLineStripsDrawInTheirMaterialsColours)
+{
+    const std::string vertexInput = "          <input semantic=\"VERTEX\" source=\"#edges-vtx\" offset=\"0\"/>\n";
+    const std::string geometry =
+        "    <geometry id=\"edges\">\n      <mesh>\n"
+        "        <source id=\"edges-pos\">\n          <float_array id=\"edges-pos-array\" count=\"24\">"
+        "-80 45 0 80 45 0 -80 -45 0 100 -45 0 100 -100 0 -110 -20 0 -70 -20 0 -110 20 0</float_array>\n"
+        "          <technique_common>\n            <accessor source=\"#edges-pos-array\" count=\"8\" stride=\"3\">\n"
+        "              <param name=\"X\" type=\"float\"/>\n              <param name=\"Y\" type=\"float\"/>\n"
+        "              <param name=\"Z\" type=\"float\"/>\n            </accessor>\n          </technique_common>\n"
+        "        </source>\n        <vertices id=\"edges-vtx\">\n"
+        "          <input semantic=\"POSITION\" source=\"#edges-pos\"/>\n        </vertices>\n"
+        "        <lines material=\"redSG\" count=\"2\">\n" + vertexInput + "          <p>0 1 0 99</p>\n        </lines>\n"
+        "        <linestrips material=\"greenSG\" count=\"1\">\n" + vertexInput + "          <p>2 3 4</p>\n        </linestrips>\n"
+        "      </mesh>\n    </geometry>\n";
+    SceneModel& model = load(document(
+        colourLooks({{"red-id", "0.6 0 0 1"}, {"green-id", "0 0.6 0 1"}, {"blue-id", "0 0 0.6 1"}}) +
+        colladaLibrary("geometries", geometry + sourcedSquare("face", "blue-id", 40.0)) +
+        sceneOf("      <node id=\"n\">\n        <instance_geometry url=\"#edges\">\n          <bind_material>\n"
+                "            <technique_common>\n"
+                "              <instance_material symbol=\"redSG\" target=\"#red-id\"/>\n"
+                "              <instance_material symbol=\"greenSG\" target=\"#green-id\"/>\n"
+                "            </technique_common>\n          </bind_material>\n        </instance_geometry>\n"
+                "      </node>\n      <node id=\"f\">\n        <translate>-110 -20 0</translate>\n"
+                "        <instance_geometry url=\"#face\"/>\n      </node>\n")));
+    const std::vector<std::string> entries = test::errorEntries();
+    EXPECT_EQ(entries, std::vector<std::string>{"2 Index out of range edges"});
+    EXPECT_EQ(model.totalTriangles(), 2);
+    EXPECT_EQ(model.drawnTriangles(), 2);
+    EXPECT_EQ(model.drawnLines(), 4);  // two stored segments and the strip's two
+
+    const Pixels pixels = render(model, true);
+    const Rgb red = {153, 0, 0}, green = {0, 153, 0}, black = {0, 0, 0};
+    // Whether the colour shows within a pixel of where the point is drawn.
+    const auto shows = [&](double x, double y, const Rgb& colour) {
+        const double pixel = kEyeDistance * std::tan(22.5 * M_PI / 180.0) / 128.0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (test::near(at(pixels, x + dx * pixel, y + dy * pixel), colour, 2)) return true;
+        return false;
+    };
+    struct Probe {
+        const char* name;
+        double x, y;
+        Rgb expected;
+        bool onLine;
+    } probes[] = {
+        {"red line, middle", 0.0, 0.45, red, true},
+        {"red line, near its start", -0.75, 0.45, red, true},
+        {"above the red line", 0.0, 0.55, black, false},
+        {"below the red line", 0.0, 0.35, black, false},
+        {"past the red line's end", 0.9, 0.45, black, false},
+        {"green strip, first segment", 0.0, -0.45, green, true},
+        {"green strip, second segment", 1.0, -0.75, green, true},
+        {"above the green strip", 0.0, -0.35, black, false},
+        {"left of the second segment", 0.9, -0.75, black, false},
+        {"between the lines", 0.3, 0.0, black, false},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.name);
+        if (p.onLine) EXPECT_TRUE(shows(p.x, p.y, p.expected)) << rgbText(at(pixels, p.x, p.y));
+        else EXPECT_TRUE(test::near(at(pixels, p.x, p.y), p.expected, 2)) << rgbText(at(pixels, p.x, p.y));
+    }
+    // The square drawn after them is lit: not its plain colour (0, 0, 153).
+    const Rgb square = at(pixels, -0.9, 0.0);
+    EXPECT_EQ(square[0], 0) << rgbText(square);
+    EXPECT_EQ(square[1], 0) << rgbText(square);
+    EXPECT_GT(square[2], 153 + 10) << rgbText(square);
+}

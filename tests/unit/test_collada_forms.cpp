@@ -210,20 +210,93 @@ TEST(ColladaForms, StrideFollowsTheHighestOffset)
     EXPECT_EQ(cornerText(*model.shapeAt(0)), "0/0/0 1/1/1 2/2/2|0/0/0 2/2/2 3/3/3");
 }
 
-TEST(ColladaForms, LinesAreNamedOncePerGeometryAndNotDrawn)
+// The segments of a shape as "a-b" position pairs, runs separated by "|".
+std::string segmentText(const SceneShape& shape)
 {
-    const std::string lines = primitive("lines", "material=\"Red\" count=\"1\"", kVertexOnly, "          <p>0 1</p>\n");
-    const std::string strips = primitive("linestrips", "material=\"Red\" count=\"1\"", kVertexOnly, "          <p>0 1 2</p>\n");
-    SceneModel& model = loadText(document(
-        kLooks + colladaLibrary("geometries",
-                         geometry("edges", kPositions + lines + strips + lines) +
-                             geometry("both", kPositions + lines +
-                                                  primitive("triangles", "material=\"Red\" count=\"1\"", kVertexOnly,
-                                                            "          <p>0 1 2</p>\n")))));
-    ASSERT_EQ(model.shapeCount(), 1);  // only lines: no shape
-    EXPECT_EQ(model.shapeAt(0)->id(), "both");
-    EXPECT_EQ(cornerText(*model.shapeAt(0)), "0/0/0 1/1/1 2/2/2");
-    EXPECT_EQ(errorEntries(), (std::vector<std::string>{"3 Primitive unsupported edges", "3 Primitive unsupported both"}));
+    std::string text;
+    std::size_t run = 0;
+    for (int i = 0; i < shape.lineCount(); ++i) {
+        bool runStarts = false;
+        while (run < shape.lineRuns().size() && shape.lineRuns()[run].firstSegment == static_cast<std::size_t>(i)) {
+            runStarts = true;
+            ++run;
+        }
+        if (i > 0) text += runStarts ? "|" : " ";
+        text += std::to_string(shape.lineSegment(i)[0]) + "-" + std::to_string(shape.lineSegment(i)[1]);
+    }
+    return text;
+}
+
+TEST(ColladaForms, ReadsLinesAndLineStripsBesideTheTriangles)
+{
+    const std::string triangle =
+        primitive("triangles", "material=\"Red\" count=\"1\"", kVertexOnly, "          <p>0 1 2</p>\n");
+    // The same eight positions read by their sources, through "vertices".
+    const std::string bySources =
+        "        <source id=\"g-pos\">\n          <float_array id=\"g-pos-array\" count=\"24\">"
+        "0 0 0 1 0 0 1 1 0 0 1 0 0 0 1 1 0 1 1 1 1 0 1 1</float_array>\n"
+        "          <technique_common>\n            <accessor source=\"#g-pos-array\" count=\"8\" stride=\"3\">\n"
+        "              <param name=\"X\" type=\"float\"/>\n              <param name=\"Y\" type=\"float\"/>\n"
+        "              <param name=\"Z\" type=\"float\"/>\n            </accessor>\n"
+        "          </technique_common>\n        </source>\n"
+        "        <vertices id=\"g-vtx\">\n          <input semantic=\"POSITION\" source=\"#g-pos\"/>\n"
+        "        </vertices>\n";
+    const std::string vertexInput = "          <input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/>\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* segments;
+        int triangles;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"lines and strips of two slots, a triangle beside them",
+         kPositions + primitive("lines", "material=\"Red\" count=\"2\"", kVertexOnly, "          <p>0 1 2 3</p>\n") +
+             triangle +
+             primitive("linestrips", "material=\"Green\" count=\"2\"", kVertexOnly,
+                       "          <p>4 5 6</p>\n          <p>7 0</p>\n"),
+         "0-1 2-3|4-5 5-6 7-0", 1, {}},
+        {"lines only: a shape without triangles, a document that has none",
+         kPositions + primitive("lines", "material=\"Red\" count=\"1\"", kVertexOnly, "          <p>6 7</p>\n"),
+         "6-7", 0, {"2 No triangles found forms.dae"}},
+        {"a count beyond the list, an odd last index, a strip beyond the count, a one-corner strip",
+         kPositions + triangle + primitive("lines", "material=\"Red\" count=\"9\"", kVertexOnly, "          <p>0 1 2 3 4</p>\n") +
+             primitive("linestrips", "material=\"Red\" count=\"2\"", kVertexOnly,
+                       "          <p>5</p>\n          <p>6 7</p>\n          <p>1 2</p>\n"),
+         "0-1 2-3|6-7", 1, {}},
+        {"two numbers a corner: positions at offset 0",
+         kPositions + triangle + primitive("lines", "material=\"Red\" count=\"1\"", {{"VERTEX", 0}, {"NORMAL", 1}}, "          <p>3 9 4 9</p>\n"),
+         "3-4", 1, {}},
+        {"an index beyond the positions",
+         kPositions + triangle + primitive("lines", "material=\"Red\" count=\"2\"", kVertexOnly, "          <p>0 1 1 99</p>\n"),
+         "0-1 1-99", 1, {"2 Index out of range g"}},
+        {"read by sources: an index beyond its source reads -1",
+         bySources + "        <lines material=\"Red\" count=\"2\">\n" + vertexInput +
+             "          <p>7 0 0 8</p>\n        </lines>\n        <triangles material=\"Red\" count=\"1\">\n" +
+             vertexInput + "          <p>0 1 2</p>\n        </triangles>\n",
+         "7-0 0--1", 1, {"2 Index out of range g"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneModel& model = loadText(document(kLooks + colladaLibrary("geometries", geometry("g", c.body)) +
+                                              scene("      <node id=\"n\">\n        <instance_geometry url=\"#g\"/>\n"
+                                                    "      </node>\n")));
+        ASSERT_EQ(model.shapeCount(), 1);
+        EXPECT_EQ(segmentText(*model.shapeAt(0)), c.segments);
+        EXPECT_EQ(model.totalTriangles(), c.triangles);
+        EXPECT_EQ(model.drawnTriangles(), c.triangles);
+        EXPECT_EQ(model.totalLines(), model.shapeAt(0)->lineCount());
+        EXPECT_EQ(model.drawnLines(), model.shapeAt(0)->lineCount());
+        EXPECT_EQ(errorEntries(), c.errors);
+    }
+    // Line runs take slots numbered with the triangles' and their materials.
+    SceneModel& model = loadText(document(kLooks + colladaLibrary("geometries", geometry("g", cases[0].body))));
+    const SceneShape& shape = *model.shapeAt(0);
+    ASSERT_EQ(shape.lineRuns().size(), 2u);
+    EXPECT_EQ(shape.lineRuns()[0].symbolNumber, shape.runs()[0].symbolNumber);
+    EXPECT_NE(shape.lineRuns()[1].symbolNumber, shape.lineRuns()[0].symbolNumber);
+    EXPECT_EQ(model.materialAt(shape.lineRuns()[0].material).red, 1.0f);
+    EXPECT_EQ(model.materialAt(shape.lineRuns()[1].material).green, 1.0f);
+    EXPECT_EQ(shape.slotMaterial(shape.lineRuns()[1].symbolNumber), shape.lineRuns()[1].material);
 }
 
 TEST(ColladaForms, ComposesNodeTransformsInDocumentOrder)
