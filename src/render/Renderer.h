@@ -41,6 +41,9 @@ struct RendererSources {
 
 class Renderer {
 public:
+    // The ints the visible index list holds at the least; for a tree whose
+    // leaves hold more (triangles straddling cells are held by each), the
+    // octree slot's drawing makes it as long as they are.
     static constexpr int kVisibleIndexCapacity = 1500000;
     static constexpr unsigned kNoTexture = 255;
 
@@ -63,6 +66,7 @@ public:
     void toggleGroundMode() { groundMode_ = !groundMode_; }
     // Every leaf the octree gathers gives all its size classes, however far.
     void toggleFullDetail() { fullDetail_ = !fullDetail_; }
+    void setFullDetail(bool on) { fullDetail_ = on; }
     bool fullDetail() const { return fullDetail_; }
     void zoomIn() { zoom_ *= 10.0; }
     void zoomOut() { zoom_ *= 0.1; }
@@ -90,6 +94,8 @@ public:
     // triangles of the leaves the last frame gathered.
     bool farDetailHidden() const { return farDetailHidden_; }
     int* visibleIndices() { return visibleIndices_.data(); }
+    // The ints visibleIndices() holds, a multiple of 3.
+    int visibleIndexCapacity() const { return static_cast<int>(visibleIndices_.size()); }
     double octreeLeafSize() const { return models_->octreeLeafSize(); }
     void setOctreeLeafSize(float size) { models_->setOctreeLeafSize(size); }
 

@@ -4,6 +4,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -14,6 +17,16 @@
 #include "visibility/Octree.h"
 
 namespace {
+
+// Room in the visible index list for everything the tree's leaves hold, so
+// that no gathered leaf is cut off; never less than the renderer's usual
+// list, and whole triangles within what an int counts.
+std::size_t indexListSize(std::int64_t leafInts)
+{
+    constexpr std::int64_t kMost = INT_MAX / 3 * 3;
+    const std::int64_t wanted = (std::max<std::int64_t>(leafInts, 0) + 2) / 3 * 3;
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(wanted, Renderer::kVisibleIndexCapacity, kMost));
+}
 
 // The gathered triangles of a model with colour maps: those whose material
 // has a texture, per texture, textured in white; the others as usual. The
@@ -63,6 +76,9 @@ ObjModel* Renderer::readOctreeModel(const std::string& path)
 void Renderer::drawOctreeModel()
 {
     Octree* root = sources_.octree;
+    // Sized again only when a build changed what the leaves hold.
+    const std::size_t listSize = indexListSize(root->leafIndexCount());
+    if (visibleIndices_.size() != listSize) assignZeroed(visibleIndices_, listSize);
     OctreeFrame frame;
     frame.number = frameNumber_;
     frame.eye[0] = sources_.eye->getX();
@@ -72,7 +88,7 @@ void Renderer::drawOctreeModel()
     frame.modelTriangles = models_->triangleCount();
     frame.outlineLeaves = showOctreeBoxes_;
     frame.indices = visibleIndices();
-    frame.capacity = kVisibleIndexCapacity;
+    frame.capacity = visibleIndexCapacity();
     root->draw(*sources_.frustum, frame, true);
 
     const int count = root->gatheredIndexCount();

@@ -27,7 +27,9 @@
 #include "base/TextFile.h"
 #include "core/DataFolder.h"
 #include "core/FileOpener.h"
+#include "core/Viewer.h"
 #include "platform/Platform.h"
+#include "render/Renderer.h"
 #include "ui/MessageTrace.h"
 #include "ui/ViewerCanvas.h"
 #include "ui/WxFileName.h"
@@ -134,7 +136,15 @@ void ViewerFrame::openFiles(const std::vector<OpenRequest>& requests, bool requi
         // sits around the eye: neither moves the view.
         const bool model = request.kind == FileKind::Document || request.kind == FileKind::PlainModel ||
                            request.kind == FileKind::OctreeModel || request.kind == FileKind::ActorModel;
-        if (openOne(request, requireReadable) && model) framable = true;
+        const bool opened = openOne(request, requireReadable);
+        if (opened && model) framable = true;
+        // A model opened into the octree slot shows every triangle, however
+        // far; L gives the octree's distance rule.
+        Renderer* renderer = Viewer::instance().renderer();
+        if (opened && request.kind == FileKind::OctreeModel && renderer) {
+            renderer->setFullDetail(true);
+            syncCheckItems();
+        }
     }
     if (framable) frameModel();
     repaint();

@@ -93,6 +93,7 @@ void Octree::release()
     childCounts_.fill(0);
     triangles_ = OctreeRecords();
     store_.reset();
+    leafIndexCount_ = 0;
     for (auto& indices : classIndices_) {
         indices.clear();
         indices.shrink_to_fit();
@@ -161,6 +162,7 @@ void Octree::buildLeaf(BuildState& state, const std::int32_t* subset, int count)
         ZeroedVector<std::int32_t>& target = classIndices_[classOf[i]];
         target.insert(target.end(), triangles_[i].corner, triangles_[i].corner + 3);
     }
+    leafIndexCount_ = 3 * static_cast<std::int64_t>(count);
 }
 
 bool Octree::split(BuildState& state, const std::int32_t* subset, int count, int depth)
@@ -208,6 +210,7 @@ bool Octree::split(BuildState& state, const std::int32_t* subset, int count, int
         children_[k] = std::make_unique<Octree>();
         children_[k]->buildNode(state, members.data(), childCounts_[k], x0, y0, z0, x1, y1, z1,
                                 depth + 1);
+        leafIndexCount_ += children_[k]->leafIndexCount_;
     }
     return true;
 }

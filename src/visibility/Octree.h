@@ -103,6 +103,11 @@ public:
     int farTrianglesLeftOut() const { return counters_.farTrianglesLeftOut; }
     // Ints written to the frames' index lists since the last reset.
     int gatheredIndexCount() const { return counters_.gatheredInts; }
+    // The ints the leaves under this node hold, three per triangle, the
+    // copies of triangles handed to several children included: the most a
+    // frame can gather from this tree, and more than three per triangle of
+    // the build when triangles straddle cells.
+    std::int64_t leafIndexCount() const { return leafIndexCount_; }
 
     bool isLeaf() const { return isLeaf_; }
     int triangleCount() const { return triangleCount_; }
@@ -168,6 +173,7 @@ private:
     float boundingRadius_ = 0;
     int triangleCount_ = 0;
     int maxCornerIndex_ = -1;
+    std::int64_t leafIndexCount_ = 0;
     std::array<std::unique_ptr<Octree>, 8> children_;
     bool isLeaf_ = false;
     std::array<int, 8> childCounts_{};

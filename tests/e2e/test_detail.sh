@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Big models in the real window: the status bar counts the triangles every
-# path draws, hints when the octree leaves far detail out, and L (Full
-# detail) brings it back.
+# path draws; an octree model opens in full detail, and L (Full detail)
+# switches to the octree's distance rule, with a hint while it hides far
+# detail, and back.
 source "$(dirname "$0")/lib.sh" "$@"
 
 MAKE_OBJ=$(dirname "$VIEWER")/make_obj
@@ -19,24 +20,40 @@ expect_exit 1
 kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
 
 # 500,000 small triangles framed whole: every leaf stands beyond the
-# distances that keep its small triangles.
+# distances that keep its small triangles. Opened into the octree slot, the
+# model shows every triangle (those that straddle cells are drawn by each
+# leaf that holds them); L gives the octree's distance rule, which leaves
+# them out and says so.
 "$MAKE_OBJ" 500000 "$WORK/terrain.obj" >/dev/null || fail "make_obj"
+every_triangle=' ([5-9][0-9]{5}|[1-9][0-9]{6,}) tri in view'
 start_viewer --octree terrain.obj
-await_status 1 '^far detail hidden \(L\)' || fail "no hint while far detail is hidden: $(status_field 1)"
-[ "$(tri_in_view)" -lt 250000 ] || fail "hint shown with $(tri_in_view) triangles drawn"
-pass "the status bar hints at L when the octree hides far detail"
+await_status 0 "$every_triangle" || fail "the opened model does not draw every triangle: $(status_field 0)"
+await_status 1 '^octree terrain.obj' || fail "a hint while every triangle is drawn: $(status_field 1)"
+pass "an octree model opens with every triangle drawn ($(tri_in_view) tri in view) and no hint"
 
+shot full
+keys l
+await_status 1 '^far detail hidden \(L\)' || fail "no hint while far detail is hidden: $(status_field 1)"
+# Fewer than 250,000 drawn.
+await_status 0 ' (1?[0-9]{1,5}|2[0-4][0-9]{4}) tri in view' ||
+    fail "the distance rule keeps the far triangles: $(status_field 0)"
 shot hidden
+[ "$(differing full hidden)" -gt 2000 ] || fail "the distance rule does not change the picture"
+pass "L gives the distance rule ($(tri_in_view) tri in view) and the status bar hints at L"
+
 keys l
 await_status 1 '^octree terrain.obj' || fail "hint still shown under full detail: $(status_field 1)"
-await_status 0 ' (5[0-9]{5}) tri in view' || fail "full detail does not draw every triangle: $(status_field 0)"
-shot full
-[ "$(differing hidden full)" -gt 2000 ] || fail "full detail does not change the picture"
-pass "L draws every triangle ($(tri_in_view) tri in view) and the hint goes"
+await_status 0 "$every_triangle" || fail "L again does not draw every triangle: $(status_field 0)"
+pass "L again draws every triangle"
 
+# Opened again from the menu under the distance rule: every triangle again.
 keys l
-await_status 1 '^far detail hidden \(L\)' || fail "L again does not bring the rule back: $(status_field 1)"
-pass "L again restores the distance rule"
+await_status 1 '^far detail hidden \(L\)' || fail "L does not give the distance rule: $(status_field 1)"
+keys ctrl+m
+open_file "Open a model file" terrain.obj
+await_status 1 '^octree terrain.obj' || fail "the reopened model hides far detail: $(status_field 1)"
+await_status 0 "$every_triangle" || fail "the reopened model does not draw every triangle: $(status_field 0)"
+pass "a model opened from the menu shows every triangle again"
 
 # Ten presses at once on slow frames (the viewer's test delay holds each
 # frame for 400 ms, whatever the machine's speed): handled together before

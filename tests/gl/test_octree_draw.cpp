@@ -248,3 +248,46 @@ TEST(OctreeDraw, FullDetailShowsWhatTheSizeClassesLeaveOutFarAway)
     EXPECT_FALSE(r.farDetailHidden());
     EXPECT_GT(r.trianglesInView(), 0);
 }
+
+// The most triangles a model may have, 500,000, on a grid whose bumps cross
+// the root cell's centre plane: the leaves on both sides hold the triangles
+// that straddle it, more ints than the renderer's usual index list. Under
+// full detail, framed whole, every leaf is drawn whole and the picture is
+// the plain reader's, the far corner included.
+TEST(OctreeDraw, FullDetailDrawsEveryLeafWhenCopiesPassTheUsualIndexList)
+{
+    placeEyeAtOrigin();
+    writeMaterials();
+    const std::string path = test::writeFile("copies.obj", gridObj(500, 20, -100, 1));
+    load(false, path);
+    Renderer& r = scene().renderer;
+    ASSERT_NE(r.plainModel(), nullptr);
+    const Image plain = frame();
+    load(true, path);
+    ASSERT_NE(r.octreeModel(), nullptr);
+    ASSERT_EQ(r.triangleCount(), 500 * 500 * 2);
+    ASSERT_GT(viewerOctree().leafIndexCount(), Renderer::kVisibleIndexCapacity);
+
+    ASSERT_FALSE(r.fullDetail());
+    r.setFullDetail(true);
+    const Image octree = frame();
+    r.setFullDetail(false);
+    EXPECT_EQ(viewerOctree().gatheredIndexCount(), viewerOctree().leafIndexCount());
+    EXPECT_EQ(r.trianglesInView(), viewerOctree().leafIndexCount() / 3);
+
+    const Image empty = [] {
+        load(true, "none.obj");
+        return frame();
+    }();
+    int differing = 0, modelPixels = 0;
+    for (std::size_t i = 0; i < plain.size(); i += 4) {
+        bool model = false;
+        for (int k = 0; k < 3; ++k) {
+            if (std::abs(plain[i + k] - octree[i + k]) > 2) ++differing;
+            model = model || plain[i + k] != empty[i + k];
+        }
+        modelPixels += model;
+    }
+    EXPECT_GT(modelPixels, 5000);
+    EXPECT_EQ(differing, 0);
+}

@@ -403,6 +403,40 @@ TEST_F(OctreeTest, FrameNeverGathersBeyondTheIndexCapacity)
     EXPECT_EQ(all.back(), 3 * 10000);
 }
 
+// What the leaves hold, copies included, is what a frame that sees every
+// leaf gathers when its list has that room.
+TEST_F(OctreeTest, LeafIndexCountHoldsEveryCopyAndSizesAFullGathering)
+{
+    std::vector<OctreeTriangle> atCentre;
+    for (int i = 0; i < 70000; ++i)
+        atCentre.push_back(triangle({5, 5, 5}, {9, 5, 5}, {5, 9, 5}, 3 * i + 1, i));
+    const struct {
+        const char* name;
+        std::vector<OctreeTriangle> tris;
+        float side;
+        double leafSize;
+        long long ints;
+    } cases[] = {
+        {"one leaf", spread(10, 100), 100, 50, 30},
+        {"split, no triangle straddles", spread(40001, 100), 100, 50, 3LL * 40001},
+        {"every triangle in all eight leaves", atCentre, 10, 6, 8LL * 3 * 70000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Octree tree;
+        buildWith(c.leafSize, tree, c.tris, c.side, {0, 0, 0});
+        EXPECT_EQ(tree.leafIndexCount(), c.ints);
+        indices_.assign(static_cast<std::size_t>(tree.leafIndexCount()), 0);
+        tree.draw(cubeFrustum(1000.0f), frame(1), true);
+        EXPECT_EQ(tree.gatheredIndexCount(), c.ints);
+    }
+    // A rebuild counts the new tree only.
+    Octree tree;
+    buildWith(6, tree, atCentre, 10, {0, 0, 0});
+    buildWith(50, tree, spread(10, 100), 100, {0, 0, 0});
+    EXPECT_EQ(tree.leafIndexCount(), 30);
+}
+
 TEST_F(OctreeTest, RebuildReplacesTheTreeAndSharedCornersStayBounded)
 {
     Octree tree;
