@@ -83,10 +83,11 @@ public:
     static SceneReader meshReaderFor(const std::string& path);
 
     // Reads the document (by meshReaderFor's reader, else as COLLADA)
-    // beside the one on screen, which stays until the new one has loaded. Loaded with its triangles and the log entries of its
-    // errors report (a "Warning" box with the report's summary when there
-    // are any); refused (a name over 255 characters, a file that is no
-    // readable document) or failed (cannot open, changed, out of memory)
+    // beside the one on screen, which stays until the new one has loaded.
+    // Loaded with its triangles and the log entries of its errors report
+    // (a "Warning" box with the report's summary when there are any);
+    // refused (a name over 255 characters, a file that is no readable
+    // document) or failed (cannot open, changed, out of memory)
     // with the loader's reason, after its box. A mesh file that breaks its
     // format is refused with the reader's reason in a box naming the file.
     LoadOutcome loadDocument(const std::string& path, const DocumentView& view);
