@@ -1,9 +1,11 @@
 #include "render/LoadedModels.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "base/ErrorLog.h"
 #include "base/LoadFailure.h"
@@ -12,12 +14,15 @@
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
 #include "obj/ObjReaderOptimized.h"
+#include "off/OffReader.h"
 #include "pdms/PdmsReader.h"
 #include "platform/Platform.h"
+#include "ply/PlyReader.h"
 #include "render/ObjModelTextures.h"
 #include "render/ObjSlotDrawing.h"
 #include "render/TextureTable.h"
 #include "scene/SceneModel.h"
+#include "stl/StlReader.h"
 
 namespace {
 
@@ -134,7 +139,12 @@ void appendSlot(std::string& text, const char* label, const ObjModel* model)
 }  // namespace
 
 LoadedModels::LoadedModels(ErrorLog& log, TextureTable& textures, Octree& octree)
-    : log_(log), textures_(textures), octreeTree_(octree), colladaLoader_(std::make_unique<ColladaLoader>(log))
+    : log_(log),
+      textures_(textures),
+      octreeTree_(octree),
+      colladaLoader_(std::make_unique<ColladaLoader>(log)),
+      meshScene_(std::make_unique<SceneModel>(log)),
+      spareScene_(std::make_unique<SceneModel>(log))
 {
     sceneModel_ = &colladaLoader_->model();
 }
@@ -250,7 +260,70 @@ void LoadedModels::clearObjModels()
     freeModel(vehicleModel_);
 }
 
+LoadedModels::SceneReader LoadedModels::meshReaderFor(const std::string& path)
+{
+    const std::size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') return nullptr;
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".stl") return readStl;
+    if (extension == ".ply") return readPly;
+    if (extension == ".off") return readOff;
+    return nullptr;
+}
+
 LoadOutcome LoadedModels::loadDocument(const std::string& path, const DocumentView& view)
+{
+    if (SceneReader reader = meshReaderFor(path)) return loadMeshDocument(path, reader, view);
+    return loadColladaDocument(path, view);
+}
+
+LoadOutcome LoadedModels::loadMeshDocument(const std::string& path, SceneReader reader, const DocumentView& view)
+{
+    view.setLoading(true);
+    textures_.stageDocument();
+    log_.writeLine(1, "\n\nLoading model file: " + path);
+    log_.reset();
+    LoadOutcome outcome;
+    try {
+        outcome = reader(path, *spareScene_, log_);
+    } catch (const std::bad_alloc&) {
+        spareScene_->reset();
+        outcome = LoadOutcome::failed(kOutOfMemoryReason);
+    }
+    log_.writeReport();
+    view.setLoading(false);
+    const ErrorLog& log = log_;
+    outcome.logEntries = log.entryCount();
+    if (outcome.isLoaded()) {
+        // The mesh replaces whatever document was on screen, whose memory
+        // and textures go now.
+        textures_.commitDocument();
+        if (sceneModel_ == &colladaLoader_->model()) colladaLoader_->model().reset();
+        std::swap(meshScene_, spareScene_);
+        spareScene_->reset();
+        sceneModel_ = meshScene_.get();
+        view.startOver();
+        documentLoaded_ = true;
+        triangleCount_ = sceneModel_->totalTriangles();
+        documentTriangles_ = sceneModel_->drawnTriangles();
+        if (log.entryCount() > 0) {
+            platform::showMessage(log.summary(), "Warning", platform::MessageIcon::Warning,
+                                  platform::MessageOwner::Focus);
+            outcome.boxShown = true;
+        }
+        return outcome;
+    }
+    // A mesh stages no texture: what is on screen keeps its own.
+    textures_.rollbackDocument();
+    if (!showReadFailure(outcome, path)) {
+        showError(path + " cannot be read:\n" + outcome.reason);
+        outcome.boxShown = true;
+    }
+    return outcome;
+}
+
+LoadOutcome LoadedModels::loadColladaDocument(const std::string& path, const DocumentView& view)
 {
     // Frames drawn while the document is read (a message box repaints)
     // show the surroundings only.
@@ -260,13 +333,14 @@ LoadOutcome LoadedModels::loadDocument(const std::string& path, const DocumentVi
     textures_.stageDocument();
     ColladaRefusal refusal;
     SceneModel* model = colladaLoader_->load(path, &textures_, &refusal);
-    sceneModel_ = &colladaLoader_->model();
     view.setLoading(false);
     // The document's errors report, in the log the loader wrote it to.
     const ErrorLog& log = log_;
     if (model) {
         // A new document starts from the unzoomed view and its own textures.
         textures_.commitDocument();
+        sceneModel_ = model;
+        meshScene_->reset();
         view.startOver();
         documentLoaded_ = true;
         triangleCount_ = model->totalTriangles();
@@ -288,7 +362,9 @@ LoadOutcome LoadedModels::loadDocument(const std::string& path, const DocumentVi
         textures_.release();
         view.startOver();
         documentLoaded_ = false;
-    } else if (textures_.earlierLost()) {
+        meshScene_->reset();
+        sceneModel_ = &colladaLoader_->model();
+    } else if (textures_.earlierLost() && sceneModel_ == &colladaLoader_->model()) {
         // The new document took the earlier one's texture entries: what
         // stays on screen could not be drawn as it was.
         colladaLoader_->model().reset();

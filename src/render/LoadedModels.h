@@ -74,12 +74,22 @@ public:
     void setOctreeLeafSize(float size) { octreeLeafSize_ = static_cast<int>(size); }
 
     // --- Document ---
-    // Reads the document beside the one on screen, which stays until the new
-    // one has loaded. Loaded with its triangles and the log entries of its
-    // errors report (a "Warning" box with the report's summary when there
-    // are any); refused (a name over 255 characters, a file that is no
-    // readable document) or failed (cannot open, changed, out of memory)
-    // with the loader's reason, after its box.
+    // A reader of a mesh format into the document slot: it empties the
+    // model, fills it from the file and says how that went (its log entries
+    // go to `log`); the model holds a scene only when the outcome is loaded.
+    using SceneReader = LoadOutcome (*)(const std::string& path, SceneModel& model, ErrorLog& log);
+    // The reader of the path's extension in any case (.stl, .ply, .off);
+    // null for every other path, which is read as a COLLADA document.
+    static SceneReader meshReaderFor(const std::string& path);
+
+    // Reads the document (by meshReaderFor's reader, else as COLLADA)
+    // beside the one on screen, which stays until the new one has loaded.
+    // Loaded with its triangles and the log entries of its errors report
+    // (a "Warning" box with the report's summary when there are any);
+    // refused (a name over 255 characters, a file that is no readable
+    // document) or failed (cannot open, changed, out of memory)
+    // with the loader's reason, after its box. A mesh file that breaks its
+    // format is refused with the reader's reason in a box naming the file.
     LoadOutcome loadDocument(const std::string& path, const DocumentView& view);
     bool documentLoaded() const { return documentLoaded_; }
     SceneModel* sceneModel() const { return sceneModel_; }
@@ -129,6 +139,8 @@ private:
     // `read` tells whether the reader gave a model (the slot may still be
     // empty: preparing its drawing ran out of memory).
     LoadOutcome readPlainInto(ObjModel*& slot, const std::string& path, bool& read);
+    LoadOutcome loadColladaDocument(const std::string& path, const DocumentView& view);
+    LoadOutcome loadMeshDocument(const std::string& path, SceneReader reader, const DocumentView& view);
     // The actor or vehicle load with its two log lines.
     LoadOutcome loadRider(ObjModel*& slot, const std::string& path, const char* failedLine, const char* loadedLine);
 
@@ -140,7 +152,11 @@ private:
     ObjModel* actorModel_ = nullptr;
     ObjModel* vehicleModel_ = nullptr;
     std::unique_ptr<ColladaLoader> colladaLoader_;
+    // The scene on screen: the COLLADA loader's model or meshScene_.
     SceneModel* sceneModel_ = nullptr;
+    // The last mesh file that loaded, and the model the next one fills.
+    std::unique_ptr<SceneModel> meshScene_;
+    std::unique_ptr<SceneModel> spareScene_;
     bool documentLoaded_ = false;
     long long documentTriangles_ = 0;
     int triangleCount_ = 0;

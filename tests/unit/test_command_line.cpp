@@ -24,6 +24,9 @@ TEST(CommandLine, FileKindByExtensionInAnyCase)
         {"plant.PDMS", FileKind::PdmsScan},      {"notes.txt", FileKind::Unknown},
         {"obj", FileKind::Unknown},              {"folder.obj/readme", FileKind::Unknown},
         {"model.dae.bak", FileKind::Unknown},    {"", FileKind::Unknown},
+        {"part.stl", FileKind::Document},        {"PART.STL", FileKind::Document},
+        {"scan.Ply", FileKind::Document},        {"mesh.off", FileKind::Document},
+        {"part.3ds", FileKind::Unknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
