@@ -162,9 +162,9 @@ LoadOutcome readHeader(std::string_view bytes, Header& header)
                 property.role = Role::Indices;
             }
             element.properties.push_back(property);
-        } else {
-            return refuse("unknown line \"" + std::string(line.substr(0, 40)) + "\"");
         }
+        // Any other line is taken as a comment, as exporters write them
+        // without the word (Blender 2.47: "Created by Blender3D ...").
     }
     if (!formatRead) return LoadOutcome::refused("the header has no format line");
     header.bodyStart = pos;

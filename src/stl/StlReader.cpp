@@ -44,15 +44,33 @@ bool usableNormal(const double n[3])
     return std::isfinite(length) && length > 0.0;
 }
 
+// True when the corners wind clockwise seen from where the normal points:
+// the file's normal and its corners' order disagree.
+bool windsAgainst(const double n[3], const double p[9])
+{
+    const double e1[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]};
+    const double e2[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
+    const double w[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    return n[0] * w[0] + n[1] * w[1] + n[2] * w[2] < 0.0;
+}
+
 void addFacet(SceneShape& shape, const double normal[3], const double corners[9])
 {
     const int first = shape.vertexCount();
-    for (int c = 0; c < 3; ++c) shape.addVertex(corners[c * 3], corners[c * 3 + 1], corners[c * 3 + 2]);
     int normalIndex = SceneShape::kAbsent;
+    // Some exporters (trueSpace) write outward normals with the corners
+    // clockwise; the normal is believed, and the corners taken in its order,
+    // so that the front face is the outside.
+    bool reversed = false;
     if (usableNormal(normal)) {
         normalIndex = shape.normalCount();
         const double s = SceneShape::kDocumentNormalScale;
         shape.addNormal(normal[0] * s, normal[1] * s, normal[2] * s);
+        reversed = windsAgainst(normal, corners);
+    }
+    for (int c = 0; c < 3; ++c) {
+        const int k = reversed && c > 0 ? 3 - c : c;
+        shape.addVertex(corners[k * 3], corners[k * 3 + 1], corners[k * 3 + 2]);
     }
     for (int c = 0; c < 3; ++c) shape.addCorner(first + c, normalIndex, SceneShape::kAbsent, 0);
 }

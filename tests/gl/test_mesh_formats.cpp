@@ -66,8 +66,10 @@ std::string stlText()
     return text + "endsolid cube\n";
 }
 
-// A binary STL whose header begins with "solid", as some exporters write.
-std::string stlBinary()
+// A binary STL whose header begins with "solid", as some exporters write;
+// `clockwise`: the corners wound the other way, with outward normals (as
+// trueSpace writes them).
+std::string stlBinary(bool clockwise = false)
 {
     std::string bytes = "solid binary cube";
     bytes.resize(80, ' ');
@@ -75,9 +77,14 @@ std::string stlBinary()
     for (const auto& q : kQuads) {
         const int tris[2][3] = {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}};
         for (const auto& t : tris) {
-            for (int k = 0; k < 3; ++k) append<float>(bytes, 0.0f);
-            for (int c : t)
-                for (int k = 0; k < 3; ++k) append<float>(bytes, kCorners[c][k]);
+            // The axis all four corners of the face share, and its side.
+            for (int k = 0; k < 3; ++k) {
+                const bool shared = kCorners[q[0]][k] == kCorners[q[1]][k] && kCorners[q[0]][k] == kCorners[q[2]][k];
+                append<float>(bytes, clockwise && shared ? kCorners[q[0]][k] : 0.0f);
+            }
+            const int order[2][3] = {{0, 1, 2}, {0, 2, 1}};
+            for (int c : order[clockwise ? 1 : 0])
+                for (int k = 0; k < 3; ++k) append<float>(bytes, kCorners[t[c]][k]);
             append<std::uint16_t>(bytes, 0);
         }
     }
@@ -85,11 +92,12 @@ std::string stlBinary()
 }
 
 // Red vertices (uchar colours) with normals, quads, an unknown property
-// and an unknown element.
+// and an unknown element, and a header line without its "comment" word
+// (Blender 2.47 writes one).
 std::string plyText()
 {
     std::string text =
-        "ply\nformat ascii 1.0\ncomment a cube\nelement vertex 8\nproperty float x\nproperty float y\n"
+        "ply\nformat ascii 1.0\ncomment a cube\nCreated by hand, a cube\nelement vertex 8\nproperty float x\nproperty float y\n"
         "property float z\nproperty float nx\nproperty float ny\nproperty float nz\nproperty uchar red\n"
         "property uchar green\nproperty uchar blue\nproperty float confidence\nelement face 6\n"
         "property list uchar int vertex_indices\nelement edge 1\nproperty int vertex1\nproperty int vertex2\n"
@@ -229,6 +237,37 @@ TEST(MeshFormats, EachFormatOpensIntoTheDocumentPlaceFramedWithItsColours)
         const Rgb centre = framedCentre();
         EXPECT_TRUE(looks(centre, f.look)) << centre[0] << " " << centre[1] << " " << centre[2];
     }
+}
+
+// Outward normals with clockwise corners: the normal is believed, so the
+// outside faces the eye and the picture is the counter-clockwise cube's.
+TEST(MeshFormats, ClockwiseStlFacetsWithOutwardNormalsShowTheirOutside)
+{
+    LoadedModels& models = renderer().models();
+    Rgb pictures[2];
+    for (const bool clockwise : {false, true}) {
+        SCOPED_TRACE(clockwise ? "clockwise" : "counter-clockwise");
+        const std::string name = clockwise ? "clockwise.stl" : "anticlockwise.stl";
+        test::writeFile(name, stlBinary(clockwise));
+        OpenOutcome outcome;
+        test::captureOutput([&] { outcome = openFile({fileKindForPath(name), name}); });
+        ASSERT_TRUE(outcome.loaded()) << outcome.error;
+        const SceneShape& shape = *models.sceneModel()->shapeAt(0);
+        ASSERT_EQ(shape.cornerCount(), 36);
+        for (int t = 0; t < 12; ++t) {
+            const auto a = shape.vertex(shape.corner(3 * t).position);
+            const auto b = shape.vertex(shape.corner(3 * t + 1).position);
+            const auto c = shape.vertex(shape.corner(3 * t + 2).position);
+            // The winding's normal points away from the cube's centre.
+            const float w[3] = {(b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]),
+                                (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]),
+                                (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])};
+            EXPECT_GT(w[0] * (a[0] + b[0] + c[0]) + w[1] * (a[1] + b[1] + c[1]) + w[2] * (a[2] + b[2] + c[2]), 0.0f)
+                << "triangle " << t;
+        }
+        pictures[clockwise ? 1 : 0] = framedCentre();
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(pictures[1][k], pictures[0][k], 2) << "channel " << k;
 }
 
 TEST(MeshFormats, HostileFilesAreRefusedWithTheirReasonAndTheModelOnScreenStays)
