@@ -408,3 +408,70 @@ TEST(ColladaFormsDraw, TgaMapsTextureThroughIdsWithBlanks)
     EXPECT_TRUE(test::near(at(pixels, -0.3, 0.0), {255, 0, 0}, 2)) << rgbText(at(pixels, -0.3, 0.0));
     EXPECT_TRUE(test::near(at(pixels, 0.3, 0.0), {0, 0, 255}, 2)) << rgbText(at(pixels, 0.3, 0.0));
 }
+
+namespace {
+
+// The document with the numbers of every array, index list and polygon size
+// list moved onto the lines after its tag, indented, some of their blanks
+// made tabs and line breaks, the end tag alone on its line.
+std::string numbersOnTheNextLines(std::string text)
+{
+    std::string out;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t open = std::string::npos;
+        std::string name;
+        for (const char* tag : {"<float_array", "<p>", "<vcount>"}) {
+            const std::size_t found = text.find(tag, at);
+            if (found < open) {
+                open = found;
+                name = std::string(tag).substr(1, std::string(tag).find_first_of(" >", 1) - 1);
+            }
+        }
+        if (open == std::string::npos) break;
+        const std::size_t begin = text.find('>', open) + 1;
+        const std::size_t end = text.find("</" + name + ">", begin);
+        std::string numbers = text.substr(begin, end - begin);
+        for (std::size_t i = 0, blanks = 0; i < numbers.size(); ++i)
+            if (numbers[i] == ' ' && ++blanks % 3 == 0) numbers.replace(i, 1, blanks % 2 ? "\t" : "\n\t\t  ");
+        out += text.substr(at, begin - at) + "\n\t          " + numbers + "\n          ";
+        at = end;
+    }
+    return out + text.substr(at);
+}
+
+}  // namespace
+
+// Arrays, index lists and polygon sizes whose numbers start on the line after
+// their tag (tabs and line breaks among them) draw as those on the tag's line
+// do, read by the arrays' order and by their sources.
+TEST(ColladaFormsDraw, NumbersOnTheLinesAfterTheirTagsDrawAsOnTheTagsLine)
+{
+    const std::string text = document(
+        colourLooks({{"green-id", "0 1 0 1"}}) +
+        colladaLibrary("geometries",
+                       squareGeometry("quad", "        <polylist material=\"green-id\" count=\"1\">\n" + inputs() +
+                                                  "          <vcount>4</vcount>\n"
+                                                  "          <p>0 0 0 1 0 1 2 0 2 3 0 3</p>\n        </polylist>\n") +
+                           sourcedSquare("sourced", "green-id")) +
+        sceneOf("      <node id=\"left\">\n        <translate>-110 -50 0</translate>\n"
+                "        <instance_geometry url=\"#quad\"/>\n      </node>\n"
+                "      <node id=\"right\">\n        <translate>10 -50 0</translate>\n"
+                "        <instance_geometry url=\"#sourced\"/>\n      </node>\n"));
+    const std::string spread = numbersOnTheNextLines(text);
+    ASSERT_NE(spread.find("count=\"12\">\n\t "), std::string::npos);
+    ASSERT_NE(spread.find("<p>\n\t "), std::string::npos);
+    ASSERT_NE(spread.find("<vcount>\n\t "), std::string::npos);
+
+    const Pixels onTheTagLine = render(load(text));
+    EXPECT_TRUE(test::near(at(onTheTagLine, -0.6, 0.0), {0, 255, 0}, 2)) << rgbText(at(onTheTagLine, -0.6, 0.0));
+    SceneModel& model = load(spread);
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
+    EXPECT_EQ(model.totalTriangles(), 4);
+    const Pixels pixels = render(model);
+    for (double x : {-0.6, 0.6}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(test::near(at(pixels, x, 0.0), {0, 255, 0}, 2)) << rgbText(at(pixels, x, 0.0));
+    }
+    EXPECT_TRUE(pixels == onTheTagLine);
+}
