@@ -475,3 +475,50 @@ TEST(ColladaFormsDraw, NumbersOnTheLinesAfterTheirTagsDrawAsOnTheTagsLine)
     }
     EXPECT_TRUE(pixels == onTheTagLine);
 }
+
+// Squares placed through mirroring transforms (a node scale, a bind shape
+// matrix, and both, which cancel) show their faces and are lit as the one
+// placed plainly; faces are culled by their winding and lit on both sides.
+TEST(ColladaFormsDraw, MirroredShapesShowTheirFacesLitAsUnmirroredOnes)
+{
+    const auto skin = [](const std::string& id, const std::string& matrix) {
+        return "    <controller id=\"" + id + "\">\n      <skin source=\"#quad\">\n        <bind_shape_matrix>" +
+               matrix + "</bind_shape_matrix>\n      </skin>\n    </controller>\n";
+    };
+    const std::string flipY = "1 0 0 0 0 -1 0 0 0 0 1 0 0 0 0 1";
+    SceneModel& model = load(document(
+        colourLooks({{"grey-id", "0.6 0.6 0.6 1"}}) + colladaLibrary("geometries", sourcedSquare("quad", "grey-id", 50.0)) +
+        colladaLibrary("controllers", skin("flipped", flipY) + skin("turned", flipY)) +
+        sceneOf("      <node id=\"plain\">\n        <translate>-60 10 0</translate>\n"
+                "        <instance_geometry url=\"#quad\"/>\n      </node>\n"
+                "      <node id=\"mirrored\">\n        <translate>60 10 0</translate>\n"
+                "        <scale>-1 1 1</scale>\n        <instance_geometry url=\"#quad\"/>\n      </node>\n"
+                "      <node id=\"skin\">\n        <translate>-60 -10 0</translate>\n" +
+                instanceOf("instance_controller", "flipped", "grey-id", "grey-id") + "      </node>\n"
+                "      <node id=\"both\">\n        <translate>60 -10 0</translate>\n        <scale>-1 1 1</scale>\n" +
+                instanceOf("instance_controller", "turned", "grey-id", "grey-id") + "      </node>\n")));
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
+    const GLboolean culled = glIsEnabled(GL_CULL_FACE);
+    GLint twoSided = 0;
+    glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+    glEnable(GL_CULL_FACE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    const Pixels pixels = render(model, true);
+    GLint front = 0;
+    glGetIntegerv(GL_FRONT_FACE, &front);
+    EXPECT_EQ(front, GL_CCW);  // left as it was
+    if (!culled) glDisable(GL_CULL_FACE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSided);
+
+    const Rgb plain = at(pixels, -0.35, 0.35);
+    EXPECT_GT(plain[0], 40) << rgbText(plain);
+    const struct {
+        const char* name;
+        double x, y;
+    } probes[] = {{"node scale", 0.35, 0.35}, {"bind shape matrix", -0.35, -0.35}, {"both", 0.35, -0.35}};
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.name);
+        const Rgb got = at(pixels, p.x, p.y);
+        EXPECT_TRUE(test::near(got, plain, 2)) << rgbText(got) << " against " << rgbText(plain);
+    }
+}
