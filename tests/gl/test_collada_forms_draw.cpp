@@ -358,19 +358,34 @@ TEST(ColladaFormsDraw, ScaledNodesAreLitLikeUnscaledOnes)
     EXPECT_FALSE(glIsEnabled(GL_NORMALIZE));  // left as it was
 }
 
+// Vertex colours tint the material's colour: white ones leave it as it is,
+// and under a white material they show as they are.
 TEST(ColladaFormsDraw, VertexColoursColourUntexturedTriangles)
 {
-    SceneModel& model = load(document(
-        colourLooks({{"grey-id", "0.5 0.5 0.5 1"}}) +
-        colladaLibrary("geometries", sourcedSquare("painted", "grey-id", 100.0, "0 0 1") + sourcedSquare("plain", "grey-id")) +
-        sceneOf("      <node id=\"a\">\n        <translate>-110 -50 0</translate>\n"
-                "        <instance_geometry url=\"#painted\"/>\n      </node>\n"
-                "      <node id=\"b\">\n        <translate>10 -50 0</translate>\n"
-                "        <instance_geometry url=\"#plain\"/>\n      </node>\n")));
-    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
-    const Pixels pixels = render(model);
-    EXPECT_TRUE(test::near(at(pixels, -0.6, 0.0), {0, 0, 255}, 2)) << rgbText(at(pixels, -0.6, 0.0));
-    EXPECT_TRUE(test::near(at(pixels, 0.6, 0.0), {128, 128, 128}, 2)) << rgbText(at(pixels, 0.6, 0.0));
+    const struct {
+        const char* material;
+        const char* colour;
+        Rgb expected;
+    } cases[] = {
+        {"0.5 0.5 0.5 1", "0 0 1", {0, 0, 128}},
+        {"0.22 0.22 0.22 1", "1 1 1", {56, 56, 56}},
+        {"1 1 1 1", "0 0 1", {0, 0, 255}},
+        {"1 0.5 0 1", "0.5 1 1", {128, 128, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.material) + " times " + c.colour);
+        SceneModel& model = load(document(
+            colourLooks({{"look-id", c.material}, {"grey-id", "0.5 0.5 0.5 1"}}) +
+            colladaLibrary("geometries", sourcedSquare("painted", "look-id", 100.0, c.colour) + sourcedSquare("plain", "grey-id")) +
+            sceneOf("      <node id=\"a\">\n        <translate>-110 -50 0</translate>\n"
+                    "        <instance_geometry url=\"#painted\"/>\n      </node>\n"
+                    "      <node id=\"b\">\n        <translate>10 -50 0</translate>\n"
+                    "        <instance_geometry url=\"#plain\"/>\n      </node>\n")));
+        EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
+        const Pixels pixels = render(model);
+        EXPECT_TRUE(test::near(at(pixels, -0.6, 0.0), c.expected, 2)) << rgbText(at(pixels, -0.6, 0.0));
+        EXPECT_TRUE(test::near(at(pixels, 0.6, 0.0), {128, 128, 128}, 2)) << rgbText(at(pixels, 0.6, 0.0));
+    }
 }
 
 // A TGA colour map (upper-case name, a blank in it) bound through an image
