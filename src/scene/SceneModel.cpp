@@ -169,7 +169,8 @@ struct DrawVisitor : SceneVisitor {
             const ShapeInstance* instance = entry.instance;
             const bool transformed = instance && instance->transformed;
             const bool renormalize =
-                !normalize && (entry.scaled || (transformed && matrixScales(instance->transform)));
+                !normalize && (entry.scaled || (transformed && matrixScales(instance->transform)) ||
+                               !entry.shape->unitNormals());
             if (transformed) {
                 glPushMatrix();
                 glMultMatrixd(instance->transform.data());

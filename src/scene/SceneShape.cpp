@@ -460,6 +460,22 @@ void SceneShape::addSourceNumber(int source, double value)
     kept.numbers.push_back(static_cast<float>(kept.normalsOnly ? value * kDocumentNormalScale : value));
 }
 
+bool SceneShape::unitNormals() const
+{
+    const int count = normalCount();
+    if (count == normalsChecked_) return unitNormals_;
+    // Lengths squared at the document's normal scale.
+    const double unit = kDocumentNormalScale * kDocumentNormalScale;
+    unitNormals_ = true;
+    for (int i = 0; i < count && unitNormals_; ++i) {
+        const std::array<double, 3> n = widened(normal(i));
+        const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+        unitNormals_ = squared < 1e-6 * unit || (squared > 0.98 * unit && squared < 1.02 * unit);
+    }
+    normalsChecked_ = count;
+    return unitNormals_;
+}
+
 std::array<double, 3> SceneShape::facetOf(std::size_t t) const
 {
     return facetNormal(vertex(corners_[3 * t].position), vertex(corners_[3 * t + 1].position),

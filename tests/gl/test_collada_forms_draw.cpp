@@ -221,7 +221,7 @@ std::string colourLooks(const std::vector<std::pair<std::string, std::string>>& 
 // The unit square of document size `size` as two triangles of `material`,
 // read by its sources; with a colour, every corner has it as vertex colour.
 std::string sourcedSquare(const std::string& id, const std::string& material, double size = 100.0,
-                          const std::string& colour = "")
+                          const std::string& colour = "", const std::string& normal = "0 0 1")
 {
     const std::string s = std::to_string(size);
     std::string text = "    <geometry id=\"" + id + "\">\n      <mesh>\n"
@@ -232,7 +232,7 @@ std::string sourcedSquare(const std::string& id, const std::string& material, do
                        "              <param name=\"Y\" type=\"float\"/>\n              <param name=\"Z\" type=\"float\"/>\n"
                        "            </accessor>\n          </technique_common>\n        </source>\n"
                        "        <source id=\"" + id + "-nor\">\n          <float_array id=\"" + id +
-                       "-nor-array\" count=\"3\">0 0 1</float_array>\n        </source>\n";
+                       "-nor-array\" count=\"3\">" + normal + "</float_array>\n        </source>\n";
     if (!colour.empty())
         text += "        <source id=\"" + id + "-col\">\n          <float_array id=\"" + id + "-col-array\" count=\"3\">" +
                 colour + "</float_array>\n        </source>\n";
@@ -536,4 +536,36 @@ TEST(ColladaFormsDraw, MirroredShapesShowTheirFacesLitAsUnmirroredOnes)
         const Rgb got = at(pixels, p.x, p.y);
         EXPECT_TRUE(test::near(got, plain, 2)) << rgbText(got) << " against " << rgbText(plain);
     }
+}
+
+// Normals of 2.54 units, read by the sources and by the arrays' order, are
+// lit as unit normals are, not washed out.
+TEST(ColladaFormsDraw, LongNormalsAreLitAsUnitOnes)
+{
+    std::string byArrays = squareGeometry("arrays", "        <triangles material=\"grey-id\" count=\"2\">\n" +
+                                                        inputs() + "          <p>0 0 0 1 0 1 2 0 2 0 0 0 2 0 2 3 0 3</p>\n"
+                                                        "        </triangles>\n");
+    const std::string unitNormal = "count=\"3\">0 0 1<";
+    ASSERT_NE(byArrays.find(unitNormal), std::string::npos);
+    byArrays.replace(byArrays.find(unitNormal), unitNormal.size(), "count=\"3\">0 0 2.54<");
+    SceneModel& model = load(document(
+        colourLooks({{"grey-id", "0.4 0.4 0.4 1"}}) +
+        colladaLibrary("geometries", sourcedSquare("unit", "grey-id", 50.0) +
+                                         sourcedSquare("long", "grey-id", 50.0, "", "0 0 2.54") + byArrays) +
+        sceneOf("      <node id=\"plain\">\n        <translate>-60 10 0</translate>\n"
+                "        <instance_geometry url=\"#unit\"/>\n      </node>\n"
+                "      <node id=\"sources\">\n        <translate>10 10 0</translate>\n"
+                "        <instance_geometry url=\"#long\"/>\n      </node>\n"
+                "      <node id=\"arrays\">\n        <translate>-110 -110 0</translate>\n"
+                "        <instance_geometry url=\"#arrays\"/>\n      </node>\n")));
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
+    const Pixels pixels = render(model, true);
+    const Rgb plain = at(pixels, -0.35, 0.35);
+    EXPECT_GT(plain[0], 40) << rgbText(plain);
+    EXPECT_LT(plain[0], 200) << rgbText(plain);
+    for (const auto& [x, y] : {std::pair{0.35, 0.35}, std::pair{-0.35, -0.35}}) {
+        const Rgb got = at(pixels, x, y);
+        EXPECT_TRUE(test::near(got, plain, 2)) << rgbText(got) << " against " << rgbText(plain) << " at " << x;
+    }
+    EXPECT_FALSE(glIsEnabled(GL_NORMALIZE));  // left as it was
 }
