@@ -569,3 +569,43 @@ TEST(ColladaFormsDraw, LongNormalsAreLitAsUnitOnes)
     }
     EXPECT_FALSE(glIsEnabled(GL_NORMALIZE));  // left as it was
 }
+
+// A skinned mesh keeps the material and texture its controller instance
+// binds, texture coordinates chosen through bind_vertex_input.
+TEST(ColladaFormsDraw, SkinsKeepTheirBoundMaterialAndTexture)
+{
+    std::filesystem::create_directories("forms_skin_texture");
+    test::writeHalvesImage("forms_skin_texture/halves.png");
+    const std::string controller = "    <controller id=\"skin\">\n      <skin source=\"#quad\">\n"
+                                   "        <bind_shape_matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</bind_shape_matrix>\n"
+                                   "      </skin>\n    </controller>\n";
+    SceneModel& model = load(
+        document(colladaLibrary("images", "    <image id=\"halves_png\">\n      <init_from>halves.png</init_from>\n"
+                                          "    </image>\n") +
+                 colladaLibrary("effects", "    <effect id=\"tex-fx\">\n      <profile_COMMON>\n"
+                                           "        <technique sid=\"common\">\n          <diffuse>\n"
+                                           "            <texture texture=\"halves_png\" texcoord=\"CHANNEL2\"/>\n"
+                                           "          </diffuse>\n        </technique>\n      </profile_COMMON>\n"
+                                           "    </effect>\n") +
+                 colladaLibrary("materials", "    <material id=\"tex-id\" name=\"tex\">\n"
+                                             "      <instance_effect url=\"#tex-fx\"/>\n    </material>\n") +
+                 colladaLibrary("geometries",
+                                squareGeometry("quad", "        <polygons material=\"paintSG\" count=\"1\">\n" + inputs() +
+                                                           "          <p>0 0 0 1 0 1 2 0 2 3 0 3</p>\n"
+                                                           "        </polygons>\n")) +
+                 colladaLibrary("controllers", controller) +
+                 sceneOf("      <node id=\"n\">\n        <translate>-50 -50 0</translate>\n"
+                         "        <instance_controller url=\"#skin\">\n          <bind_material>\n"
+                         "            <technique_common>\n"
+                         "              <instance_material symbol=\"paintSG\" target=\"#tex-id\">\n"
+                         "                <bind_vertex_input semantic=\"CHANNEL2\" input_semantic=\"TEXCOORD\" "
+                         "input_set=\"0\"/>\n              </instance_material>\n"
+                         "            </technique_common>\n          </bind_material>\n"
+                         "        </instance_controller>\n      </node>\n")),
+        "forms_skin_texture");
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
+    EXPECT_EQ(model.drawnTriangles(), 2);
+    const Pixels pixels = render(model);
+    EXPECT_TRUE(test::near(at(pixels, -0.3, 0.0), {255, 0, 0}, 2)) << rgbText(at(pixels, -0.3, 0.0));
+    EXPECT_TRUE(test::near(at(pixels, 0.3, 0.0), {0, 0, 255}, 2)) << rgbText(at(pixels, 0.3, 0.0));
+}
