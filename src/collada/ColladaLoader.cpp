@@ -448,7 +448,7 @@ void ColladaLoader::countGeometries()
             if (isElement("float_array", true)) {
                 lastArrayId_ = attributeText("id");
                 int count = attributeInt("count");
-                int numbers = countNumbers(reader_->textView());
+                int numbers = countNumbers(reader_->arrayText());
                 mesh.floatArray(lastArrayId_, count, numbers);
                 if (arrays < 3) {
                     capacity[arrays] = elementsOf(count, numbers, arrays == 2 ? 2 : 3);
@@ -519,12 +519,12 @@ void ColladaLoader::readGeometries()
         while (reader_->nextElement() && !isElement("geometry", false)) {
             if (isElement("float_array", true) && mesh) {
                 lastArrayId_ = attributeText("id");
-                readSourceArray(*mesh, ordinal++, reader_->textView());
+                readSourceArray(*mesh, ordinal++, reader_->arrayText());
                 continue;
             }
             if (isElement("float_array", true)) {
                 lastArrayId_ = attributeText("id");
-                const std::int64_t m = splitNumbers(reader_->textView());
+                const std::int64_t m = splitNumbers(reader_->arrayText());
                 ++arrays;
                 if (arrays == 1) {
                     for (std::int64_t i = 0; i < ceilDiv(m, 3); ++i)

@@ -181,8 +181,8 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
             inputs.add(semantic ? semantic : "", offset ? numtext::toInt(offset) : 0, source ? source : "",
                        set ? numtext::toInt(set) : -1);
             layoutMade = false;
-        } else if (tag == "vcount" && kind == PrimitiveKind::Polylist) {
-            const int sizes = numbers_.split(reader_.textView());
+        } else if (tag == "vcount" && kind == PrimitiveKind::Polylist && reader_.isOpen()) {
+            const int sizes = numbers_.split(reader_.arrayText());
             const std::int64_t used = std::min<std::int64_t>(sizes, announced);
             polygonSizes.resize(static_cast<std::size_t>(used));
             for (std::int64_t i = 0; i < used; ++i) polygonSizes[static_cast<std::size_t>(i)] = numbers_.asInt(i);
@@ -197,7 +197,7 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
                 layoutInputs_ += static_cast<std::int64_t>(inputs.refs().size());
             }
             // Counting needs only how many numbers there are.
-            const std::string_view list = reader_.textView();
+            const std::string_view list = reader_.arrayText();
             const std::int64_t numbers = sink ? numbers_.split(list) : numbers_.count(list);
             const std::int64_t corners = ceilDiv(numbers, layout.stride);
             result.foundP = true;

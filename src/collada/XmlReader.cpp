@@ -105,6 +105,7 @@ bool XmlReader::open(const std::string& path)
 void XmlReader::rewind()
 {
     layout_.rewind();
+    held_ = false;
     knownCursor_ = 0;
     runLeft_ = 0;
     runCursor_ = 0;
@@ -128,6 +129,8 @@ void XmlReader::close()
     std::vector<KnownPieces>().swap(knownPieces_);
     knownCursor_ = 0;
     forgetRuns();
+    held_ = false;
+    std::string().swap(gathered_);
     open_ = false;
 }
 
@@ -254,6 +257,10 @@ bool XmlReader::plainPieces(std::string_view line, std::size_t offset, LinePiece
 bool XmlReader::nextElement()
 {
     if (!open_) return false;
+    if (held_) {
+        held_ = false;
+        return true;
+    }
     if (runLeft_ > 0) {
         if (!textTouched_) {
             // The same element again. Its first byte is read, so that a file
@@ -289,6 +296,28 @@ bool XmlReader::nextElement()
         runNext_ = start + runLength_;
     }
     return true;
+}
+
+std::string_view XmlReader::arrayText()
+{
+    const std::string_view own = textView();
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    if (!std::all_of(own.begin(), own.end(), blank) || !isOpen() || isSelfClosing() || tagName() == "value")
+        return own;
+    gathered_.clear();
+    while (nextElement()) {
+        if (tagName() != "value") {
+            held_ = true;
+            break;
+        }
+        // Each line keeps its line break; a line longer than the line
+        // buffer comes in pieces without one, and a number cut between two
+        // pieces is read whole.
+        gathered_ += textView();
+    }
+    for (char& c : gathered_)
+        if (blank(c)) c = ' ';
+    return gathered_;
 }
 
 void XmlReader::makeWord(std::string_view bytes, Word& word) const

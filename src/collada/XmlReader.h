@@ -64,6 +64,14 @@ public:
     // (see LineJournal) and handed out again by later passes without laying
     // the text out anew.
     bool nextElement();
+    // The number text of the current element: its own text, or, when that
+    // is blank and the element is an open tag that is not self-closing, the
+    // text lines that follow it up to the next tag, joined with spaces (tabs
+    // and line breaks in them read as spaces), as an exporter writes an
+    // array that starts on the line after its tag. That next tag is then
+    // held: the following nextElement hands it out again. Valid until the
+    // next call.
+    std::string_view arrayText();
     // Lines the passes after the first handed out again from runs or the
     // journal, without the layout reading them.
     std::int64_t linesReplayed() const { return linesReplayed_; }
@@ -175,6 +183,8 @@ private:
     LineJournal::Line replayed_;
     std::vector<std::unique_ptr<Word>> words_;  // by dictionary number, made when first met
     std::int64_t linesReplayed_ = 0;
+    bool held_ = false;     // nextElement hands out the current element again
+    std::string gathered_;  // the text lines arrayText joined
 
     std::string path_;
     XmlLayout layout_;

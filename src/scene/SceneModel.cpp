@@ -149,10 +149,12 @@ struct DrawVisitor : SceneVisitor {
     double normalScale;
     bool batched;
     bool normalize;
+    GLint frontFace = GL_CCW;  // as the caller set it
 
     DrawVisitor(const std::vector<SceneMaterial>& m, double z, double n, bool b, bool on)
         : materials(m), zoom(z), normalScale(n), batched(b), normalize(on)
     {
+        glGetIntegerv(GL_FRONT_FACE, &frontFace);
     }
 
     void enter(const Placement& place, std::size_t entries)
@@ -162,23 +164,30 @@ struct DrawVisitor : SceneVisitor {
         if (!hasShape) return;
         glPushMatrix();
         glMultMatrixd(place.world->data());
+        const bool nodeMirrors = matrixMirrors(*place.world);
         for (std::size_t i = 0; i < entries; ++i) {
             const PlacedEntry entry = place.entry(i);
             if (!entry.shape) continue;
             const ShapeInstance* instance = entry.instance;
             const bool transformed = instance && instance->transformed;
             const bool renormalize =
-                !normalize && (entry.scaled || (transformed && matrixScales(instance->transform)));
+                !normalize && (entry.scaled || (transformed && matrixScales(instance->transform)) ||
+                               !entry.shape->unitNormals());
             if (transformed) {
                 glPushMatrix();
                 glMultMatrixd(instance->transform.data());
             }
+            // A mirrored shape's faces wind the other way round on screen:
+            // its front faces are those that wind against the usual way.
+            const bool mirrored = nodeMirrors != (transformed && matrixMirrors(instance->transform));
+            if (mirrored) glFrontFace(frontFace == GL_CW ? GL_CCW : GL_CW);
             if (renormalize) glEnable(GL_NORMALIZE);
             const RunBinding* runMaterials = entry.runMaterials();
             if (!batched || !entry.shape->drawArrays(materials, zoom, normalScale, runMaterials))
                 entry.shape->draw(materials, zoom, normalScale, batched, runMaterials);
             entry.shape->drawLines(materials, batched, runMaterials);
             if (renormalize) glDisable(GL_NORMALIZE);
+            if (mirrored) glFrontFace(static_cast<GLenum>(frontFace));
             if (transformed) glPopMatrix();
         }
         glPopMatrix();

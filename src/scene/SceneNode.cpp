@@ -38,6 +38,13 @@ bool matrixScales(const SceneNode::Matrix& m)
     return false;
 }
 
+bool matrixMirrors(const SceneNode::Matrix& m)
+{
+    const double det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+                       m[8] * (m[1] * m[6] - m[5] * m[2]);
+    return det < 0.0;
+}
+
 SceneNode::SceneNode(const std::string& name, ErrorLog& log) : name_(name), log_(&log), local_(kIdentity) {}
 
 SceneNode::~SceneNode()

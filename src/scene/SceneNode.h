@@ -133,3 +133,6 @@ SceneNode::Matrix multiplyMatrices(const SceneNode::Matrix& a, const SceneNode::
 // True when the matrix changes lengths: its upper 3x3 part is not a rotation
 // (or a mirror), within a small tolerance.
 bool matrixScales(const SceneNode::Matrix& m);
+// True when the matrix mirrors: its upper 3x3 part has a negative
+// determinant, so that it turns the winding of the faces it places round.
+bool matrixMirrors(const SceneNode::Matrix& m);

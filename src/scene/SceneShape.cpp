@@ -159,6 +159,13 @@ struct SceneShape::DrawArrays {
     bool normalsMade = false;
     std::vector<float> texCoords;   // 2 a vertex, when some corner has them
     std::vector<float> colors;      // 3 a vertex, when the shape has colours
+    // The colours times a material colour other than white, by that colour,
+    // made when a stretch first draws with it.
+    struct Tinted {
+        std::array<float, 3> tint;
+        std::vector<float> colors;
+    };
+    std::vector<Tinted> tinted;
     std::vector<unsigned> indices;
     // Triangles of one run and one corner material, in document order.
     struct Stretch {
@@ -179,6 +186,9 @@ struct SceneShape::DrawArrays {
     // The client arrays a stretch of this material draws from: texture
     // coordinates only under a texture, vertex colours only without one.
     void useArraysOf(const DrawnMaterial& material) const;
+    // The vertex colours a stretch of this material draws: the corners'
+    // colours times the material's.
+    const float* colorsOf(const SceneMaterial& material);
 };
 
 // The material a triangle draws with.
@@ -459,6 +469,22 @@ void SceneShape::addSourceNumber(int source, double value)
     kept.numbers.push_back(static_cast<float>(kept.normalsOnly ? value * kDocumentNormalScale : value));
 }
 
+bool SceneShape::unitNormals() const
+{
+    const int count = normalCount();
+    if (count == normalsChecked_) return unitNormals_;
+    // Lengths squared at the document's normal scale.
+    const double unit = kDocumentNormalScale * kDocumentNormalScale;
+    unitNormals_ = true;
+    for (int i = 0; i < count && unitNormals_; ++i) {
+        const std::array<double, 3> n = widened(normal(i));
+        const double squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+        unitNormals_ = squared < 1e-6 * unit || (squared > 0.98 * unit && squared < 1.02 * unit);
+    }
+    normalsChecked_ = count;
+    return unitNormals_;
+}
+
 std::array<double, 3> SceneShape::facetOf(std::size_t t) const
 {
     return facetNormal(vertex(corners_[3 * t].position), vertex(corners_[3 * t + 1].position),
@@ -571,6 +597,18 @@ void SceneShape::DrawArrays::useArraysOf(const DrawnMaterial& material) const
     if (material.textured && !texCoordArray) glTexCoord2f(0.0f, 0.0f);
 }
 
+const float* SceneShape::DrawArrays::colorsOf(const SceneMaterial& material)
+{
+    const std::array<float, 3> tint = {material.red, material.green, material.blue};
+    if (tint == std::array<float, 3>{1.0f, 1.0f, 1.0f}) return colors.data();
+    for (const Tinted& made : tinted)
+        if (made.tint == tint) return made.colors.data();
+    Tinted made{tint, colors};
+    for (std::size_t i = 0; i < made.colors.size(); ++i) made.colors[i] *= tint[i % 3];
+    tinted.push_back(std::move(made));
+    return tinted.back().colors.data();
+}
+
 bool SceneShape::hasIndexOutOfRange(const std::vector<SceneMaterial>& materials) const
 {
     TriangleRules rules(*this, &materials, nullptr);
@@ -611,8 +649,10 @@ void SceneShape::drawCorners(const DrawnTriangle& triangle, std::size_t t, doubl
     for (const DrawnCorner& c : triangle.corners) {
         if (material.vertexColors) {
             if (c.color >= 0) {
+                // The corner's colour tints the material's.
                 const std::array<float, 3> rgb = color(c.color);
-                glColor3f(rgb[0], rgb[1], rgb[2]);
+                const SceneMaterial& m = *material.material;
+                glColor3f(rgb[0] * m.red, rgb[1] * m.green, rgb[2] * m.blue);
             } else {
                 glColor3f(material.material->red, material.material->green, material.material->blue);
             }
@@ -723,6 +763,8 @@ bool SceneShape::drawArrays(const std::vector<SceneMaterial>& materials, double 
         if (material.entry != current) {
             useMaterial(*material.material);
             arrays.useArraysOf(material);
+            if (material.vertexColors && !arrays.colors.empty())
+                glColorPointer(3, GL_FLOAT, 0, arrays.colorsOf(*material.material));
             current = material.entry;
         }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(stretch.count), GL_UNSIGNED_INT,

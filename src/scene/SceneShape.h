@@ -123,6 +123,9 @@ public:
     std::array<float, 3> normal(int i) const;  // at the document's normal scale
     std::array<double, 2> texCoord(int i) const;
     const Corner& corner(int i) const { return corners_.at(i); }
+    // False when a normal the document gave (other than zero) is not of unit
+    // length, 1% either way: the shape's normals are then drawn normalised.
+    bool unitNormals() const;
 
     // True when a complete triangle has a corner index beyond what the shape
     // stored: a position or material index (the triangle is not drawn), a
@@ -270,6 +273,8 @@ private:
         std::vector<std::size_t> firsts;  // in vertices, one per run and one more
     };
     mutable std::unique_ptr<LineArrays> lineArrays_;
+    mutable int normalsChecked_ = -1;  // the normals unitNormals() looked at
+    mutable bool unitNormals_ = true;
 };
 
 // --- Element access, inline: drawing and the walks read every corner ---

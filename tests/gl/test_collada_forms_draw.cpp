@@ -221,7 +221,7 @@ std::string colourLooks(const std::vector<std::pair<std::string, std::string>>& 
 // The unit square of document size `size` as two triangles of `material`,
 // read by its sources; with a colour, every corner has it as vertex colour.
 std::string sourcedSquare(const std::string& id, const std::string& material, double size = 100.0,
-                          const std::string& colour = "")
+                          const std::string& colour = "", const std::string& normal = "0 0 1")
 {
     const std::string s = std::to_string(size);
     std::string text = "    <geometry id=\"" + id + "\">\n      <mesh>\n"
@@ -232,7 +232,7 @@ std::string sourcedSquare(const std::string& id, const std::string& material, do
                        "              <param name=\"Y\" type=\"float\"/>\n              <param name=\"Z\" type=\"float\"/>\n"
                        "            </accessor>\n          </technique_common>\n        </source>\n"
                        "        <source id=\"" + id + "-nor\">\n          <float_array id=\"" + id +
-                       "-nor-array\" count=\"3\">0 0 1</float_array>\n        </source>\n";
+                       "-nor-array\" count=\"3\">" + normal + "</float_array>\n        </source>\n";
     if (!colour.empty())
         text += "        <source id=\"" + id + "-col\">\n          <float_array id=\"" + id + "-col-array\" count=\"3\">" +
                 colour + "</float_array>\n        </source>\n";
@@ -358,19 +358,34 @@ TEST(ColladaFormsDraw, ScaledNodesAreLitLikeUnscaledOnes)
     EXPECT_FALSE(glIsEnabled(GL_NORMALIZE));  // left as it was
 }
 
+// Vertex colours tint the material's colour: white ones leave it as it is,
+// and under a white material they show as they are.
 TEST(ColladaFormsDraw, VertexColoursColourUntexturedTriangles)
 {
-    SceneModel& model = load(document(
-        colourLooks({{"grey-id", "0.5 0.5 0.5 1"}}) +
-        colladaLibrary("geometries", sourcedSquare("painted", "grey-id", 100.0, "0 0 1") + sourcedSquare("plain", "grey-id")) +
-        sceneOf("      <node id=\"a\">\n        <translate>-110 -50 0</translate>\n"
-                "        <instance_geometry url=\"#painted\"/>\n      </node>\n"
-                "      <node id=\"b\">\n        <translate>10 -50 0</translate>\n"
-                "        <instance_geometry url=\"#plain\"/>\n      </node>\n")));
-    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
-    const Pixels pixels = render(model);
-    EXPECT_TRUE(test::near(at(pixels, -0.6, 0.0), {0, 0, 255}, 2)) << rgbText(at(pixels, -0.6, 0.0));
-    EXPECT_TRUE(test::near(at(pixels, 0.6, 0.0), {128, 128, 128}, 2)) << rgbText(at(pixels, 0.6, 0.0));
+    const struct {
+        const char* material;
+        const char* colour;
+        Rgb expected;
+    } cases[] = {
+        {"0.5 0.5 0.5 1", "0 0 1", {0, 0, 128}},
+        {"0.22 0.22 0.22 1", "1 1 1", {56, 56, 56}},
+        {"1 1 1 1", "0 0 1", {0, 0, 255}},
+        {"1 0.5 0 1", "0.5 1 1", {128, 128, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.material) + " times " + c.colour);
+        SceneModel& model = load(document(
+            colourLooks({{"look-id", c.material}, {"grey-id", "0.5 0.5 0.5 1"}}) +
+            colladaLibrary("geometries", sourcedSquare("painted", "look-id", 100.0, c.colour) + sourcedSquare("plain", "grey-id")) +
+            sceneOf("      <node id=\"a\">\n        <translate>-110 -50 0</translate>\n"
+                    "        <instance_geometry url=\"#painted\"/>\n      </node>\n"
+                    "      <node id=\"b\">\n        <translate>10 -50 0</translate>\n"
+                    "        <instance_geometry url=\"#plain\"/>\n      </node>\n")));
+        EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
+        const Pixels pixels = render(model);
+        EXPECT_TRUE(test::near(at(pixels, -0.6, 0.0), c.expected, 2)) << rgbText(at(pixels, -0.6, 0.0));
+        EXPECT_TRUE(test::near(at(pixels, 0.6, 0.0), {128, 128, 128}, 2)) << rgbText(at(pixels, 0.6, 0.0));
+    }
 }
 
 // A TGA colour map (upper-case name, a blank in it) bound through an image
@@ -482,4 +497,190 @@ TEST(ColladaFormsDraw, LinesAndLineStripsDrawInTheirMaterialsColours)
     EXPECT_EQ(square[0], 0) << rgbText(square);
     EXPECT_EQ(square[1], 0) << rgbText(square);
     EXPECT_GT(square[2], 153 + 10) << rgbText(square);
+}
+
+namespace {
+
+// The document with the numbers of every array, index list and polygon size
+// list moved onto the lines after its tag, indented, some of their blanks
+// made tabs and line breaks, the end tag alone on its line.
+std::string numbersOnTheNextLines(std::string text)
+{
+    std::string out;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t open = std::string::npos;
+        std::string name;
+        for (const char* tag : {"<float_array", "<p>", "<vcount>"}) {
+            const std::size_t found = text.find(tag, at);
+            if (found < open) {
+                open = found;
+                name = std::string(tag).substr(1, std::string(tag).find_first_of(" >", 1) - 1);
+            }
+        }
+        if (open == std::string::npos) break;
+        const std::size_t begin = text.find('>', open) + 1;
+        const std::size_t end = text.find("</" + name + ">", begin);
+        std::string numbers = text.substr(begin, end - begin);
+        for (std::size_t i = 0, blanks = 0; i < numbers.size(); ++i)
+            if (numbers[i] == ' ' && ++blanks % 3 == 0) numbers.replace(i, 1, blanks % 2 ? "\t" : "\n\t\t  ");
+        out += text.substr(at, begin - at) + "\n\t          " + numbers + "\n          ";
+        at = end;
+    }
+    return out + text.substr(at);
+}
+
+}  // namespace
+
+// Arrays, index lists and polygon sizes whose numbers start on the line after
+// their tag (tabs and line breaks among them) draw as those on the tag's line
+// do, read by the arrays' order and by their sources.
+TEST(ColladaFormsDraw, NumbersOnTheLinesAfterTheirTagsDrawAsOnTheTagsLine)
+{
+    const std::string text = document(
+        colourLooks({{"green-id", "0 1 0 1"}}) +
+        colladaLibrary("geometries",
+                       squareGeometry("quad", "        <polylist material=\"green-id\" count=\"1\">\n" + inputs() +
+                                                  "          <vcount>4</vcount>\n"
+                                                  "          <p>0 0 0 1 0 1 2 0 2 3 0 3</p>\n        </polylist>\n") +
+                           sourcedSquare("sourced", "green-id")) +
+        sceneOf("      <node id=\"left\">\n        <translate>-110 -50 0</translate>\n"
+                "        <instance_geometry url=\"#quad\"/>\n      </node>\n"
+                "      <node id=\"right\">\n        <translate>10 -50 0</translate>\n"
+                "        <instance_geometry url=\"#sourced\"/>\n      </node>\n"));
+    const std::string spread = numbersOnTheNextLines(text);
+    ASSERT_NE(spread.find("count=\"12\">\n\t "), std::string::npos);
+    ASSERT_NE(spread.find("<p>\n\t "), std::string::npos);
+    ASSERT_NE(spread.find("<vcount>\n\t "), std::string::npos);
+
+    const Pixels onTheTagLine = render(load(text));
+    EXPECT_TRUE(test::near(at(onTheTagLine, -0.6, 0.0), {0, 255, 0}, 2)) << rgbText(at(onTheTagLine, -0.6, 0.0));
+    SceneModel& model = load(spread);
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
+    EXPECT_EQ(model.totalTriangles(), 4);
+    const Pixels pixels = render(model);
+    for (double x : {-0.6, 0.6}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(test::near(at(pixels, x, 0.0), {0, 255, 0}, 2)) << rgbText(at(pixels, x, 0.0));
+    }
+    EXPECT_TRUE(pixels == onTheTagLine);
+}
+
+// Squares placed through mirroring transforms (a node scale, a bind shape
+// matrix, and both, which cancel) show their faces and are lit as the one
+// placed plainly; faces are culled by their winding and lit on both sides.
+TEST(ColladaFormsDraw, MirroredShapesShowTheirFacesLitAsUnmirroredOnes)
+{
+    const auto skin = [](const std::string& id, const std::string& matrix) {
+        return "    <controller id=\"" + id + "\">\n      <skin source=\"#quad\">\n        <bind_shape_matrix>" +
+               matrix + "</bind_shape_matrix>\n      </skin>\n    </controller>\n";
+    };
+    const std::string flipY = "1 0 0 0 0 -1 0 0 0 0 1 0 0 0 0 1";
+    SceneModel& model = load(document(
+        colourLooks({{"grey-id", "0.6 0.6 0.6 1"}}) + colladaLibrary("geometries", sourcedSquare("quad", "grey-id", 50.0)) +
+        colladaLibrary("controllers", skin("flipped", flipY) + skin("turned", flipY)) +
+        sceneOf("      <node id=\"plain\">\n        <translate>-60 10 0</translate>\n"
+                "        <instance_geometry url=\"#quad\"/>\n      </node>\n"
+                "      <node id=\"mirrored\">\n        <translate>60 10 0</translate>\n"
+                "        <scale>-1 1 1</scale>\n        <instance_geometry url=\"#quad\"/>\n      </node>\n"
+                "      <node id=\"skin\">\n        <translate>-60 -10 0</translate>\n" +
+                instanceOf("instance_controller", "flipped", "grey-id", "grey-id") + "      </node>\n"
+                "      <node id=\"both\">\n        <translate>60 -10 0</translate>\n        <scale>-1 1 1</scale>\n" +
+                instanceOf("instance_controller", "turned", "grey-id", "grey-id") + "      </node>\n")));
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
+    const GLboolean culled = glIsEnabled(GL_CULL_FACE);
+    GLint twoSided = 0;
+    glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+    glEnable(GL_CULL_FACE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    const Pixels pixels = render(model, true);
+    GLint front = 0;
+    glGetIntegerv(GL_FRONT_FACE, &front);
+    EXPECT_EQ(front, GL_CCW);  // left as it was
+    if (!culled) glDisable(GL_CULL_FACE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSided);
+
+    const Rgb plain = at(pixels, -0.35, 0.35);
+    EXPECT_GT(plain[0], 40) << rgbText(plain);
+    const struct {
+        const char* name;
+        double x, y;
+    } probes[] = {{"node scale", 0.35, 0.35}, {"bind shape matrix", -0.35, -0.35}, {"both", 0.35, -0.35}};
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.name);
+        const Rgb got = at(pixels, p.x, p.y);
+        EXPECT_TRUE(test::near(got, plain, 2)) << rgbText(got) << " against " << rgbText(plain);
+    }
+}
+
+// Normals of 2.54 units, read by the sources and by the arrays' order, are
+// lit as unit normals are, not washed out.
+TEST(ColladaFormsDraw, LongNormalsAreLitAsUnitOnes)
+{
+    std::string byArrays = squareGeometry("arrays", "        <triangles material=\"grey-id\" count=\"2\">\n" +
+                                                        inputs() + "          <p>0 0 0 1 0 1 2 0 2 0 0 0 2 0 2 3 0 3</p>\n"
+                                                        "        </triangles>\n");
+    const std::string unitNormal = "count=\"3\">0 0 1<";
+    ASSERT_NE(byArrays.find(unitNormal), std::string::npos);
+    byArrays.replace(byArrays.find(unitNormal), unitNormal.size(), "count=\"3\">0 0 2.54<");
+    SceneModel& model = load(document(
+        colourLooks({{"grey-id", "0.4 0.4 0.4 1"}}) +
+        colladaLibrary("geometries", sourcedSquare("unit", "grey-id", 50.0) +
+                                         sourcedSquare("long", "grey-id", 50.0, "", "0 0 2.54") + byArrays) +
+        sceneOf("      <node id=\"plain\">\n        <translate>-60 10 0</translate>\n"
+                "        <instance_geometry url=\"#unit\"/>\n      </node>\n"
+                "      <node id=\"sources\">\n        <translate>10 10 0</translate>\n"
+                "        <instance_geometry url=\"#long\"/>\n      </node>\n"
+                "      <node id=\"arrays\">\n        <translate>-110 -110 0</translate>\n"
+                "        <instance_geometry url=\"#arrays\"/>\n      </node>\n")));
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
+    const Pixels pixels = render(model, true);
+    const Rgb plain = at(pixels, -0.35, 0.35);
+    EXPECT_GT(plain[0], 40) << rgbText(plain);
+    EXPECT_LT(plain[0], 200) << rgbText(plain);
+    for (const auto& [x, y] : {std::pair{0.35, 0.35}, std::pair{-0.35, -0.35}}) {
+        const Rgb got = at(pixels, x, y);
+        EXPECT_TRUE(test::near(got, plain, 2)) << rgbText(got) << " against " << rgbText(plain) << " at " << x;
+    }
+    EXPECT_FALSE(glIsEnabled(GL_NORMALIZE));  // left as it was
+}
+
+// A skinned mesh keeps the material and texture its controller instance
+// binds, texture coordinates chosen through bind_vertex_input.
+TEST(ColladaFormsDraw, SkinsKeepTheirBoundMaterialAndTexture)
+{
+    std::filesystem::create_directories("forms_skin_texture");
+    test::writeHalvesImage("forms_skin_texture/halves.png");
+    const std::string controller = "    <controller id=\"skin\">\n      <skin source=\"#quad\">\n"
+                                   "        <bind_shape_matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</bind_shape_matrix>\n"
+                                   "      </skin>\n    </controller>\n";
+    SceneModel& model = load(
+        document(colladaLibrary("images", "    <image id=\"halves_png\">\n      <init_from>halves.png</init_from>\n"
+                                          "    </image>\n") +
+                 colladaLibrary("effects", "    <effect id=\"tex-fx\">\n      <profile_COMMON>\n"
+                                           "        <technique sid=\"common\">\n          <diffuse>\n"
+                                           "            <texture texture=\"halves_png\" texcoord=\"CHANNEL2\"/>\n"
+                                           "          </diffuse>\n        </technique>\n      </profile_COMMON>\n"
+                                           "    </effect>\n") +
+                 colladaLibrary("materials", "    <material id=\"tex-id\" name=\"tex\">\n"
+                                             "      <instance_effect url=\"#tex-fx\"/>\n    </material>\n") +
+                 colladaLibrary("geometries",
+                                squareGeometry("quad", "        <polygons material=\"paintSG\" count=\"1\">\n" + inputs() +
+                                                           "          <p>0 0 0 1 0 1 2 0 2 3 0 3</p>\n"
+                                                           "        </polygons>\n")) +
+                 colladaLibrary("controllers", controller) +
+                 sceneOf("      <node id=\"n\">\n        <translate>-50 -50 0</translate>\n"
+                         "        <instance_controller url=\"#skin\">\n          <bind_material>\n"
+                         "            <technique_common>\n"
+                         "              <instance_material symbol=\"paintSG\" target=\"#tex-id\">\n"
+                         "                <bind_vertex_input semantic=\"CHANNEL2\" input_semantic=\"TEXCOORD\" "
+                         "input_set=\"0\"/>\n              </instance_material>\n"
+                         "            </technique_common>\n          </bind_material>\n"
+                         "        </instance_controller>\n      </node>\n")),
+        "forms_skin_texture");
+    EXPECT_EQ(Viewer::instance().log().entryCount(), 0);
+    EXPECT_EQ(model.drawnTriangles(), 2);
+    const Pixels pixels = render(model);
+    EXPECT_TRUE(test::near(at(pixels, -0.3, 0.0), {255, 0, 0}, 2)) << rgbText(at(pixels, -0.3, 0.0));
+    EXPECT_TRUE(test::near(at(pixels, 0.3, 0.0), {0, 0, 255}, 2)) << rgbText(at(pixels, 0.3, 0.0));
 }

@@ -133,7 +133,7 @@ struct ShapeCorner {
 
 // A shape built by hand: five positions, two normals (tilted off the facet
 // normal), three texture coordinates ((0, 0) first) and three colours
-// (material 0's last), with runs of material slot 0 then 1 when asked.
+// (white last: a corner of that colour draws material 0's own), with runs of material slot 0 then 1 when asked.
 struct ShapeSpec {
     std::vector<ShapeCorner> corners;
     bool colors = false;
@@ -163,7 +163,7 @@ std::unique_ptr<SceneShape> makeShape(const ShapeSpec& spec)
         shape->addCorner(c.position, c.normal, c.texCoord, c.material, c.color);
     }
     if (spec.colorsAfterCorners) shape->addColorCapacity(3);
-    for (const auto& rgb : {std::array<double, 3>{0, 0, 1}, {1, 1, 0}, {0.5, 0, 0}}) shape->addColor(rgb[0], rgb[1], rgb[2]);
+    for (const auto& rgb : {std::array<double, 3>{0, 0, 1}, {1, 1, 0}, {1, 1, 1}}) shape->addColor(rgb[0], rgb[1], rgb[2]);
     return shape;
 }
 
