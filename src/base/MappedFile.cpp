@@ -1,11 +1,15 @@
 #include "base/MappedFile.h"
 
 #include <atomic>
+#include <cstdio>
 #include <csignal>
 #include <cstdint>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/TextFile.h"
 
 namespace {
 
@@ -128,4 +132,40 @@ void MappedFile::release(std::size_t offset, std::size_t length)
     if (!base_ || offset >= size_) return;
     if (length > size_ - offset) length = size_ - offset;
     madvise(static_cast<char*>(base_) + offset, length, MADV_DONTNEED);
+}
+
+bool readWholeFile(const std::string& path, MappedFile& mapping, std::string& owned, std::string_view& bytes)
+{
+    bytes = std::string_view();
+    const int fd = openRegularFile(path);
+    if (fd < 0) return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        close(fd);
+        return false;
+    }
+    const std::size_t size = static_cast<std::size_t>(info.st_size);
+    if (size > 0 && mapping.map(fd, size, false)) {
+        mapping.adviseSequential();
+        bytes = std::string_view(mapping.data(), size);
+        close(fd);
+        return true;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        close(fd);
+        return false;
+    }
+    owned.reserve(size);
+    char chunk[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) owned.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        owned.clear();
+        return false;
+    }
+    bytes = owned;
+    return true;
 }

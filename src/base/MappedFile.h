@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 class MappedFile {
 public:
@@ -38,3 +40,8 @@ private:
     int slot_ = -1;
     bool changedWhenUnmapped_ = false;
 };
+
+// The whole regular file at `path` in `bytes`: mapped into `mapping` (read
+// in order) when it can be, else read into `owned`, its size a hint only.
+// False, with `bytes` empty, when it cannot be opened or read.
+bool readWholeFile(const std::string& path, MappedFile& mapping, std::string& owned, std::string_view& bytes);

@@ -83,35 +83,7 @@ void ObjSource::clear()
 bool ObjSource::loadFile(const std::string& path)
 {
     clear();
-    const int fd = openRegularFile(path);
-    if (fd < 0) return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        close(fd);
-        return false;
-    }
-    const std::size_t size = static_cast<std::size_t>(info.st_size);
-    if (size > 0 && mapping_.map(fd, size, false)) {
-        mapping_.adviseSequential();
-        text_ = std::string_view(mapping_.data(), size);
-        close(fd);
-        return true;
-    }
-    // Not mappable: read it, the size being a hint only.
-    std::FILE* file = fdopen(fd, "rb");
-    if (!file) {
-        close(fd);
-        return false;
-    }
-    owned_.reserve(size);
-    char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) owned_.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) owned_.clear();
-    text_ = owned_;
-    return !failed;
+    return readWholeFile(path, mapping_, owned_, text_);
 }
 
 void ObjSource::releaseBehind()

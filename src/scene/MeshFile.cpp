@@ -21,34 +21,7 @@ bool MeshFile::load(const std::string& path)
 {
     mapping_.unmap();
     owned_.clear();
-    bytes_ = std::string_view();
-    const int fd = openRegularFile(path);
-    if (fd < 0) return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        close(fd);
-        return false;
-    }
-    const std::size_t size = static_cast<std::size_t>(info.st_size);
-    if (size > 0 && mapping_.map(fd, size, false)) {
-        mapping_.adviseSequential();
-        bytes_ = std::string_view(mapping_.data(), size);
-        close(fd);
-        return true;
-    }
-    std::FILE* file = fdopen(fd, "rb");
-    if (!file) {
-        close(fd);
-        return false;
-    }
-    char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) owned_.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return false;
-    bytes_ = owned_;
-    return true;
+    return readWholeFile(path, mapping_, owned_, bytes_);
 }
 
 bool parseMeshFloat(std::string_view token, double& value)
