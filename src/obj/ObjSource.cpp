@@ -5,11 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <system_error>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/TextFile.h"
 

@@ -1,11 +1,7 @@
 #include "scene/MeshFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "base/NumberText.h"
 #include "base/TextFile.h"
