@@ -174,12 +174,7 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
     while (reader_.nextElement()) {
         const std::string_view tag = reader_.tagName();
         if (tag == "input") {
-            const char* semantic = reader_.attribute("semantic");
-            const char* offset = reader_.attribute("offset");
-            const char* source = reader_.attribute("source");
-            const char* set = reader_.attribute("set");
-            inputs.add(semantic ? semantic : "", offset ? numtext::toInt(offset) : 0, source ? source : "",
-                       set ? numtext::toInt(set) : -1);
+            addInput(inputs);
             layoutMade = false;
         } else if (tag == "vcount" && kind == PrimitiveKind::Polylist && reader_.isOpen()) {
             const int sizes = numbers_.split(reader_.arrayText());
@@ -238,6 +233,16 @@ int PrimitiveReader::positionOf(const CornerLayout& layout, std::int64_t corner)
     return i < 0 || i >= role.count ? -1 : static_cast<int>(std::min<std::int64_t>(role.base + i, INT_MAX));
 }
 
+void PrimitiveReader::addInput(PrimitiveInputs& inputs)
+{
+    const char* semantic = reader_.attribute("semantic");
+    const char* offset = reader_.attribute("offset");
+    const char* source = reader_.attribute("source");
+    const char* set = reader_.attribute("set");
+    inputs.add(semantic ? semantic : "", offset ? numtext::toInt(offset) : 0, source ? source : "",
+               set ? numtext::toInt(set) : -1);
+}
+
 void PrimitiveReader::useInputs(const PrimitiveInputs& inputs, bool& gathered, CornerLayout& layout, bool& made)
 {
     if (gathering_ && !gathered) {
@@ -266,16 +271,11 @@ PrimitiveReader::LineResult PrimitiveReader::readLines(PrimitiveKind kind, int c
     while (reader_.nextElement()) {
         const std::string_view tag = reader_.tagName();
         if (tag == "input") {
-            const char* semantic = reader_.attribute("semantic");
-            const char* offset = reader_.attribute("offset");
-            const char* source = reader_.attribute("source");
-            const char* set = reader_.attribute("set");
-            inputs.add(semantic ? semantic : "", offset ? numtext::toInt(offset) : 0, source ? source : "",
-                       set ? numtext::toInt(set) : -1);
+            addInput(inputs);
             layoutMade = false;
         } else if (tag == "p" && (reader_.isOpen() || !strips)) {
             useInputs(inputs, inputsGathered, layout, layoutMade);
-            const std::string_view list = reader_.textView();
+            const std::string_view list = reader_.arrayText();
             const std::int64_t numbers = sink ? numbers_.split(list) : numbers_.count(list);
             const std::int64_t corners = numbers / layout.stride;
             result.foundP = true;

@@ -140,6 +140,8 @@ private:
     int positionOf(const CornerLayout& layout, std::int64_t corner) const;
     // Gathers the inputs into the mesh of the counting pass once, and makes
     // the layout of the inputs read so far unless `made`.
+    // The <input> element the reader is at, added to the inputs.
+    void addInput(PrimitiveInputs& inputs);
     void useInputs(const PrimitiveInputs& inputs, bool& gathered, CornerLayout& layout, bool& made);
     std::int64_t emitPolygon(PrimitiveKind kind, const CornerLayout& layout, std::int64_t first, std::int64_t n,
                              const CornerSink* sink) const;

@@ -343,8 +343,8 @@ for model in $models; do
     for entry in ours-octree:obj ours-plain:obj ours-document:dae; do
         key="$entry|$model" kind=${entry#*:}
         cells=()
-        for spec in launch:low fps:high memory:low; do
-            table=${spec%%:*} better=${spec#*:}
+        for figure in launch:low fps:high memory:low; do
+            table=${figure%%:*} better=${figure#*:}
             read -r bestValue bestName <<<"$(best_peer "$table" "$model" "$kind" "$better")"
             own=
             [ "${state[$key]:-}" = ok ] && own=$(value_of "$table" "$key")

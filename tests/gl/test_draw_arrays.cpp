@@ -134,21 +134,21 @@ struct ShapeCorner {
 // A shape built by hand: five positions, two normals (tilted off the facet
 // normal), three texture coordinates ((0, 0) first) and three colours
 // (white last: a corner of that colour draws material 0's own), with runs of material slot 0 then 1 when asked.
-struct ShapeSpec {
+struct ShapeForm {
     std::vector<ShapeCorner> corners;
     bool colors = false;
     bool colorsAfterCorners = false;  // the colours named once the corners are in
     bool runs = false;                // triangle 0 in slot 0, triangle 1 in slot 1
 };
 
-std::unique_ptr<SceneShape> makeShape(const ShapeSpec& spec)
+std::unique_ptr<SceneShape> makeShape(const ShapeForm& form)
 {
     auto shape = std::make_unique<SceneShape>();
     shape->addVertexCapacity(5);
     shape->addNormalCapacity(2);
     shape->addTexCoordCapacity(3);
-    shape->addTriangleCapacity(static_cast<std::int64_t>(spec.corners.size() / 3));
-    if (spec.colors) shape->addColorCapacity(3);
+    shape->addTriangleCapacity(static_cast<std::int64_t>(form.corners.size() / 3));
+    if (form.colors) shape->addColorCapacity(3);
     shape->allocate();
     const double positions[5][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {-1, 1, 0}};
     for (const auto& p : positions) shape->addVertex(p[0], p[1], p[2]);
@@ -157,12 +157,12 @@ std::unique_ptr<SceneShape> makeShape(const ShapeSpec& spec)
     shape->addTexCoord(0.0, 0.0);
     shape->addTexCoord(0.75, 0.25);
     shape->addTexCoord(0.25, 0.75);
-    for (std::size_t i = 0; i < spec.corners.size(); ++i) {
-        const ShapeCorner& c = spec.corners[i];
-        if (spec.runs && i % 3 == 0 && i < 6) shape->beginRun(i == 0 ? 0 : 1, c.material);
+    for (std::size_t i = 0; i < form.corners.size(); ++i) {
+        const ShapeCorner& c = form.corners[i];
+        if (form.runs && i % 3 == 0 && i < 6) shape->beginRun(i == 0 ? 0 : 1, c.material);
         shape->addCorner(c.position, c.normal, c.texCoord, c.material, c.color);
     }
-    if (spec.colorsAfterCorners) shape->addColorCapacity(3);
+    if (form.colorsAfterCorners) shape->addColorCapacity(3);
     for (const auto& rgb : {std::array<double, 3>{0, 0, 1}, {1, 1, 0}, {1, 1, 1}}) shape->addColor(rgb[0], rgb[1], rgb[2]);
     return shape;
 }
@@ -269,7 +269,7 @@ TEST(DrawArrays, CornerFallbacksDrawAlikeInEveryPath)
     const std::vector<ShapeCorner> firstOnly = with(twoTriangles(0), [](auto& c) { c.resize(3); });
     struct Case {
         const char* name;
-        ShapeSpec shape, written;
+        ShapeForm shape, written;
         int bindA;  // the entry slot 0 is bound to, -1: none
         bool outOfRange, arrays;
     } cases[] = {

@@ -274,6 +274,11 @@ TEST(ColladaForms, ReadsLinesAndLineStripsBesideTheTriangles)
              "          <p>7 0 0 8</p>\n        </lines>\n        <triangles material=\"Red\" count=\"1\">\n" +
              vertexInput + "          <p>0 1 2</p>\n        </triangles>\n",
          "7-0 0--1", 1, {"2 Index out of range g"}},
+        {"numbers on the lines after the tag",
+         kPositions + triangle +
+             primitive("lines", "material=\"Red\" count=\"2\"", kVertexOnly, "          <p>\n\t0 1\n  2 3\n</p>\n") +
+             primitive("linestrips", "material=\"Red\" count=\"1\"", kVertexOnly, "          <p>\n  4 5\n6\n</p>\n"),
+         "0-1 2-3|4-5 5-6", 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
