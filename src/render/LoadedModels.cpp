@@ -278,6 +278,21 @@ LoadOutcome LoadedModels::loadDocument(const std::string& path, const DocumentVi
     return loadColladaDocument(path, view);
 }
 
+void LoadedModels::showDocument(SceneModel& model, const DocumentView& view, LoadOutcome& outcome)
+{
+    sceneModel_ = &model;
+    view.startOver();
+    documentLoaded_ = true;
+    triangleCount_ = model.totalTriangles();
+    documentTriangles_ = model.drawnTriangles();
+    // A half-read document must not look like a clean one.
+    if (log_.entryCount() > 0) {
+        platform::showMessage(log_.summary(), "Warning", platform::MessageIcon::Warning,
+                              platform::MessageOwner::Focus);
+        outcome.boxShown = true;
+    }
+}
+
 LoadOutcome LoadedModels::loadMeshDocument(const std::string& path, SceneReader reader, const DocumentView& view)
 {
     view.setLoading(true);
@@ -302,16 +317,7 @@ LoadOutcome LoadedModels::loadMeshDocument(const std::string& path, SceneReader 
         if (sceneModel_ == &colladaLoader_->model()) colladaLoader_->model().reset();
         std::swap(meshScene_, spareScene_);
         spareScene_->reset();
-        sceneModel_ = meshScene_.get();
-        view.startOver();
-        documentLoaded_ = true;
-        triangleCount_ = sceneModel_->totalTriangles();
-        documentTriangles_ = sceneModel_->drawnTriangles();
-        if (log.entryCount() > 0) {
-            platform::showMessage(log.summary(), "Warning", platform::MessageIcon::Warning,
-                                  platform::MessageOwner::Focus);
-            outcome.boxShown = true;
-        }
+        showDocument(*meshScene_, view, outcome);
         return outcome;
     }
     // A mesh stages no texture: what is on screen keeps its own.
@@ -339,19 +345,9 @@ LoadOutcome LoadedModels::loadColladaDocument(const std::string& path, const Doc
     if (model) {
         // A new document starts from the unzoomed view and its own textures.
         textures_.commitDocument();
-        sceneModel_ = model;
         meshScene_->reset();
-        view.startOver();
-        documentLoaded_ = true;
-        triangleCount_ = model->totalTriangles();
-        documentTriangles_ = model->drawnTriangles();
         LoadOutcome outcome = LoadOutcome::loaded(model->totalTriangles(), log.entryCount());
-        // A half-read document must not look like a clean one.
-        if (log.entryCount() > 0) {
-            platform::showMessage(log.summary(), "Warning", platform::MessageIcon::Warning,
-                                  platform::MessageOwner::Focus);
-            outcome.boxShown = true;
-        }
+        showDocument(*model, view, outcome);
         return outcome;
     }
 

@@ -141,6 +141,9 @@ private:
     LoadOutcome readPlainInto(ObjModel*& slot, const std::string& path, bool& read);
     LoadOutcome loadColladaDocument(const std::string& path, const DocumentView& view);
     LoadOutcome loadMeshDocument(const std::string& path, SceneReader reader, const DocumentView& view);
+    // The loaded model becomes the document on screen, from the unzoomed
+    // view; a load that logged entries says so in a warning box.
+    void showDocument(SceneModel& model, const DocumentView& view, LoadOutcome& outcome);
     // The actor or vehicle load with its two log lines.
     LoadOutcome loadRider(ObjModel*& slot, const std::string& path, const char* failedLine, const char* loadedLine);
 
