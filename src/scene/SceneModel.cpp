@@ -212,7 +212,9 @@ void SceneModel::reset()
     libraryNodes_.clear();
     shapeInstances_.clear();
     skins_.clear();
+    morphs_.clear();
     channels_.clear();
+    clips_.clear();
     cyclesReported_.clear();
     triangleTotal_ = 0;
     lineTotal_ = 0;
@@ -293,6 +295,17 @@ SceneSkin* SceneModel::newSkin()
 {
     skins_.push_back(std::make_unique<SceneSkin>());
     return skins_.back().get();
+}
+
+SceneMorph* SceneModel::newMorph()
+{
+    morphs_.push_back(std::make_unique<SceneMorph>());
+    return morphs_.back().get();
+}
+
+void SceneModel::poseDeformers()
+{
+    // Skins and morphs are drawn as their base shapes for now.
 }
 
 void SceneModel::allocateShapes()

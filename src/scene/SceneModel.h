@@ -68,9 +68,18 @@ public:
     SceneSkin* newSkin();
     int skinCount() const { return static_cast<int>(skins_.size()); }
     const SceneSkin& skinAt(int index) const { return *skins_.at(index); }
-    // Animation channels; none is played yet.
+    // A new morph, owned by the model until the next reset.
+    SceneMorph* newMorph();
+    int morphCount() const { return static_cast<int>(morphs_.size()); }
+    SceneMorph& morphAt(int index) const { return *morphs_.at(index); }
+    // Animation channels and the clips that name stretches of them.
     void addAnimationChannel(SceneAnimationChannel channel) { channels_.push_back(std::move(channel)); }
     const std::vector<SceneAnimationChannel>& animationChannels() const { return channels_; }
+    void addAnimationClip(SceneAnimationClip clip) { clips_.push_back(std::move(clip)); }
+    const std::vector<SceneAnimationClip>& animationClips() const { return clips_; }
+    // Deforms the skinned and morphed instances to the pose the nodes'
+    // transforms and the morphs' weights hold now; call after changing them.
+    void poseDeformers();
     // Reserves every shape's arrays at their capacities; large ones all in
     // one block of huge pages.
     void allocateShapes();
@@ -207,7 +216,9 @@ private:
     std::vector<std::unique_ptr<SceneNode>> libraryNodes_;
     std::vector<std::unique_ptr<ShapeInstance>> shapeInstances_;
     std::vector<std::unique_ptr<SceneSkin>> skins_;
+    std::vector<std::unique_ptr<SceneMorph>> morphs_;
     std::vector<SceneAnimationChannel> channels_;
+    std::vector<SceneAnimationClip> clips_;
     std::vector<const SceneNode*> cyclesReported_;
     SceneNode::Matrix base_{};
     double unitMeter_ = 1.0;

@@ -33,12 +33,13 @@ struct InstanceTargets {
 // What one instance of a shape draws differently from the shape's own
 // bindings: the material entries of the material slots it binds otherwise,
 // a transform applied before the node's (a skin's bind shape matrix) and
-// the skin that deforms it (drawn in its bind pose for now).
+// the skin and morph that deform it.
 struct ShapeInstance {
     RunBinding runMaterials;
     bool transformed = false;
     std::array<double, 16> transform{};  // OpenGL column order
     const SceneSkin* skin = nullptr;
+    const SceneMorph* morph = nullptr;
 };
 
 class SceneNode {

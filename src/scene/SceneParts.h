@@ -1,7 +1,7 @@
 // The parts of a scene beyond meshes and materials, as plain data a reader
 // fills: a node's transform elements, the cameras and lights attached to
-// nodes, skins and animation channels. Nothing draws or plays them yet; a
-// reader that does not read one leaves it empty.
+// nodes, skins, morphs, animation channels and clips. A reader that does not
+// read one leaves it empty.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <vector>
 
 class SceneNode;
+class SceneShape;
 
 using SceneMatrix = std::array<double, 16>;  // OpenGL column order
 
@@ -68,14 +69,45 @@ struct SceneSkin {
     std::vector<Influence> influences;
 };
 
-// Keyframes that drive one transform element of a node (all its values, or
-// one of them).
+// A morph: the shape an instance draws is its base shape blended with
+// target shapes by their weights. Normalized: base * (1 - sum of weights)
+// + sum of weight * target; Relative: base + sum of weight * (target - base).
+// The targets have the base shape's vertices, one for one. Animation
+// channels write the weights; `weightsId` is the id of the weights the
+// document names (what a channel addresses).
+struct SceneMorph {
+    enum class Method { Normalized, Relative };
+    Method method = Method::Normalized;
+    std::string weightsId;
+    std::vector<const SceneShape*> targets;
+    std::vector<float> weights;  // one for each target
+};
+
+// Keyframes that drive one value or a group of values of a scene: a
+// transform element of a node (all its values, or one of them) or the
+// weights of a morph (all, or one).
 struct SceneAnimationChannel {
-    enum class Interpolation { Step, Linear, Bezier };
+    enum class Interpolation { Step, Linear, Bezier, Hermite };
+    enum class Target { NodeElement, MorphWeight };
+    Target target = Target::NodeElement;
     SceneNode* node = nullptr;
     int element = -1;    // index into the node's transform elements
-    int component = -1;  // -1 for the whole element, else one of its values
+    SceneMorph* morph = nullptr;
+    int component = -1;  // -1 for the whole element (or all weights), else one value
     Interpolation interpolation = Interpolation::Linear;
+    int valuesPerKey = 1;
     std::vector<double> times;   // seconds
-    std::vector<double> values;  // the element's values (or the one) at each time
+    std::vector<double> values;  // valuesPerKey values at each time
+    // Bezier and Hermite: valuesPerKey tangents at each time (Bezier's
+    // control points are (time, value) pairs: 2 * valuesPerKey numbers).
+    std::vector<double> inTangents;
+    std::vector<double> outTangents;
+};
+
+// A named stretch of the timeline and the channels it plays.
+struct SceneAnimationClip {
+    std::string name;
+    double start = 0.0;
+    double end = 0.0;
+    std::vector<int> channels;  // indices into the model's channels
 };
