@@ -12,8 +12,9 @@
 enum class FileKind { Unknown, Document, PlainModel, OctreeModel, ActorModel, VehicleModel, Script, PdmsScan };
 
 // The kind of a file named on the command line or dropped on the window:
-// .dae, .stl, .ply and .off document, .obj plain model, .scr script, .pdms
-// PDMS scan; Unknown else.
+// .dae, .stl, .ply and .off document (and every other format assimp reads,
+// see assimpReads), .obj plain model, .scr script, .pdms PDMS scan; Unknown
+// else.
 FileKind fileKindForPath(const std::string& path);
 // A short word for the kind ("document", "plain", ...), used in saved lists.
 const char* fileKindName(FileKind kind);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 
+#include "assimp/AssimpReader.h"
 #include "base/ErrorLog.h"
 #include "base/LoadFailure.h"
 #include "collada/ColladaLoader.h"
@@ -269,6 +270,7 @@ LoadedModels::SceneReader LoadedModels::meshReaderFor(const std::string& path)
     if (extension == ".stl") return readStl;
     if (extension == ".ply") return readPly;
     if (extension == ".off") return readOff;
+    if (assimpReads(path)) return readWithAssimp;
     return nullptr;
 }
 
@@ -306,6 +308,14 @@ LoadOutcome LoadedModels::loadMeshDocument(const std::string& path, SceneReader 
         spareScene_->reset();
         outcome = LoadOutcome::failed(kOutOfMemoryReason);
     }
+    // Textures the materials name, read beside the file (the table's
+    // folder is the document's) into the staged records.
+    if (outcome.isLoaded())
+        spareScene_->resolveTextures([this](const std::string& name) {
+            if (textures_.find(name) == TextureTable::kNoTexture && textures_.load(name, name) == 0)
+                log_.addError(3, "Texture file not found", name + " (tried " + textures_.directory() + name + ")");
+            return textures_.find(name);
+        });
     log_.writeReport();
     view.setLoading(false);
     const ErrorLog& log = log_;
@@ -320,7 +330,7 @@ LoadOutcome LoadedModels::loadMeshDocument(const std::string& path, SceneReader 
         showDocument(*meshScene_, view, outcome);
         return outcome;
     }
-    // A mesh stages no texture: what is on screen keeps its own.
+    // What was staged goes: what is on screen keeps its own textures.
     textures_.rollbackDocument();
     if (!showReadFailure(outcome, path)) {
         showError(path + " cannot be read:\n" + outcome.reason);

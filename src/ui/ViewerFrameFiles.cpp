@@ -4,6 +4,7 @@
 #include "ui/ViewerFrame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include "assimp/AssimpReader.h"
 #include "base/TextFile.h"
 #include "core/DataFolder.h"
 #include "core/FileOpener.h"
@@ -42,15 +44,36 @@ const char* const kAllFiles = "|All files (*)|*";
 const char* const kObjWildcard = "Wavefront Files(*.obj)|*.obj;*.OBJ;*.[oO][bB][jJ]";
 const char* const kScriptWildcard = "Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][rR]";
 const char* const kPdmsWildcard = "Pdms model file (*.*)|*.*";
+// "*.3ds;*.fbx;...": the endings assimp's formats take, each in any case.
+std::string assimpPatterns()
+{
+    std::string patterns;
+    for (const std::string& extension : assimpExtensions()) {
+        patterns += patterns.empty() ? "*" : ";*";
+        for (char c : extension) {
+            const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            patterns += upper == c ? std::string(1, c) : std::string{'[', c, upper, ']'};
+        }
+    }
+    return patterns;
+}
+
 // File > Open model takes every kind the command line does.
-const char* const kAnyModelWildcard =
-    "Model files (*.dae, *.obj, *.stl, *.ply, *.off, *.scr, *.pdms)|*.[dD][aA][eE];*.[oO][bB][jJ];"
-    "*.[sS][tT][lL];*.[pP][lL][yY];*.[oO][fF][fF];*.[sS][cC][rR];*.[pP][dD][mM][sS]"
-    "|Collada Files(*.dae)|*.dae;*.DAE;*.[dD][aA][eE]"
-    "|Wavefront Files(*.obj)|*.obj;*.OBJ;*.[oO][bB][jJ]"
-    "|STL, PLY and OFF models (*.stl, *.ply, *.off)|*.[sS][tT][lL];*.[pP][lL][yY];*.[oO][fF][fF]"
-    "|Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][rR]"
-    "|Pdms model file (*.pdms)|*.pdms;*.PDMS;*.[pP][dD][mM][sS]";
+std::string anyModelWildcard()
+{
+    std::string names;
+    for (const std::string& extension : assimpExtensions()) names += (names.empty() ? "*" : ", *") + extension;
+    const std::string patterns = assimpPatterns();
+    return "Model files (*.dae, *.obj, *.stl, *.ply, *.off, *.scr, *.pdms and assimp's formats)|*.[dD][aA][eE];"
+           "*.[oO][bB][jJ];*.[sS][tT][lL];*.[pP][lL][yY];*.[oO][fF][fF];*.[sS][cC][rR];*.[pP][dD][mM][sS];" +
+           patterns +
+           "|Collada Files(*.dae)|*.dae;*.DAE;*.[dD][aA][eE]"
+           "|Wavefront Files(*.obj)|*.obj;*.OBJ;*.[oO][bB][jJ]"
+           "|STL, PLY and OFF models (*.stl, *.ply, *.off)|*.[sS][tT][lL];*.[pP][lL][yY];*.[oO][fF][fF]"
+           "|Other formats assimp reads (" + names + ")|" + patterns +
+           "|Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][rR]"
+           "|Pdms model file (*.pdms)|*.pdms;*.PDMS;*.[pP][dD][mM][sS]";
+}
 constexpr platform::Tick kProgressDelayMs = 500;
 constexpr platform::Tick kProgressStepMs = 100;
 // Longer paths are shortened in the middle in the Open recent menu.
@@ -342,7 +365,7 @@ void ViewerFrame::onOpenColladaModel(wxCommandEvent&)
     // Opened by its extension, as from the command line; a document (or a
     // file of no known extension) gets the texture folder of its own folder
     // (FileOpener), also when a path was typed into the dialog.
-    const std::string path = chooseFile("Open a collada model file", kAnyModelWildcard);
+    const std::string path = chooseFile("Open a collada model file", anyModelWildcard());
     const FileKind kind = fileKindForPath(path);
     openChosen(path, kind == FileKind::Unknown ? FileKind::Document : kind);
 }

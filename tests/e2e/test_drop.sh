@@ -5,10 +5,10 @@
 source "$(dirname "$0")/lib.sh" "$@"
 
 write_wall
-echo "solid nothing" >"$WORK/part.3ds"
+echo "solid nothing" >"$WORK/part.xyz"
 # Named on the command line, a file of no known kind is said in the window.
-start_viewer part.3ds
-await_status 1 '^part.3ds: unknown file type' || fail "the command line's .3ds says nothing: $(status_field 1)"
+start_viewer part.xyz
+await_status 1 '^part.xyz: unknown file type' || fail "the command line's .xyz says nothing: $(status_field 1)"
 pass "a command-line file of an unknown kind is named in the status bar with the reason"
 
 drop_files "$WORK/wall.obj"
@@ -18,8 +18,8 @@ shot dropped
 is_red "$(pixel dropped 400 300)" || fail "the dropped wall is not framed at the centre: $(pixel dropped 400 300)"
 pass "a dropped OBJ model is loaded and framed"
 
-drop_files "$WORK/part.3ds"
-await_status 1 'part.3ds: .*unknown file type' || fail "a dropped .3ds says nothing: $(status_field 1)"
+drop_files "$WORK/part.xyz"
+await_status 1 'part.xyz: .*unknown file type' || fail "a dropped .xyz says nothing: $(status_field 1)"
 pass "a dropped file of an unknown kind is named in the status bar with the reason"
 
 keys ctrl+x

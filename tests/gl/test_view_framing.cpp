@@ -417,7 +417,7 @@ TEST(ViewFraming, OnlyFilesThatLoadAreRememberedAndEveryOtherSaysWhy)
     test::writeFile("good.obj", cube(0, 0, 0, 2));
     test::writeFile("wall.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
     test::writeFile("nothing.obj", "");
-    test::writeFile("part.3ds", "solid part\nendsolid part\n");
+    test::writeFile("part.xyz", "solid part\nendsolid part\n");
     test::writeFile("bare.scr", "#OBJECT_HEADER\n");
     test::writeFile("empty.dae", "");
     test::writeFile("plant.pdms", "NEW SITE /plant\nNEW BOX\nEND\nEND\n");
@@ -440,8 +440,10 @@ TEST(ViewFraming, OnlyFilesThatLoadAreRememberedAndEveryOtherSaysWhy)
          "wall.obj: face 1 on line 4 names vertex 9 of 3", true},
         {"no triangles", {FileKind::ActorModel, "nothing.obj"}, true, true, Kind::Refused, 0,
          "nothing.obj: no triangles read", false},
-        {"unknown kind", {fileKindForPath("part.3ds"), "part.3ds"}, true, false, Kind::Refused, 0,
-         "viewer: part.3ds: unknown file type (expected .dae, .obj, .stl, .ply, .off, .scr or .pdms)", false},
+        {"unknown kind", {fileKindForPath("part.xyz"), "part.xyz"}, true, false, Kind::Refused, 0,
+         "viewer: part.xyz: unknown file type (expected .dae, .obj, .stl, .ply, .off, .scr, .pdms or a format assimp "
+         "reads)",
+         false},
         {"missing", {FileKind::PlainModel, "gone.obj"}, true, false, Kind::Failed, 0,
          "viewer: gone.obj: no such file or not readable", false},
         {"unreadable, from a dialog", {FileKind::VehicleModel, "folder-named.obj"}, false, true, Kind::Failed, 0,

@@ -26,7 +26,9 @@ TEST(CommandLine, FileKindByExtensionInAnyCase)
         {"model.dae.bak", FileKind::Unknown},    {"", FileKind::Unknown},
         {"part.stl", FileKind::Document},        {"PART.STL", FileKind::Document},
         {"scan.Ply", FileKind::Document},        {"mesh.off", FileKind::Document},
-        {"part.3ds", FileKind::Unknown},
+        {"part.xyz", FileKind::Unknown},         {"part.3ds", FileKind::Document},
+        {"ROBOT.FBX", FileKind::Document},       {"tree.x", FileKind::Document},
+        {"hull.mesh.xml", FileKind::Document},   {"site.DXF", FileKind::Document},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
