@@ -333,7 +333,11 @@ LoadOutcome LoadedModels::loadMeshDocument(const std::string& path, SceneReader 
     // What was staged goes: what is on screen keeps its own textures.
     textures_.rollbackDocument();
     if (!showReadFailure(outcome, path)) {
-        showError(path + " cannot be read:\n" + outcome.reason);
+        // A reason that begins with the words the box begins with (assimp's
+        // refusals) does not say them twice.
+        static const std::string kCannotRead = "cannot be read: ";
+        const bool said = outcome.reason.compare(0, kCannotRead.size(), kCannotRead) == 0;
+        showError(path + " cannot be read:\n" + (said ? outcome.reason.substr(kCannotRead.size()) : outcome.reason));
         outcome.boxShown = true;
     }
     return outcome;

@@ -269,7 +269,9 @@ TEST(AssimpFormats, FilesAssimpCannotReadAreRefusedWithItsReasonAndTheModelOnScr
         EXPECT_LE(outcome.load.reason.size(), 16 + ErrorLog::kMaxText);
         EXPECT_EQ(outcome.error, std::string(c.name) + ": " + outcome.load.reason);
         ASSERT_EQ(boxes.messages().size(), 1u);
-        EXPECT_NE(boxes.messages()[0].text.find(outcome.load.reason), std::string::npos);
+        // The box says "cannot be read" once, then assimp's reason.
+        EXPECT_EQ(boxes.messages()[0].text,
+                  std::string(c.name) + " cannot be read:\n" + outcome.load.reason.substr(16));
         ASSERT_TRUE(models.documentLoaded());
         EXPECT_EQ(models.sceneModel()->name(), "keep.ase");
         EXPECT_EQ(models.sceneModel()->totalTriangles(), 12);
