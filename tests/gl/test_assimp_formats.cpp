@@ -302,6 +302,39 @@ TEST(AssimpFormats, AFaceNamingAMissingVertexLosesThatCorner)
     }
 }
 
+// Every prefix of every file either loads (no more than the whole file's
+// triangles) or is refused with assimp's reason; the sanitizer build
+// catches a step out of place in what the reader does with it.
+TEST(AssimpFormats, EveryPrefixLoadsOrIsRefusedWithAReason)
+{
+    ErrorLog& log = test::ownLog();
+    SceneModel model(log);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {{"prefix.x", xCube(true)}, {"prefix.ase", aseCube()}, {"prefix.ac", acCube("pink.tga")}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        int loaded = 0;
+        for (std::size_t n = 0; n < f.bytes.size(); ++n) {
+            test::writeFile(f.name, f.bytes.substr(0, n));
+            const LoadOutcome outcome = readWithAssimp(f.name, model, log);
+            if (outcome.isLoaded()) {
+                ++loaded;
+                EXPECT_LE(outcome.triangles, 12) << n;
+                for (int i = 0; i < model.shapeCount(); ++i)
+                    EXPECT_FALSE(model.shapeAt(i)->hasIndexOutOfRange(model.materials())) << n;
+            } else {
+                EXPECT_EQ(outcome.kind, LoadOutcome::Kind::Refused) << n;
+                EXPECT_EQ(outcome.reason.rfind("cannot be read: ", 0), 0u) << n << " " << outcome.reason;
+                EXPECT_EQ(model.shapeCount(), 0) << n;
+            }
+        }
+        EXPECT_LT(loaded, static_cast<int>(f.bytes.size()));
+        EXPECT_EQ(readWithAssimp(test::writeFile(f.name, f.bytes), model, log).triangles, 12);
+    }
+}
+
 // Scenes made here as an importer could hand them over: every index is
 // checked before it is used.
 TEST(AssimpFormats, EveryIndexOfAnImportedSceneIsChecked)
