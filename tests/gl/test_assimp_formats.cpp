@@ -392,4 +392,57 @@ TEST(AssimpFormats, EveryIndexOfAnImportedSceneIsChecked)
     }
 }
 
+// One mesh of 1000 triangles placed by 2000 nodes asks for twice the
+// smallest work budget: the walks stop where it ends, with the one entry.
+TEST(AssimpFormats, AMeshPlacedByManyNodesIsDrawnWithinTheWorkBudget)
+{
+    ErrorLog& log = test::ownLog();
+    log.reset();
+    SceneModel model(log);
+    aiScene scene;
+    scene.mNumMaterials = 1;
+    scene.mMaterials = new aiMaterial*[1]{new aiMaterial()};
+    auto* mesh = new aiMesh();
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    // Small triangles in a row: the area they cover costs next to nothing.
+    mesh->mNumVertices = 3000;
+    mesh->mVertices = new aiVector3D[3000];
+    mesh->mNumFaces = 1000;
+    mesh->mFaces = new aiFace[1000];
+    for (unsigned f = 0; f < 1000; ++f) {
+        const auto x = static_cast<ai_real>(f);
+        mesh->mVertices[3 * f] = {x, 0, 0};
+        mesh->mVertices[3 * f + 1] = {x + ai_real(0.01), 0, 0};
+        mesh->mVertices[3 * f + 2] = {x, ai_real(0.01), 0};
+        mesh->mFaces[f].mNumIndices = 3;
+        mesh->mFaces[f].mIndices = new unsigned[3]{3 * f, 3 * f + 1, 3 * f + 2};
+    }
+    scene.mNumMeshes = 1;
+    scene.mMeshes = new aiMesh*[1]{mesh};
+    scene.mRootNode = new aiNode("root");
+    const unsigned nodes = 2000;
+    scene.mRootNode->mNumChildren = nodes;
+    scene.mRootNode->mChildren = new aiNode*[nodes];
+    for (unsigned i = 0; i < nodes; ++i) {
+        aiNode* node = new aiNode("copy " + std::to_string(i));
+        node->mParent = scene.mRootNode;
+        node->mNumMeshes = 1;
+        node->mMeshes = new unsigned[1]{0};
+        node->mTransformation.b4 = static_cast<ai_real>(i);  // rows side by side along y
+        scene.mRootNode->mChildren[i] = node;
+    }
+    model.reset();
+    model.setName("copies");
+    const LoadOutcome outcome = readAssimpScene(scene, "copies", model, log);
+    log.writeReport();
+    ASSERT_TRUE(outcome.isLoaded()) << outcome.reason;
+    EXPECT_EQ(outcome.triangles, 1000);
+    EXPECT_EQ(model.instanceBudget(), SceneModel::kMinInstanceBudget);
+    EXPECT_GT(model.drawnTriangles(), 0);
+    EXPECT_LT(model.drawnTriangles(), SceneModel::kMinInstanceBudget);
+    const std::vector<std::string> entries = test::errorEntries(log);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].find("Instance limit reached"), std::string::npos) << entries[0];
+}
+
 }  // namespace
