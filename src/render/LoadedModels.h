@@ -78,8 +78,10 @@ public:
     // model, fills it from the file and says how that went (its log entries
     // go to `log`); the model holds a scene only when the outcome is loaded.
     using SceneReader = LoadOutcome (*)(const std::string& path, SceneModel& model, ErrorLog& log);
-    // The reader of the path's extension in any case (.stl, .ply, .off);
-    // null for every other path, which is read as a COLLADA document.
+    // The reader of the path's extension in any case (.stl, .ply, .off, and
+    // assimp for the formats it reads that have no reader here; see
+    // assimpReads); null for every other path, which is read as a COLLADA
+    // document.
     static SceneReader meshReaderFor(const std::string& path);
 
     // Reads the document (by meshReaderFor's reader, else as COLLADA)
