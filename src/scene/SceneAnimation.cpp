@@ -171,6 +171,7 @@ void applyChannel(const SceneAnimationChannel& channel, double time)
 void AnimationPlayer::start(SceneModel* model)
 {
     stop();
+    ++starts_;
     if (!model) return;
     model_ = model;
     const std::vector<SceneAnimationChannel>& channels = model->animationChannels();
@@ -209,6 +210,7 @@ void AnimationPlayer::start(SceneModel* model)
         }
     }
     playing_ = true;
+    posePending_ = true;
 }
 
 void AnimationPlayer::stop()
@@ -220,6 +222,7 @@ void AnimationPlayer::stop()
     clip_ = 0;
     time_ = 0.0;
     playing_ = false;
+    posePending_ = false;
 }
 
 bool AnimationPlayer::moving() const
@@ -231,6 +234,7 @@ void AnimationPlayer::advance(double seconds)
 {
     if (!playing() || !(seconds > 0.0)) return;
     time_ += seconds;
+    posePending_ = true;
     // Kept within one length: the loop's time never loses its precision.
     const double length = clipLength();
     if (length > 0.0 && time_ >= length) time_ = std::fmod(time_, length);
@@ -242,6 +246,7 @@ void AnimationPlayer::nextClip()
     clip_ = (clip_ + 1) % static_cast<int>(clips_.size());
     time_ = 0.0;
     putScenePose();
+    posePending_ = true;
 }
 
 const std::string& AnimationPlayer::clipName() const
@@ -280,6 +285,7 @@ void AnimationPlayer::pose()
     for (int c : clip.channels) applyChannel(channels[static_cast<std::size_t>(c)], time);
     for (const SavedNode& saved : savedNodes_) saved.node->recomposeTransform();
     model_->poseDeformers();
+    posePending_ = false;
 }
 
 void AnimationPlayer::restoreScenePose()
@@ -287,6 +293,7 @@ void AnimationPlayer::restoreScenePose()
     if (!model_) return;
     putScenePose();
     model_->poseDeformers();
+    posePending_ = true;
 }
 
 void AnimationPlayer::putScenePose()

@@ -62,6 +62,12 @@ public:
     // model (what no channel of the clip drives keeps its scene pose),
     // recomposes the nodes they drive and poses the deformers.
     void pose();
+    // True when the model does not hold the pose of the current clip and
+    // time: after start, advance, nextClip and restoreScenePose.
+    bool posePending() const { return posePending_ && hasAnimation(); }
+    // Counts the starts: a clock driving the player starts afresh when it
+    // changed.
+    unsigned starts() const { return starts_; }
     // Puts the scene pose back (everything the channels drive as the
     // document held it) and poses the deformers.
     void restoreScenePose();
@@ -91,4 +97,6 @@ private:
     int clip_ = 0;
     double time_ = 0.0;  // seconds since the clip began, not yet looped
     bool playing_ = false;
+    bool posePending_ = false;
+    unsigned starts_ = 0;
 };
