@@ -1,6 +1,7 @@
 #include "collada/AnimationLibrary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 
@@ -235,9 +236,10 @@ bool AnimationLibrary::take(XmlReader& reader, NumberTable& numbers)
                 if (clip.name.empty()) clip.name = attributeOf(reader, "id");
                 if (clip.name.empty()) clip.name = "clip " + std::to_string(clips_.size() + 1);
                 if (const char* start = reader.attribute("start")) clip.start = numtext::toDouble(start);
+                if (!std::isfinite(clip.start)) clip.start = 0.0;
                 if (const char* end = reader.attribute("end")) {
                     clip.end = numtext::toDouble(end);
-                    clip.hasEnd = true;
+                    clip.hasEnd = std::isfinite(clip.end);
                 }
                 clips_.push_back(std::move(clip));
             }
@@ -319,7 +321,12 @@ void AnimationLibrary::resolve(SceneModel& model, const Lookup& lookup, std::int
         const Source* input = sampler == samplers_.end() ? nullptr : source(sampler->second.input);
         const Source* output = sampler == samplers_.end() ? nullptr : source(sampler->second.output);
         const std::size_t keys = input ? input->numbers.size() : 0;
-        if (keys == 0 || !output ||
+        // Times that go back (or are no numbers) give no stretches to play.
+        const bool ordered = input &&
+                             std::all_of(input->numbers.begin(), input->numbers.end(),
+                                         [](double t) { return std::isfinite(t); }) &&
+                             std::is_sorted(input->numbers.begin(), input->numbers.end());
+        if (keys == 0 || !output || !ordered ||
             output->numbers.size() != keys * static_cast<std::size_t>(target.width)) {
             log.addError(2, kSamplerInvalid, channel.sampler);
             continue;
@@ -352,13 +359,23 @@ void AnimationLibrary::resolve(SceneModel& model, const Lookup& lookup, std::int
         if (const Source* out = source(sampler.outTangent)) channel.outTangents = out->numbers;
         const Source* interpolation = source(sampler.interpolation);
         if (interpolation && !interpolation->names.empty()) {
-            // One interpolation for the channel: its first key's.
-            bool known = true;
-            channel.interpolation = interpolationOf(interpolation->names.front(), known);
-            if (!known && !unknownReported) {
-                log.addError(3, kUnknownInterpolation, interpolation->names.front());
-                unknownReported = true;
+            // The first key's for the channel; the others' too when they differ.
+            const std::vector<std::string>& names = interpolation->names;
+            const std::size_t keys = std::min(names.size(), channel.times.size());
+            bool alike = true;
+            std::vector<SceneAnimationChannel::Interpolation> each;
+            each.reserve(keys);
+            for (std::size_t k = 0; k < keys; ++k) {
+                bool known = true;
+                each.push_back(interpolationOf(names[k], known));
+                alike = alike && each.back() == each.front();
+                if (!known && !unknownReported) {
+                    log.addError(3, kUnknownInterpolation, names[k]);
+                    unknownReported = true;
+                }
             }
+            channel.interpolation = each.empty() ? channel.interpolation : each.front();
+            if (!alike) channel.keyInterpolations = std::move(each);
         }
         model.addAnimationChannel(std::move(channel));
         added.push_back(checked.channel);

@@ -40,8 +40,9 @@ public:
     // element `id/sid`, through child sids `id/sub/sid`, or a morph's
     // weights `weightsId(i)`) is a transform element of a node or a weight
     // of a morph and whose sampler holds keys for it; each other channel
-    // records one entry. An unknown interpolation reads as linear and
-    // records one entry for the document. The clips read hold the channels
+    // records one entry. Each key's interpolation is kept (for the
+    // stretch after it); an unknown one reads as linear and records one
+    // entry for the document. The clips read hold the channels
     // of the animations they name. When the channels would keep more
     // numbers than `budget`, records "Animation limit reached" with `name`
     // and adds nothing.

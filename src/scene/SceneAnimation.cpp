@@ -72,15 +72,18 @@ void sampleChannel(const SceneAnimationChannel& channel, double time, double* ou
         std::copy_n(key(keys - 1), width, out);
         return;
     }
-    // times[i] <= time < times[i + 1]
-    const std::size_t i =
-        static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
+    // times[i] <= time < times[i + 1] (times out of order find some
+    // stretch within the keys)
+    const std::size_t after = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), time) - times.begin());
+    const std::size_t i = std::min(std::max<std::size_t>(after, 1), keys - 1) - 1;
     const double t0 = times[i];
     const double t1 = times[i + 1];
     const double span = t1 - t0;
     const double* v0 = key(i);
     const double* v1 = key(i + 1);
-    if (channel.interpolation == Interpolation::Step || !(span > 0.0)) {
+    const Interpolation interpolation =
+        i < channel.keyInterpolations.size() ? channel.keyInterpolations[i] : channel.interpolation;
+    if (interpolation == Interpolation::Step || !(span > 0.0)) {
         std::copy_n(v0, width, out);
         return;
     }
@@ -90,14 +93,14 @@ void sampleChannel(const SceneAnimationChannel& channel, double time, double* ou
         const std::size_t a = i * width + k;        // this value at key i
         const std::size_t b = (i + 1) * width + k;  // and at key i + 1
         double value = v0[k] + s * (v1[k] - v0[k]);
-        if (channel.interpolation == Interpolation::Bezier && form == TangentForm::Pairs) {
+        if (interpolation == Interpolation::Bezier && form == TangentForm::Pairs) {
             value = bezierValue({t0, v0[k]}, {channel.outTangents[2 * a], channel.outTangents[2 * a + 1]},
                                 {channel.inTangents[2 * b], channel.inTangents[2 * b + 1]}, {t1, v1[k]}, time);
-        } else if (channel.interpolation == Interpolation::Bezier && form == TangentForm::Values) {
+        } else if (interpolation == Interpolation::Bezier && form == TangentForm::Values) {
             // Control values alone stand a third of the stretch in.
             value = bezierValue({t0, v0[k]}, {t0 + span / 3.0, channel.outTangents[a]},
                                 {t1 - span / 3.0, channel.inTangents[b]}, {t1, v1[k]}, time);
-        } else if (channel.interpolation == Interpolation::Hermite && form != TangentForm::None) {
+        } else if (interpolation == Interpolation::Hermite && form != TangentForm::None) {
             const bool pairs = form == TangentForm::Pairs;
             const double m0 = pairs ? channel.outTangents[2 * a + 1] : channel.outTangents[a];
             const double m1 = pairs ? channel.inTangents[2 * b + 1] : channel.inTangents[b];

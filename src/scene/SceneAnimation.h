@@ -12,7 +12,7 @@ class SceneModel;
 
 // The channel's valuesPerKey values at `time` (seconds) into `out`: the
 // first key's before the first key, the last key's after the last; between
-// two keys by the channel's interpolation (Step keeps the earlier key's,
+// two keys by the interpolation of the stretch (Step keeps the earlier key's,
 // Linear blends, Bezier solves the curve's time for `time` and takes its
 // value, Hermite blends with the tangents as slopes over the stretch). A
 // channel without keys leaves `out` as it is. `out` holds valuesPerKey

@@ -76,6 +76,23 @@ TEST(AnimationSampling, ValuesAtKeysBetweenAndBeyond)
     }
 }
 
+TEST(AnimationSampling, EachStretchTakesItsFirstKeysInterpolation)
+{
+    // 0, 10, 20 at t = 0, 1, 2: a step, then a line.
+    SceneAnimationChannel channel;
+    channel.interpolation = Interpolation::Step;
+    channel.keyInterpolations = {Interpolation::Step, Interpolation::Linear, Interpolation::Step};
+    channel.times = {0.0, 1.0, 2.0};
+    channel.values = {0.0, 10.0, 20.0};
+    const double times[] = {0.5, 0.999, 1.0, 1.5};
+    const double expected[] = {0.0, 0.0, 10.0, 15.0};
+    for (int i = 0; i < 4; ++i) {
+        double value = -1.0;
+        sampleChannel(channel, times[i], &value);
+        EXPECT_NEAR(value, expected[i], 1e-9) << "at " << times[i];
+    }
+}
+
 // --- Documents ---
 
 const std::string kLooks =
@@ -174,12 +191,17 @@ void expectPlaced(const SceneModel& model, const std::string& id, double x, doub
 TEST(AnimationDocument, ChannelsMoveTheNodesTheyAddress)
 {
     test::MessageRecorder boxes;
+    std::string mixed = animation("mixed", "c/loc.X");
+    mixed.replace(mixed.find("LINEAR LINEAR"), 13, "LINEAR STEP");
     SceneModel& model = loadText(document(animation("move-x", "a/loc.X") +
                                           animation("matrix-y", "b/xf(3)(1)", "STEP") +
-                                          animation("sub-z", "b/sub/loc.Z", "BEZIER")));
+                                          animation("sub-z", "b/sub/loc.Z", "BEZIER") + mixed));
     EXPECT_EQ(errorEntries(), std::vector<std::string>{});
-    ASSERT_EQ(model.animationChannels().size(), 3u);
+    ASSERT_EQ(model.animationChannels().size(), 4u);
     EXPECT_EQ(model.animationChannels()[2].interpolation, Interpolation::Bezier);
+    EXPECT_TRUE(model.animationChannels()[2].keyInterpolations.empty());
+    EXPECT_EQ(model.animationChannels()[3].keyInterpolations,
+              (std::vector<Interpolation>{Interpolation::Linear, Interpolation::Step}));
 
     // Loaded, the nodes hold the scene's own pose.
     expectPlaced(model, "a", 0, 0, 0);
@@ -195,7 +217,7 @@ TEST(AnimationDocument, ChannelsMoveTheNodesTheyAddress)
     expectPlaced(model, "a", 5, 0, 0);
     expectPlaced(model, "b", 0, 0, 0);  // a step holds the first key to the next
     // The Bezier without tangents blends as a line; c stands under b.
-    expectPlaced(model, "c", 0, 0, 5);
+    expectPlaced(model, "c", 5, 0, 5);
 
     player.advance(0.999);
     player.pose();
@@ -272,6 +294,8 @@ TEST(AnimationDocument, WhatCannotBePlayedIsRecordedOnce)
         std::size_t channels;
         std::vector<std::string> errors;
     };
+    std::string backwards = animation("x", "a/loc.X");
+    backwards.replace(backwards.find(">0 2<"), 5, ">2 0<");
     const Case cases[] = {
         {"two channels of an unknown interpolation",
          animation("x", "a/loc.X", "CARDINAL") + animation("y", "a/loc.Y", "CARDINAL"),
@@ -284,6 +308,7 @@ TEST(AnimationDocument, WhatCannotBePlayedIsRecordedOnce)
          {"2 Animation target not found a/loc.ANGLE"}},
         {"a whole translation from one value a key", animation("x", "a/loc"), 0,
          {"2 Animation sampler invalid x-s"}},
+        {"times that go back", backwards, 0, {"2 Animation sampler invalid x-s"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
