@@ -203,7 +203,7 @@ void AnimationLibrary::clear()
 {
     library_ = Library::None;
     open_.clear();
-    animationIds_.clear();
+    spans_.clear();
     sourceId_.clear();
     samplerId_.clear();
     inSampler_ = false;
@@ -253,12 +253,15 @@ bool AnimationLibrary::take(XmlReader& reader, NumberTable& numbers)
     // The animations library.
     if (tag == "library_animations" && !open) {
         library_ = Library::None;
-        open_.clear();
+        while (!open_.empty()) {  // ended by the library's end
+            spans_[open_.back().first].push_back({open_.back().second, channels_.size()});
+            open_.pop_back();
+        }
     } else if (tag == "animation") {
-        if (open) {
-            animationIds_.push_back(attributeOf(reader, "id"));
-            if (!reader.isSelfClosing()) open_.push_back(static_cast<int>(animationIds_.size()) - 1);
-        } else if (!open_.empty()) {
+        if (open && !reader.isSelfClosing()) {
+            open_.emplace_back(attributeOf(reader, "id"), channels_.size());
+        } else if (!open && !open_.empty()) {
+            spans_[open_.back().first].push_back({open_.back().second, channels_.size()});
             open_.pop_back();
         }
     } else if (tag == "source") {
@@ -287,7 +290,7 @@ bool AnimationLibrary::take(XmlReader& reader, NumberTable& numbers)
         else if (semantic == "IN_TANGENT") sampler.inTangent = reference;
         else if (semantic == "OUT_TANGENT") sampler.outTangent = reference;
     } else if (tag == "channel" && open) {
-        channels_.push_back({withoutHash(attributeOf(reader, "source")), attributeOf(reader, "target"), open_});
+        channels_.push_back({withoutHash(attributeOf(reader, "source")), attributeOf(reader, "target")});
     }
     return true;
 }
@@ -343,7 +346,8 @@ void AnimationLibrary::resolve(SceneModel& model, const Lookup& lookup, std::int
     }
 
     bool unknownReported = false;
-    std::vector<const Channel*> added;  // by the model's channel index
+    // The model's index of each channel read; -1 for those left out.
+    std::vector<int> added(channels_.size(), -1);
     for (const Checked& checked : accepted) {
         const Sampler& sampler = *checked.sampler;
         SceneAnimationChannel channel;
@@ -377,24 +381,51 @@ void AnimationLibrary::resolve(SceneModel& model, const Lookup& lookup, std::int
             channel.interpolation = each.empty() ? channel.interpolation : each.front();
             if (!alike) channel.keyInterpolations = std::move(each);
         }
+        added[static_cast<std::size_t>(checked.channel - channels_.data())] =
+            static_cast<int>(model.animationChannels().size());
         model.addAnimationChannel(std::move(channel));
-        added.push_back(checked.channel);
     }
 
+    // The clips' channels, counted before any is listed: many clips naming
+    // one long animation could list more than the document holds.
+    // Each span named costs one more, so that counting stops within the
+    // budget too.
+    std::int64_t listed = 0;
+    for (std::size_t c = 0; c < clips_.size() && listed <= budget; ++c)
+        for (const std::string& id : clips_[c].animations) {
+            auto spans = spans_.find(id);
+            if (spans == spans_.end()) continue;
+            for (const Span& span : spans->second) {
+                listed += 1 + static_cast<std::int64_t>(span.end - span.first);
+                if (listed > budget) break;
+            }
+            if (listed > budget) break;
+        }
+    if (listed > budget) {
+        log.addError(2, kLimitReached, name);
+        return;
+    }
+    std::vector<bool> taken(channels_.size());
     for (const Clip& read : clips_) {
         SceneAnimationClip clip;
         clip.name = read.name;
         clip.start = read.start;
         double last = read.start;
-        for (std::size_t c = 0; c < added.size(); ++c) {
-            const bool named = std::any_of(added[c]->animations.begin(), added[c]->animations.end(), [&](int a) {
-                return std::find(read.animations.begin(), read.animations.end(),
-                                 animationIds_[static_cast<std::size_t>(a)]) != read.animations.end();
-            });
-            if (!named) continue;
-            clip.channels.push_back(static_cast<int>(c));
-            last = std::max(last, model.animationChannels()[c].times.back());
+        std::vector<std::size_t> marked;  // unmarked after the clip
+        for (const std::string& id : read.animations) {
+            auto spans = spans_.find(id);
+            if (spans == spans_.end()) continue;
+            for (const Span& span : spans->second)
+                for (std::size_t r = span.first; r < span.end && r < channels_.size(); ++r) {
+                    if (added[r] < 0 || taken[r]) continue;
+                    taken[r] = true;
+                    marked.push_back(r);
+                    clip.channels.push_back(added[r]);
+                    last = std::max(last, model.animationChannels()[static_cast<std::size_t>(added[r])].times.back());
+                }
         }
+        for (std::size_t r : marked) taken[r] = false;
+        std::sort(clip.channels.begin(), clip.channels.end());
         clip.end = read.hasEnd ? read.end : last;
         model.addAnimationClip(std::move(clip));
     }

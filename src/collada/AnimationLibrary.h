@@ -45,7 +45,8 @@ public:
     // entry for the document. The clips read hold the channels
     // of the animations they name. When the channels would keep more
     // numbers than `budget`, records "Animation limit reached" with `name`
-    // and adds nothing.
+    // and adds nothing; when the clips would hold more channels than
+    // `budget`, records it and adds no clip.
     void resolve(SceneModel& model, const Lookup& lookup, std::int64_t budget, ErrorLog& log,
                  const std::string& name);
 
@@ -65,7 +66,13 @@ private:
     struct Channel {
         std::string sampler;
         std::string target;
-        std::vector<int> animations;  // the animations it stands in, outermost first
+    };
+    // The channels an animation holds, its nested animations' included:
+    // those read from `first` up to `end` (an animation's channels are
+    // read one after the other).
+    struct Span {
+        std::size_t first;
+        std::size_t end;
     };
     struct Clip {
         std::string name;
@@ -79,8 +86,10 @@ private:
 
     enum class Library { None, Animations, Clips };
     Library library_ = Library::None;
-    std::vector<int> open_;  // the animations whose end is still to come
-    std::vector<std::string> animationIds_;
+    // The animations whose end is still to come: their ids and where their
+    // channels begin.
+    std::vector<std::pair<std::string, std::size_t>> open_;
+    std::unordered_map<std::string, std::vector<Span>> spans_;  // by id
     std::string sourceId_;
     std::string samplerId_;
     bool inSampler_ = false;

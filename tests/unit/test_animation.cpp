@@ -345,6 +345,17 @@ TEST(AnimationDocument, ChannelsBeyondTheBudgetAreRefusedWithOneEntry)
     SceneModel& fitting = loadText(document(fewer));
     EXPECT_EQ(fitting.animationChannels().size(), 300u);
     EXPECT_EQ(errorEntries(), std::vector<std::string>{});
+
+    // 4000 clips that each name those 300 channels would list 1.2 million:
+    // the channels stay, the clips go.
+    std::string clips;
+    for (int i = 0; i < 4000; ++i)
+        clips += "    <animation_clip id=\"c" + std::to_string(i) + "\">\n      <instance_animation url=\"#many\"/>\n"
+                 "    </animation_clip>\n";
+    SceneModel& clipped = loadText(document(fewer, colladaLibrary("animation_clips", clips)));
+    EXPECT_EQ(clipped.animationChannels().size(), 300u);
+    EXPECT_EQ(clipped.animationClips().size(), 0u);
+    EXPECT_EQ(errorEntries(), std::vector<std::string>{"2 Animation limit reached animated.dae"});
 }
 
 TEST(AnimationLibrary, MorphWeightTargetsFindTheirMorph)
