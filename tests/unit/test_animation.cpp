@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "base/ErrorLog.h"
 #include "collada/AnimationLibrary.h"
+#include "collada/ColladaLoader.h"
 #include "collada/NumberTable.h"
 #include "collada/XmlReader.h"
 #include "render/Renderer.h"
@@ -391,6 +392,46 @@ TEST(AnimationLibrary, MorphWeightTargetsFindTheirMorph)
 
     applyChannel(channel, 0.5);
     EXPECT_EQ(morph->weights, (std::vector<float>{0.0f, 2.5f}));
+}
+
+// Every prefix of an animated document (keys of three interpolations with
+// tangents, nested animations, a clip, targets through a child's sid and a
+// matrix number) reads through the passes into channels that hold what
+// they claim, and plays.
+TEST(AnimationDocument, EveryPrefixReadsIntoChannelsThatHoldTheirKeys)
+{
+    const std::string bytes = test::readFile(test::sourcePath("tests/fuzz/seeds/collada/animated.dae"));
+    ASSERT_GT(bytes.size(), 1000u);
+    ColladaLoader loader(test::ownLog());
+    loader.setDocumentCheck(false);
+    std::size_t whole = 0;
+    for (std::size_t n = 0; n <= bytes.size(); ++n) {
+        test::writeFile("prefix.dae", bytes.substr(0, n));
+        SceneModel* model = loader.load("prefix.dae");
+        if (!model) continue;
+        for (const SceneAnimationChannel& channel : model->animationChannels()) {
+            ASSERT_FALSE(channel.times.empty()) << n;
+            ASSERT_EQ(channel.values.size(), channel.times.size() * static_cast<std::size_t>(channel.valuesPerKey)) << n;
+            ASSERT_TRUE(channel.keyInterpolations.empty() || channel.keyInterpolations.size() == channel.times.size())
+                << n;
+        }
+        AnimationPlayer player;
+        player.start(model);
+        player.advance(0.7);
+        player.pose();
+        player.nextClip();
+        player.advance(1.9);
+        player.pose();
+        if (n == bytes.size()) whole = model->animationChannels().size();
+    }
+    // The whole document: all three channels, in their clip.
+    EXPECT_EQ(whole, 3u);
+    SceneModel* model = loader.load("prefix.dae");
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->animationClips().size(), 1u);
+    EXPECT_EQ(model->animationClips()[0].channels, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(model->animationChannels()[0].keyInterpolations,
+              (std::vector<Interpolation>{Interpolation::Bezier, Interpolation::Step, Interpolation::Hermite}));
 }
 
 }  // namespace
