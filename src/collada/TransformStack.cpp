@@ -1,12 +1,8 @@
 #include "collada/TransformStack.h"
 
-#include <cmath>
-
 namespace collada {
 
 namespace {
-
-constexpr SceneNode::Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // Column order to the row order setMatrix takes.
 SceneNode::Matrix toRowOrder(const SceneNode::Matrix& m)
