@@ -1,8 +1,10 @@
 #include "collada/ColladaLoader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <new>
 
 #include "base/ErrorLog.h"
@@ -176,6 +178,8 @@ SceneModel* ColladaLoader::load(const std::string& path, DocumentImages* images,
         if (building_) restorePrevious();
         numbers_.release();
         meshes_.clear();
+        animations_.clear();
+        nodeSids_.clear();
         reader_->close();
         why = {ColladaRefusal::Kind::OutOfMemory, kOutOfMemoryReason};
     }
@@ -244,6 +248,8 @@ SceneModel* ColladaLoader::loadDocument(const std::string& path, ColladaRefusal&
     controllers_.reset();
     meshes_.clear();
     openInstance_ = OpenInstance{};
+    animations_.clear();
+    nodeSids_.clear();
     readDocumentSettings();
     readImages();
     readEffects();
@@ -269,6 +275,7 @@ SceneModel* ColladaLoader::loadDocument(const std::string& path, ColladaRefusal&
 
     nodeIdsMade_ = false;
     model_->resolveInstances([this](const std::string& name) { return findInstanceTarget(name); });
+    resolveAnimations();
     nodeIds_.clear();
     if (model_->totalTriangles() == 0) log.addError(2, "No triangles found", path_);
     log.writeReport();
@@ -287,6 +294,7 @@ void ColladaLoader::readDocumentSettings()
     reader_->rewind();
     while (held || reader_->nextElement()) {
         held = false;
+        if (animations_.take(*reader_, numbers_)) continue;
         if (isElement("instance_material", true)) {
             if (reader_->attribute("symbol") && reader_->attribute("target"))
                 binding_.addInstanceMaterial(attributeText("symbol"), attributeText("target"));
@@ -591,6 +599,7 @@ void ColladaLoader::readLibraryNodes()
         nodeId_ = attributeText("id");
         auto node = std::make_unique<SceneNode>(nodeId_, log_);
         SceneNode* raw = node.get();
+        noteSid(*raw);
         model_->addLibraryNode(node);
         readNode(*raw);  // a refused node is still read through, then dropped
     });
@@ -603,6 +612,7 @@ void ColladaLoader::readVisualScenes()
         nodeId_ = attributeText("id");
         auto node = std::make_unique<SceneNode>(nodeId_, log_);
         SceneNode* raw = node.get();
+        noteSid(*raw);
         model_->addRootNode(node);
         readNode(*raw);
     });
@@ -650,6 +660,7 @@ void ColladaLoader::readNode(SceneNode& top)
             nodeId_ = attributeText("id");
             auto child = std::make_unique<SceneNode>(nodeId_, log_);
             SceneNode* raw = child.get();
+            noteSid(*raw);
             if (!node.addChild(child)) refused.push_back(std::move(child));
             open.push(*raw);
         } else if (reader_->isOpen()) {
@@ -657,6 +668,31 @@ void ColladaLoader::readNode(SceneNode& top)
         }
     }
     endShapeInstance();
+}
+
+void ColladaLoader::noteSid(const SceneNode& node)
+{
+    if (reader_->attribute("sid")) nodeSids_[&node] = attributeText("sid");
+    else nodeSids_.erase(&node);
+}
+
+void ColladaLoader::resolveAnimations()
+{
+    collada::AnimationLibrary::Lookup lookup;
+    lookup.nodeById = [this](const std::string& id) { return findInstanceTarget(id); };
+    lookup.sidOf = [this](const SceneNode& node) -> const std::string* {
+        auto found = nodeSids_.find(&node);
+        return found == nodeSids_.end() ? nullptr : &found->second;
+    };
+    // A document holds fewer numbers than bytes of its own; channels that
+    // share their keys may keep more, up to the work budget.
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path_, error);
+    const std::int64_t fileNumbers =
+        error ? 0 : static_cast<std::int64_t>(std::min<std::uintmax_t>(bytes, INT64_MAX));
+    animations_.resolve(*model_, lookup, std::max(model_->instanceBudget(), fileNumbers), log_, path_);
+    animations_.clear();
+    nodeSids_.clear();
 }
 
 void ColladaLoader::beginShapeInstance(SceneNode& node, SceneShape* shape,

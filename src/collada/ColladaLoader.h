@@ -2,7 +2,7 @@
 // line layout of XmlReader) into the SceneModel, in eight scans of the file:
 // document settings (up axis, unit, material symbols), images, effects,
 // materials, geometry counts, geometry data, the node library and the visual
-// scenes. Problems inside a document become entries of the error log and the
+// scenes (the animations are read in the settings scan). Problems inside a document become entries of the error log and the
 // load goes on with a fallback; a file that is no readable COLLADA document
 // (empty, not XML, not well-formed, cut short, another root) is refused
 // before the first scan, and the document loaded before stays.
@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "collada/AnimationLibrary.h"
 #include "collada/Controllers.h"
 #include "collada/MaterialBinding.h"
 #include "collada/MeshSources.h"
@@ -143,6 +144,11 @@ private:
     void readVisualScenes();
     // Reads the node's elements up to its closing tag, nested nodes included.
     void readNode(SceneNode& node);
+    // Keeps the sid of the node whose open tag is current (forgets any
+    // it had), for the animation targets that name it.
+    void noteSid(const SceneNode& node);
+    // The channels and clips of the animations read with the settings.
+    void resolveAnimations();
     // A transform element of the innermost node: composed into its local
     // transform, or reported once when it cannot be. True when it stopped on
     // an element of its parent's (see readMatrix), still the current one.
@@ -203,6 +209,9 @@ private:
     std::array<double, 16> matrix_{};
     collada::MaterialBinding binding_;
     collada::Controllers controllers_;
+    collada::AnimationLibrary animations_;
+    // The sids of the nodes read, while animation targets are resolved.
+    std::unordered_map<const SceneNode*, std::string> nodeSids_;
     // The plans of the meshes read by their sources, by shape index.
     std::map<int, collada::MeshSources> meshes_;
     // The shape instance whose bindings are being read, and its symbols.

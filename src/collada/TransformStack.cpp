@@ -1,15 +1,8 @@
 #include "collada/TransformStack.h"
 
-#include <cmath>
-
 namespace collada {
 
 namespace {
-
-// The viewer's one degree-to-radian factor (pi taken as 3.1415).
-constexpr double kDegreesToRadians = 0.01745277777777778;
-
-constexpr SceneNode::Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // Column order to the row order setMatrix takes.
 SceneNode::Matrix toRowOrder(const SceneNode::Matrix& m)
@@ -34,44 +27,17 @@ TransformKind transformKind(std::string_view tagName)
 
 SceneNode::Matrix translation(double x, double y, double z)
 {
-    SceneNode::Matrix m = kIdentity;
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
+    return elementMatrix(NodeTransform::Kind::Translate, {x, y, z, 0.0});
 }
 
 SceneNode::Matrix rotation(double x, double y, double z, double degrees)
 {
-    const double length = std::sqrt(x * x + y * y + z * z);
-    if (!(length > 0.0) || !std::isfinite(length)) return kIdentity;
-    x /= length;
-    y /= length;
-    z /= length;
-    const double angle = degrees * kDegreesToRadians;
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    const double t = 1.0 - c;
-    SceneNode::Matrix m = kIdentity;
-    m[0] = t * x * x + c;
-    m[1] = t * x * y + s * z;
-    m[2] = t * x * z - s * y;
-    m[4] = t * x * y - s * z;
-    m[5] = t * y * y + c;
-    m[6] = t * y * z + s * x;
-    m[8] = t * x * z + s * y;
-    m[9] = t * y * z - s * x;
-    m[10] = t * z * z + c;
-    return m;
+    return elementMatrix(NodeTransform::Kind::Rotate, {x, y, z, degrees});
 }
 
 SceneNode::Matrix scaling(double x, double y, double z)
 {
-    SceneNode::Matrix m = kIdentity;
-    m[0] = x;
-    m[5] = y;
-    m[10] = z;
-    return m;
+    return elementMatrix(NodeTransform::Kind::Scale, {x, y, z, 0.0});
 }
 
 SceneNode::Matrix fromRowOrder(const double* rowOrder)

@@ -67,6 +67,7 @@ int Viewer::frameStep()
     navigator_->step();
     updateFrameStatistics();
     updateScriptClock();
+    updateAnimation();
     renderer_->drawFrame();
     return 1;
 }
@@ -83,7 +84,8 @@ void Viewer::startScript()
 
 bool Viewer::animating() const
 {
-    return scriptClockRunning_ == 1 || !navigator_->isFrozen() || navigator_->movementMode() != 0;
+    return scriptClockRunning_ == 1 || !navigator_->isFrozen() || navigator_->movementMode() != 0 ||
+           (renderer_ && renderer_->models().animation().moving());
 }
 
 void Viewer::enterIdle()
@@ -141,4 +143,17 @@ void Viewer::updateScriptClock()
         scriptElapsedSeconds_ = scriptElapsedMs_ / 1000;
     }
     scriptLastTick_ = now;
+}
+
+void Viewer::updateAnimation()
+{
+    const platform::Tick now = platform::tick();
+    AnimationPlayer& player = renderer_->models().animation();
+    // The first step after a pause (or a load) starts the clock afresh.
+    if (player.playing() && animationTicking_ && player.starts() == animationStarts_)
+        player.advance(static_cast<double>(static_cast<platform::Tick>(now - animationLastTick_)) / 1000.0);
+    animationTicking_ = player.playing();
+    animationStarts_ = player.starts();
+    animationLastTick_ = now;
+    if (player.posePending()) player.pose();
 }

@@ -60,7 +60,7 @@ public:
     unsigned statusSerial() const { return statusSerial_; }
 
     // True while the view changes without input: a script playing, the
-    // flight model on, a continuous move.
+    // flight model on, a continuous move, the document's animation playing.
     bool animating() const;
     // The frame loop stops drawing until the next input: the statistics
     // line says "idle" where it gave the frame rate (the other figures are
@@ -83,6 +83,10 @@ private:
     // The statistics line with `rate` ("12.34 fps" or "idle") in front.
     void composeStatus(const std::string& rate);
     void updateScriptClock();
+    // Moves the document's animation on by the clock's time since the last
+    // drawing step while it plays (a pause is no playing time), and poses
+    // the document when its pose is out of date.
+    void updateAnimation();
 
     std::unique_ptr<Navigator> navigator_;
     std::unique_ptr<Renderer> renderer_;
@@ -104,6 +108,12 @@ private:
     bool idle_ = false;
     std::string statusText_;
     unsigned statusSerial_ = 0;
+
+    // Animation clock: the tick of the last drawing step, and whether the
+    // animation (the same one) played then.
+    platform::Tick animationLastTick_ = 0;
+    bool animationTicking_ = false;
+    unsigned animationStarts_ = 0;  // the player's starts then
 
     // Script clock.
     platform::Tick scriptLastTick_ = 0;

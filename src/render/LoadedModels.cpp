@@ -285,6 +285,7 @@ void LoadedModels::showDocument(SceneModel& model, const DocumentView& view, Loa
     sceneModel_ = &model;
     view.startOver();
     documentLoaded_ = true;
+    animation_.start(&model);
     triangleCount_ = model.totalTriangles();
     documentTriangles_ = model.drawnTriangles();
     // A half-read document must not look like a clean one.
@@ -372,6 +373,7 @@ LoadOutcome LoadedModels::loadColladaDocument(const std::string& path, const Doc
         textures_.release();
         view.startOver();
         documentLoaded_ = false;
+        animation_.stop();
         meshScene_->reset();
         sceneModel_ = &colladaLoader_->model();
     } else if (textures_.earlierLost() && sceneModel_ == &colladaLoader_->model()) {
@@ -379,6 +381,7 @@ LoadOutcome LoadedModels::loadColladaDocument(const std::string& path, const Doc
         // stays on screen could not be drawn as it was.
         colladaLoader_->model().reset();
         documentLoaded_ = false;
+        animation_.stop();
     }
     const bool refused =
         refusal.kind == ColladaRefusal::Kind::PathTooLong || refusal.kind == ColladaRefusal::Kind::Unreadable;

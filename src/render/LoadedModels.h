@@ -12,6 +12,7 @@
 
 #include "base/LoadOutcome.h"
 #include "render/ModelExtent.h"
+#include "scene/SceneAnimation.h"
 
 struct ObjModel;
 class ColladaLoader;
@@ -95,6 +96,12 @@ public:
     LoadOutcome loadDocument(const std::string& path, const DocumentView& view);
     bool documentLoaded() const { return documentLoaded_; }
     SceneModel* sceneModel() const { return sceneModel_; }
+    // The player of the document's animations: started for each document
+    // shown (its first clip at time 0, playing, the pose not yet applied:
+    // the document is shown in its own pose until the player poses it),
+    // stopped when the document goes.
+    AnimationPlayer& animation() { return animation_; }
+    const AnimationPlayer& animation() const { return animation_; }
     ColladaLoader* colladaLoader() const { return colladaLoader_.get(); }
     // What one frame draws of the document (instances counted as drawn).
     long long documentTriangles() const { return documentTriangles_; }
@@ -163,6 +170,7 @@ private:
     std::unique_ptr<SceneModel> meshScene_;
     std::unique_ptr<SceneModel> spareScene_;
     bool documentLoaded_ = false;
+    AnimationPlayer animation_;
     long long documentTriangles_ = 0;
     int triangleCount_ = 0;
     int octreeLeafSize_ = 50;

@@ -172,6 +172,9 @@ BoundingBox Renderer::loadedBounds() const
 
 bool Renderer::frameLoadedModels(double aspect, ExamineOrbit* orbit)
 {
+    // Framed in the document's own pose, whatever time the animation is
+    // at; the next frame poses it again.
+    models_->animation().restoreScenePose();
     Extent extent = models_->extent(zoom_, true);
     // The actor stands in the world outside the zoom: it joins the box as
     // it is, and with it in the frame the zoom stays (zooming would carry

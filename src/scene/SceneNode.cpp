@@ -10,7 +10,54 @@ namespace {
 
 constexpr SceneNode::Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+// The viewer's one degree-to-radian factor (pi taken as 3.1415).
+constexpr double kDegreesToRadians = 0.01745277777777778;
+
+SceneNode::Matrix rotationMatrix(double x, double y, double z, double degrees)
+{
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0.0) || !std::isfinite(length)) return kIdentity;
+    x /= length;
+    y /= length;
+    z /= length;
+    const double angle = degrees * kDegreesToRadians;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const double t = 1.0 - c;
+    SceneNode::Matrix m = kIdentity;
+    m[0] = t * x * x + c;
+    m[1] = t * x * y + s * z;
+    m[2] = t * x * z - s * y;
+    m[4] = t * x * y - s * z;
+    m[5] = t * y * y + c;
+    m[6] = t * y * z + s * x;
+    m[8] = t * x * z + s * y;
+    m[9] = t * y * z - s * x;
+    m[10] = t * z * z + c;
+    return m;
+}
+
 }  // namespace
+
+SceneNode::Matrix elementMatrix(NodeTransform::Kind kind, const std::array<double, 4>& values)
+{
+    SceneNode::Matrix m = kIdentity;
+    switch (kind) {
+    case NodeTransform::Kind::Translate:
+        m[12] = values[0];
+        m[13] = values[1];
+        m[14] = values[2];
+        break;
+    case NodeTransform::Kind::Scale:
+        m[0] = values[0];
+        m[5] = values[1];
+        m[10] = values[2];
+        break;
+    case NodeTransform::Kind::Rotate: return rotationMatrix(values[0], values[1], values[2], values[3]);
+    case NodeTransform::Kind::Matrix: break;
+    }
+    return m;
+}
 
 SceneNode::Matrix multiplyMatrices(const SceneNode::Matrix& a, const SceneNode::Matrix& b)
 {
@@ -157,4 +204,12 @@ void SceneNode::clearResolved()
         for (const auto& child : node->children_)
             if (child) pending.push_back(child.get());
     }
+}
+
+void SceneNode::recomposeTransform()
+{
+    if (elements_.empty()) return;
+    Matrix m = elements_.front().matrix;
+    for (std::size_t i = 1; i < elements_.size(); ++i) m = multiplyMatrices(m, elements_[i].matrix);
+    local_ = m;
 }

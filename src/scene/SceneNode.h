@@ -82,6 +82,14 @@ public:
     // reader kept none (the matrix alone says it).
     void addTransformElement(const NodeTransform& element) { elements_.push_back(element); }
     const std::vector<NodeTransform>& transformElements() const { return elements_; }
+    // Element i to be changed; recomposeTransform() then makes the local
+    // transform follow.
+    NodeTransform& transformElementAt(int i) { return elements_.at(static_cast<std::size_t>(i)); }
+    // The local transform made again from the elements, each element's
+    // matrix from its values (a matrix element's from its matrix), the
+    // first taken as it is and each later one multiplied on the right. A
+    // node without elements keeps its transform.
+    void recomposeTransform();
     // Cameras and lights; null until something is attached.
     NodeAttachments& attachments();
     const NodeAttachments* attachmentsIfAny() const { return attachments_.get(); }
@@ -137,3 +145,8 @@ bool matrixScales(const SceneNode::Matrix& m);
 // True when the matrix mirrors: its upper 3x3 part has a negative
 // determinant, so that it turns the winding of the faces it places round.
 bool matrixMirrors(const SceneNode::Matrix& m);
+// The matrix of a transform element of this kind and these values (x y z,
+// and the angle in degrees for a rotation: counter-clockwise looking down
+// the axis, the identity for a zero axis); a Matrix element has none of
+// its own (the identity).
+SceneNode::Matrix elementMatrix(NodeTransform::Kind kind, const std::array<double, 4>& values);

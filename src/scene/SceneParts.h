@@ -95,6 +95,9 @@ struct SceneAnimationChannel {
     SceneMorph* morph = nullptr;
     int component = -1;  // -1 for the whole element (or all weights), else one value
     Interpolation interpolation = Interpolation::Linear;
+    // The interpolation of the stretch after each key, when the keys name
+    // more than one; empty when `interpolation` holds for them all.
+    std::vector<Interpolation> keyInterpolations;
     int valuesPerKey = 1;
     std::vector<double> times;   // seconds
     std::vector<double> values;  // valuesPerKey values at each time

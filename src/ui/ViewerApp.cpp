@@ -64,6 +64,10 @@ wxMenu* viewMenu()
                           "Draw every triangle of an octree model, however far away");
     menu->Append(CommandId::LoadReport, "Load &report...\tCtrl-R",
                  "What the last load reported, with the file's and the log's full paths");
+    menu->AppendCheckItem(CommandId::PlayAnimation, "&Play animation\tSpace",
+                          "Pause or go on with the document's animation");
+    menu->Append(CommandId::NextAnimationClip, "&Next animation clip\tN",
+                 "Play the document's next animation clip from its start");
     return menu;
 }
 

@@ -41,6 +41,8 @@ wxBEGIN_EVENT_TABLE(ViewerFrame, wxFrame)
     EVT_MENU(CommandId::FrameModel, ViewerFrame::onFrameModel)
     EVT_MENU(CommandId::ToggleExamine, ViewerFrame::onToggleExamine)
     EVT_MENU(CommandId::SaveScreenshot, ViewerFrame::onSaveScreenshot)
+    EVT_MENU(CommandId::PlayAnimation, ViewerFrame::onPlayAnimation)
+    EVT_MENU(CommandId::NextAnimationClip, ViewerFrame::onNextAnimationClip)
     EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, ViewerFrame::onOpenRecent)
 wxEND_EVENT_TABLE()
 
@@ -93,6 +95,8 @@ ViewerFrame::ViewerFrame(const wxString& title, const wxPoint& pos, const wxSize
         {wxACCEL_NORMAL, 'L', CommandId::ToggleFullDetail},
         {wxACCEL_CTRL, 'R', CommandId::LoadReport},
         {wxACCEL_NORMAL, WXK_F12, CommandId::SaveScreenshot},
+        {wxACCEL_NORMAL, WXK_SPACE, CommandId::PlayAnimation},
+        {wxACCEL_NORMAL, 'N', CommandId::NextAnimationClip},
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
 }

@@ -48,6 +48,8 @@ enum : int {
     SaveScreenshot = 25,
     ToggleFullDetail = 26,
     LoadReport = 27,
+    PlayAnimation = 28,
+    NextAnimationClip = 29,
     KeysAndMouse = 30,
     About = 5013,
 };
@@ -61,7 +63,8 @@ public:
 
     ViewerCanvas* canvas() { return canvas_; }
     // Shows the latest frame statistics line when it changed, and what is
-    // loaded in the second field.
+    // loaded in the second field (after the animation clip and its time
+    // when the document has an animation).
     void updateStatus();
     // Shows a timed notice (a saved screenshot, a gone recent file) in the
     // second field for a few seconds; a timer takes it down, so no frame
@@ -118,6 +121,8 @@ private:
     void onFrameModel(wxCommandEvent& event);
     void onToggleExamine(wxCommandEvent& event);
     void onToggleFullDetail(wxCommandEvent& event);
+    void onPlayAnimation(wxCommandEvent& event);
+    void onNextAnimationClip(wxCommandEvent& event);
     void onLoadReport(wxCommandEvent& event);
     void onSaveScreenshot(wxCommandEvent& event);
     void onOpenRecent(wxCommandEvent& event);
@@ -127,6 +132,7 @@ private:
     unsigned shownStatusSerial_ = 0;
     std::string shownSummary_;
     std::string shownMode_;
+    bool shownPlaying_ = false;  // the Play animation item's check
     bool outOfSight_ = false;  // what is loaded is out of view or a speck
     OpenRequest lastLoad_;  // by full path; empty before the first load
     LoadOutcome lastLoadOutcome_;  // what that load did

@@ -1,7 +1,7 @@
 // The view and model commands of the menus and keys: wireframe, detail,
 // octree boxes, ground, zoom, brightness, framing, examine mode, flight
-// model, script clock, clearing, statistics and the screenshot; and the
-// check marks of the menu items that show their state.
+// model, script clock, animation, clearing, statistics and the screenshot;
+// and the check marks of the menu items that show their state.
 #include "ui/ViewerFrame.h"
 
 #include <algorithm>
@@ -61,6 +61,8 @@ void ViewerFrame::syncCheckItems()
     check(CommandId::PlayPauseScript, Viewer::instance().isScriptClockRunning() == 1);
     check(CommandId::ToggleExamine, canvas_->examineMode());
     check(CommandId::ToggleFullDetail, r.fullDetail());
+    shownPlaying_ = r.models().animation().playing();
+    check(CommandId::PlayAnimation, shownPlaying_);
 }
 
 void ViewerFrame::onFrameModel(wxCommandEvent&)
@@ -172,6 +174,20 @@ void ViewerFrame::onBrighten(wxCommandEvent&)
 void ViewerFrame::onDarken(wxCommandEvent&)
 {
     renderer().darken();
+}
+
+void ViewerFrame::onPlayAnimation(wxCommandEvent&)
+{
+    AnimationPlayer& player = renderer().models().animation();
+    player.setPlaying(!player.playing());
+    syncCheckItems();
+    repaint();
+}
+
+void ViewerFrame::onNextAnimationClip(wxCommandEvent&)
+{
+    renderer().models().animation().nextClip();
+    repaint();
 }
 
 void ViewerFrame::onPlayPauseScript(wxCommandEvent&)

@@ -1,6 +1,6 @@
 // The status bar's texts: the frame statistics line, what is loaded with
-// its hints, the mouse mode, and the timed notices that stand in for what is
-// loaded for a few seconds.
+// its hints and the animation clip playing, the mouse mode, and the timed
+// notices that stand in for what is loaded for a few seconds.
 #include "ui/ViewerFrame.h"
 
 #include <cstdio>
@@ -44,6 +44,10 @@ void ViewerFrame::updateStatus()
     }
     std::string summary = renderer ? renderer->models().summary() : std::string();
     if (summary.empty()) summary = kOpenHint;
+    const std::string clip = renderer ? renderer->models().animation().statusText() : std::string();
+    if (!clip.empty()) summary = clip + "  |  " + summary;
+    // A document that loads starts playing: the menu item follows.
+    if (renderer && renderer->models().animation().playing() != shownPlaying_) syncCheckItems();
     // Said first, where a narrow window still shows it.
     if (renderer && renderer->farDetailHidden()) summary = std::string(kFarDetailHint) + "  |  " + summary;
     if (outOfSight_) summary = std::string(kFrameHint) + "  |  " + summary;
