@@ -164,6 +164,18 @@ void SceneDeformers::add(ShapeInstance& instance, const SceneShape& base)
         d->morphedNormals = d->restNormals;
     }
     if (d->skin) {
+        // A skin whose indices name nothing it holds is not read at all.
+        const SceneSkin& skin = *d->skin;
+        bool sound = skin.inverseBindMatrices.size() >= skin.joints.size();
+        for (std::size_t v = 0; sound && v + 1 < skin.vertexFirst.size(); ++v)
+            sound = skin.vertexFirst[v] >= 0 && skin.vertexFirst[v] <= skin.vertexFirst[v + 1] &&
+                    skin.vertexFirst[v + 1] <= static_cast<std::int64_t>(skin.influences.size());
+        for (std::size_t i = 0; sound && i < skin.influences.size(); ++i)
+            sound = skin.influences[i].joint >= -1 &&
+                    skin.influences[i].joint < static_cast<int>(skin.joints.size());
+        if (!sound) d->skin = nullptr;
+    }
+    if (d->skin) {
         const std::size_t joints = d->skin->joints.size();
         std::vector<double> weights(joints, 0.0);
         for (const SceneSkin::Influence& influence : d->skin->influences)
