@@ -247,18 +247,22 @@ TEST(ColladaSkins, PosingAgainFollowsChangedJointTransforms)
 
 // A morph of the strip toward a copy of it two higher, at weight 0.5: half
 // way, by either method; the weights keep the id of their source.
+std::string liftMorph(const std::string& method)
+{
+    return "    <controller id=\"lift\">\n      <morph source=\"#arm\" method=\"" + method + "\">\n"
+           "        <source id=\"lift-targets\">\n"
+           "          <IDREF_array id=\"lift-targets-array\" count=\"1\">arm-up</IDREF_array>\n        </source>\n" +
+           floatSource("lift-weights", "0.5", 1) +
+           "        <targets>\n          <input semantic=\"MORPH_TARGET\" source=\"#lift-targets\"/>\n"
+           "          <input semantic=\"MORPH_WEIGHT\" source=\"#lift-weights\"/>\n        </targets>\n"
+           "      </morph>\n    </controller>\n";
+}
+
 TEST(ColladaSkins, MorphsBlendTheirTargetsByTheirWeights)
 {
     for (const char* method : {"NORMALIZED", "RELATIVE"}) {
         SCOPED_TRACE(method);
-        const std::string morph =
-            "    <controller id=\"lift\">\n      <morph source=\"#arm\" method=\"" + std::string(method) + "\">\n"
-            "        <source id=\"lift-targets\">\n"
-            "          <IDREF_array id=\"lift-targets-array\" count=\"1\">arm-up</IDREF_array>\n        </source>\n" +
-            floatSource("lift-weights", "0.5", 1) +
-            "        <targets>\n          <input semantic=\"MORPH_TARGET\" source=\"#lift-targets\"/>\n"
-            "          <input semantic=\"MORPH_WEIGHT\" source=\"#lift-weights\"/>\n        </targets>\n"
-            "      </morph>\n    </controller>\n";
+        const std::string morph = liftMorph(method);
         SceneModel& model = loadText(document(
             colladaLibrary("geometries", strip("arm", 0.0) + strip("arm-up", 2.0)) +
             colladaLibrary("controllers", morph) +
@@ -277,6 +281,28 @@ TEST(ColladaSkins, MorphsBlendTheirTargetsByTheirWeights)
         model.poseDeformers();
         expectPoints(drawnVertices(node), {{0, 2, 0}, {0, 3, 0}, {1, 2, 0}, {1, 3, 0}, {2, 2, 0}, {2, 3, 0}});
     }
+}
+
+// A skin over a morph: the morph blends first, the joints move the blend.
+TEST(ColladaSkins, SkinsOverMorphsPoseTheBlend)
+{
+    std::string text = armDocument(ArmParts{});
+    const auto insertAfter = [&text](const std::string& at, const std::string& what) {
+        const std::size_t found = text.find(at);
+        ASSERT_NE(found, std::string::npos) << at;
+        text.insert(found + at.size(), what);
+    };
+    insertAfter("<library_geometries>\n", strip("arm-up", 2.0));
+    insertAfter("<library_controllers>\n", liftMorph("NORMALIZED"));
+    const std::string source = "<skin source=\"#arm\">";
+    ASSERT_NE(text.find(source), std::string::npos);
+    text.replace(text.find(source), source.size(), "<skin source=\"#lift\">");
+    SceneModel& model = loadText(text);
+    EXPECT_EQ(errorEntries(), std::vector<std::string>{});
+    // The strip one higher, then bent: the lower joint turns its vertices a
+    // quarter round about (1, 0); at x = 1 half way.
+    expectPoints(drawnVertices(*model.rootNodeAt(0)),
+                 {{0, 1, 1}, {0, 2, 1}, {0.5, 0.5, 1}, {0, 1, 1}, {0, 1, 1}, {-1, 1, 1}});
 }
 
 // Instances of a skin asking for more influences together than the
