@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -83,7 +84,12 @@ void split(int n, int threads, const Work& work)
     for (int t = 1; t < threads; ++t) {
         const int first = t * part;
         const int end = std::min(n, first + part);
-        if (first < end) started.emplace_back([&work, first, end] { work(first, end); });
+        if (first >= end) continue;
+        try {
+            started.emplace_back([&work, first, end] { work(first, end); });
+        } catch (const std::system_error&) {
+            work(first, end);  // no thread to be had: this one does the part
+        }
     }
     work(0, std::min(n, part));
     for (std::thread& thread : started) thread.join();
