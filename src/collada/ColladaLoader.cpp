@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <new>
+#include <set>
+#include <unordered_set>
 
 #include "base/ErrorLog.h"
 #include "base/LoadFailure.h"
@@ -122,6 +124,13 @@ SceneNode* ColladaLoader::findInstanceTarget(const std::string& name)
         SceneNode* node = model_->libraryNodeAt(i);
         if (node && node->name() == name) return node;
     }
+    makeNodeIds();
+    auto found = nodeIds_.find(name);
+    return found == nodeIds_.end() ? nullptr : found->second;
+}
+
+void ColladaLoader::makeNodeIds()
+{
     if (!nodeIdsMade_) {
         // Every node the document wrote, library first, each tree in document
         // order; the first of an id holds.
@@ -144,8 +153,6 @@ SceneNode* ColladaLoader::findInstanceTarget(const std::string& name)
         }
         nodeIdsMade_ = true;
     }
-    auto found = nodeIds_.find(name);
-    return found == nodeIds_.end() ? nullptr : found->second;
 }
 
 void ColladaLoader::stripHash(std::string& text)
@@ -246,6 +253,10 @@ SceneModel* ColladaLoader::loadDocument(const std::string& path, ColladaRefusal&
     reader_->reportProgress(8);
     binding_.reset();
     controllers_.reset();
+    pendingDeformers_.clear();
+    openDeformer_ = nullptr;
+    deformerLimitReported_ = false;
+    deformerReports_.clear();
     meshes_.clear();
     openInstance_ = OpenInstance{};
     animations_.clear();
@@ -275,8 +286,10 @@ SceneModel* ColladaLoader::loadDocument(const std::string& path, ColladaRefusal&
 
     nodeIdsMade_ = false;
     model_->resolveInstances([this](const std::string& name) { return findInstanceTarget(name); });
-    resolveAnimations();
+    resolveDeformers();
+    resolveAnimations();  // after the morphs it may address are made
     nodeIds_.clear();
+    model_->poseDeformers();
     if (model_->totalTriangles() == 0) log.addError(2, "No triangles found", path_);
     log.writeReport();
     // The document read replaces the one on screen, whose memory goes now.
@@ -307,6 +320,25 @@ void ColladaLoader::readDocumentSettings()
             controllers_.end();
         } else if (isElement("skin", true) || isElement("morph", true)) {
             if (reader_->attribute("source")) controllers_.source(attributeText("source"));
+            if (isElement("skin", true)) controllers_.skin();
+            else controllers_.morph(attributeText("method"));
+        } else if (controllers_.open() && reader_->tagName() == "source") {
+            if (reader_->isOpen()) controllers_.beginSource(attributeText("id"));
+            else controllers_.endSource();
+        } else if (controllers_.open() && (isElement("Name_array", true) || isElement("IDREF_array", true))) {
+            const bool ids = isElement("IDREF_array", true);
+            controllers_.names(reader_->arrayText(), ids);
+        } else if (controllers_.open() && isElement("float_array", true)) {
+            controllers_.numbers(reader_->arrayText());
+        } else if (controllers_.open() && (reader_->tagName() == "joints" || reader_->tagName() == "vertex_weights" ||
+                                           reader_->tagName() == "targets")) {
+            controllers_.beginBlock(reader_->isOpen() ? reader_->tagName() : std::string_view());
+        } else if (controllers_.open() && isElement("input", true)) {
+            controllers_.input(attributeText("semantic"), attributeText("source"), attributeInt("offset"));
+        } else if (controllers_.open() && isElement("vcount", true)) {
+            controllers_.vcount(reader_->arrayText());
+        } else if (controllers_.open() && isElement("v", true)) {
+            controllers_.v(reader_->arrayText());
         } else if (isElement("bind_shape_matrix", true)) {
             held = readMatrix();
             controllers_.bindShapeMatrix(matrix_);
@@ -598,6 +630,7 @@ void ColladaLoader::readLibraryNodes()
         if (!isElement("node", true)) return;
         nodeId_ = attributeText("id");
         auto node = std::make_unique<SceneNode>(nodeId_, log_);
+        node->setSid(attributeText("sid"));
         SceneNode* raw = node.get();
         noteSid(*raw);
         model_->addLibraryNode(node);
@@ -611,6 +644,7 @@ void ColladaLoader::readVisualScenes()
         if (!isElement("node", true)) return;
         nodeId_ = attributeText("id");
         auto node = std::make_unique<SceneNode>(nodeId_, log_);
+        node->setSid(attributeText("sid"));
         SceneNode* raw = node.get();
         noteSid(*raw);
         model_->addRootNode(node);
@@ -643,6 +677,11 @@ void ColladaLoader::readNode(SceneNode& top)
                                               controller.controllerId);
             SceneShape* shape = controller.geometryId.empty() ? nullptr : shapeByUrl(controller.geometryId);
             beginShapeInstance(node, shape, &controller);
+        } else if (isElement("skeleton", true)) {
+            if (openDeformer_) {
+                splitNumbers(reader_->textView());  // the reference, without its blanks
+                openDeformer_->skeletons.emplace_back(collada::referenceId(number(0)));
+            }
         } else if (isElement("instance_material", true)) {
             if (openInstance_.instance && reader_->attribute("symbol") && reader_->attribute("target"))
                 openInstance_.symbols.emplace(attributeText("symbol"),
@@ -659,6 +698,7 @@ void ColladaLoader::readNode(SceneNode& top)
             endShapeInstance();
             nodeId_ = attributeText("id");
             auto child = std::make_unique<SceneNode>(nodeId_, log_);
+            child->setSid(attributeText("sid"));
             SceneNode* raw = child.get();
             noteSid(*raw);
             if (!node.addChild(child)) refused.push_back(std::move(child));
@@ -701,13 +741,24 @@ void ColladaLoader::beginShapeInstance(SceneNode& node, SceneShape* shape,
     endShapeInstance();
     const bool withContent = !reader_->isSelfClosing();
     const bool transformed = controller && controller->transformed;
+    const bool deforms = shape && controller && (!controller->skinId.empty() || !controller->morphId.empty()) &&
+                         takeDeformerWork(*shape, *controller);
     ShapeInstance* instance = nullptr;
-    if (shape && (transformed || withContent)) {
+    if (shape && (transformed || withContent || deforms)) {
         instance = model_->newShapeInstance();
         instance->transformed = transformed;
         if (transformed) instance->transform = controller->transform;
     }
-    node.addShape(shape, instance);
+    if (deforms) {
+        // The entry draws a copy the deformers write; its bindings are the
+        // shape's, by the shape's own slots.
+        instance->deformed = model_->newDeformedShape(*shape);
+        PendingDeformer& pending = pendingDeformers_[instance];
+        pending.base = shape;
+        pending.controller = *controller;
+        openDeformer_ = &pending;
+    }
+    node.addShape(deforms ? instance->deformed : shape, instance);
     if (instance && withContent) {
         openInstance_.shape = shape;
         openInstance_.instance = instance;
@@ -716,6 +767,7 @@ void ColladaLoader::beginShapeInstance(SceneNode& node, SceneShape* shape,
 
 void ColladaLoader::endShapeInstance()
 {
+    openDeformer_ = nullptr;
     if (!openInstance_.instance) return;
     // Only the symbols that draw otherwise than the shape's runs do: one
     // pair each, whatever the number of runs.
@@ -795,4 +847,160 @@ bool ColladaLoader::readMatrix()
             for (int column = 0; column < 4; ++column) matrix_[4 * row + column] = numberAsDouble(4 * r + column);
     }
     return false;
+}
+
+// --- Skins and morphs ---
+
+bool ColladaLoader::takeDeformerWork(const SceneShape& shape, const collada::Controllers::Resolved& controller)
+{
+    const std::int64_t vertices = shape.vertexCount();
+    std::int64_t units = vertices + shape.cornerCount() / 3;
+    bool moves = false;  // a skin with influences or a morph with targets
+    if (!controller.skinId.empty()) {
+        if (const collada::Controllers::Skin* skin = controllers_.skinAt(controller.skinId)) {
+            units += skin->influencesWritten;
+            moves = !skin->influences.empty();
+            // Nothing sound is left: the bind shape, as without weights.
+            if (!moves && (skin->countMismatch || skin->indexOutOfRange) && deformerReports_.insert(controller.skinId).second)
+                log_.addError(2, skin->countMismatch ? "Skin vcount does not match v" : "Skin index out of range",
+                              controller.skinId);
+        }
+    }
+    if (!controller.morphId.empty())
+        if (const collada::Controllers::Morph* morph = controllers_.morphAt(controller.morphId)) {
+            units += static_cast<std::int64_t>(morph->targets.size()) * vertices;
+            moves = moves || !morph->targets.empty();
+        }
+    if (!moves) return false;
+    if (model_->takeDeformerWork(units)) return true;
+    if (!deformerLimitReported_) log_.addError(2, "Deformer limit reached", controller.controllerId);
+    deformerLimitReported_ = true;
+    return false;
+}
+
+std::vector<const SceneNode*> ColladaLoader::findJoints(const collada::Controllers::Skin& skin,
+                                                        const std::vector<std::string>& skeletons)
+{
+    makeNodeIds();
+    const auto byId = [this](const std::string& id) -> const SceneNode* {
+        const auto found = nodeIds_.find(id);
+        return found == nodeIds_.end() ? nullptr : found->second;
+    };
+    std::vector<const SceneNode*> joints;
+    joints.reserve(skin.joints.size());
+    if (skin.jointsAreIds) {
+        for (const std::string& name : skin.joints) joints.push_back(byId(name));
+        return joints;
+    }
+    // The sids of the skeletons' subtrees (the whole visual scene without
+    // one), the first of each in document order; a name no sid has is
+    // taken as a node id.
+    std::vector<const SceneNode*> roots;
+    for (const std::string& id : skeletons)
+        if (const SceneNode* root = byId(id)) roots.push_back(root);
+    if (roots.empty())
+        for (int i = 0; i < model_->rootNodeCount(); ++i)
+            if (const SceneNode* root = model_->rootNodeAt(i)) roots.push_back(root);
+    std::unordered_map<std::string, const SceneNode*> sids;
+    std::vector<const SceneNode*> pending;
+    for (const SceneNode* root : roots) {
+        pending.push_back(root);
+        while (!pending.empty()) {
+            const SceneNode* node = pending.back();
+            pending.pop_back();
+            if (!node->isInstance() && !node->sid().empty()) sids.emplace(node->sid(), node);
+            for (int i = node->childCount() - 1; i >= 0; --i)
+                if (const SceneNode* child = node->childAt(i)) pending.push_back(child);
+        }
+    }
+    for (const std::string& name : skin.joints) {
+        const auto found = sids.find(name);
+        joints.push_back(found != sids.end() ? found->second : byId(name));
+    }
+    return joints;
+}
+
+void ColladaLoader::resolveDeformers()
+{
+    if (pendingDeformers_.empty()) return;
+    const auto report = [&](const std::string& controllerId, const char* message) {
+        if (deformerReports_.insert(controllerId).second) log_.addError(2, message, controllerId);
+    };
+    std::map<std::string, SceneMorph*> morphs;  // one for each controller: its weights are the document's
+    std::unordered_set<const ShapeInstance*> done;
+    std::vector<SceneNode*> nodes;
+    for (int list = 0; list < 2; ++list) {
+        const int count = list == 0 ? model_->rootNodeCount() : model_->libraryNodeCount();
+        for (int t = 0; t < count; ++t)
+            if (SceneNode* top = list == 0 ? model_->rootNodeAt(t) : model_->libraryNodeAt(t)) nodes.push_back(top);
+    }
+    while (!nodes.empty()) {
+        SceneNode* node = nodes.back();
+        nodes.pop_back();
+        for (int c = node->childCount() - 1; c >= 0; --c)
+            if (SceneNode* child = node->childAt(c)) nodes.push_back(child);
+        for (int e = 0; e < node->shapeCount(); ++e) {
+            const ShapeInstance* placed = node->shapeInstanceAt(e);
+            if (!placed || !placed->deformed || !done.insert(placed).second) continue;
+            const auto found = pendingDeformers_.find(placed);
+            if (found == pendingDeformers_.end()) continue;
+            PendingDeformer& pending = found->second;
+            ShapeInstance& instance = *const_cast<ShapeInstance*>(placed);  // the model's own record
+            const SceneShape& base = *pending.base;
+            const collada::Controllers::Resolved& controller = pending.controller;
+            if (!controller.skinId.empty()) {
+                if (const collada::Controllers::Skin* skin = controllers_.skinAt(controller.skinId)) {
+                    SceneSkin* posed = model_->newSkin();
+                    if (controller.transformed) posed->bindShape = controller.transform;
+                    posed->joints = findJoints(*skin, pending.skeletons);
+                    posed->inverseBindMatrices = skin->inverseBindMatrices;
+                    // A vertex moved by a joint not found keeps the bind shape.
+                    bool missing = false;
+                    for (const SceneNode* joint : posed->joints) missing = missing || !joint;
+                    if (!skin->vertexFirst.empty()) {
+                        posed->influences.reserve(skin->influences.size());
+                        posed->vertexFirst.reserve(skin->vertexFirst.size());
+                        for (std::size_t v = 0; v + 1 < skin->vertexFirst.size(); ++v) {
+                            posed->vertexFirst.push_back(static_cast<std::int64_t>(posed->influences.size()));
+                            const auto first = skin->influences.begin() + skin->vertexFirst[v];
+                            const auto end = skin->influences.begin() + skin->vertexFirst[v + 1];
+                            const bool sound = std::all_of(first, end, [&](const SceneSkin::Influence& i) {
+                                return i.joint < 0 || posed->joints[static_cast<std::size_t>(i.joint)];
+                            });
+                            if (sound) posed->influences.insert(posed->influences.end(), first, end);
+                        }
+                        posed->vertexFirst.push_back(static_cast<std::int64_t>(posed->influences.size()));
+                    }
+                    const bool countsDiffer = !skin->vertexFirst.empty() &&
+                                              static_cast<std::int64_t>(skin->vertexFirst.size()) - 1 != base.vertexCount();
+                    if (skin->countMismatch || countsDiffer) report(controller.skinId, "Skin vcount does not match v");
+                    else if (skin->indexOutOfRange) report(controller.skinId, "Skin index out of range");
+                    else if (missing) report(controller.skinId, "Skin joint not found");
+                    instance.skin = posed;
+                }
+            }
+            if (!controller.morphId.empty()) {
+                if (const collada::Controllers::Morph* morph = controllers_.morphAt(controller.morphId)) {
+                    SceneMorph*& made = morphs[controller.morphId];
+                    if (!made) {
+                        made = model_->newMorph();
+                        made->method = morph->method;
+                        made->weightsId = morph->weightsId;
+                        made->weights = morph->weights;
+                        for (const std::string& id : morph->targets) {
+                            const SceneShape* target = shapeById(id);
+                            if (!target || target->vertexCount() != base.vertexCount()) {
+                                report(controller.morphId, "Morph target not usable");
+                                target = nullptr;
+                            }
+                            made->targets.push_back(target);
+                        }
+                    }
+                    instance.morph = made;
+                }
+            }
+            model_->addDeformer(instance, base);
+        }
+    }
+    pendingDeformers_.clear();
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -126,6 +127,8 @@ private:
     // the node library or the visual scenes (placeholders aside); null when
     // there is none.
     SceneNode* findInstanceTarget(const std::string& name);
+    // Every node of an id (nodeIds_), made at the first call of a load.
+    void makeNodeIds();
     bool isElement(std::string_view name, bool open) const;
     // The attribute's value, or an empty text when the element has none.
     std::string attributeText(std::string_view name) const;
@@ -169,6 +172,18 @@ private:
     void beginShapeInstance(SceneNode& node, SceneShape* shape, const collada::Controllers::Resolved* controller);
     // The run materials of the open instance from its bindings.
     void endShapeInstance();
+    // Whether an instance of the controller on the shape is deformed: its
+    // skin has influences or its morph targets, and the model's deformer
+    // work has room for it (then taken; "Deformer limit reached" once a
+    // document when not). A skin without a sound influence is reported here.
+    bool takeDeformerWork(const SceneShape& shape, const collada::Controllers::Resolved& controller);
+    // Makes the skins and morphs of the deformed instances the scene still
+    // holds, finding their joints, and hands them to the model to pose.
+    void resolveDeformers();
+    // The joints of a skin for an instance with these skeleton roots: the
+    // node of each joint name (null when none is).
+    std::vector<const SceneNode*> findJoints(const collada::Controllers::Skin& skin,
+                                             const std::vector<std::string>& skeletons);
     // Reads a "newparam" of an effect up to its closing tag.
     void readNewParam();
     // Calls handle() for every element inside each "library" element.
@@ -221,4 +236,14 @@ private:
         std::map<std::string, std::string> symbols;  // symbol -> material id
     };
     OpenInstance openInstance_;
+    // The deformed instances read, until they are resolved after the scene.
+    struct PendingDeformer {
+        const SceneShape* base = nullptr;
+        collada::Controllers::Resolved controller;
+        std::vector<std::string> skeletons;  // node ids
+    };
+    std::unordered_map<const ShapeInstance*, PendingDeformer> pendingDeformers_;
+    PendingDeformer* openDeformer_ = nullptr;  // of the open instance_controller
+    bool deformerLimitReported_ = false;
+    std::set<std::string> deformerReports_;  // skins and morphs with an entry
 };

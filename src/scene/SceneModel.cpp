@@ -179,7 +179,8 @@ struct DrawVisitor : SceneVisitor {
             }
             // A mirrored shape's faces wind the other way round on screen:
             // its front faces are those that wind against the usual way.
-            const bool mirrored = nodeMirrors != (transformed && matrixMirrors(instance->transform));
+            const bool mirrored = (nodeMirrors != (transformed && matrixMirrors(instance->transform))) !=
+                                  (instance && instance->deformMirrors);
             if (mirrored) glFrontFace(frontFace == GL_CW ? GL_CCW : GL_CW);
             if (renormalize) glEnable(GL_NORMALIZE);
             const RunBinding* runMaterials = entry.runMaterials();
@@ -213,6 +214,9 @@ void SceneModel::reset()
     shapeInstances_.clear();
     skins_.clear();
     morphs_.clear();
+    deformers_.clear();
+    deformedShapes_.clear();
+    deformerWork_ = 0;
     channels_.clear();
     clips_.clear();
     cyclesReported_.clear();
@@ -303,9 +307,23 @@ SceneMorph* SceneModel::newMorph()
     return morphs_.back().get();
 }
 
+SceneShape* SceneModel::newDeformedShape(const SceneShape& base)
+{
+    deformedShapes_.push_back(base.deformableCopy());
+    return deformedShapes_.back().get();
+}
+
+bool SceneModel::takeDeformerWork(std::int64_t units)
+{
+    const std::int64_t budget = std::max(kMinInstanceBudget, kInstanceFactor * (triangleTotal_ + lineTotal_));
+    if (units < 0 || units > budget - deformerWork_) return false;
+    deformerWork_ += units;
+    return true;
+}
+
 void SceneModel::poseDeformers()
 {
-    // Skins and morphs are drawn as their base shapes for now.
+    deformers_.pose(*this);
 }
 
 void SceneModel::allocateShapes()
@@ -409,7 +427,7 @@ void SceneModel::releaseInstances(const std::unordered_set<const ShapeInstance*>
         for (int i = 0; i < node->shapeCount(); ++i) {
             const ShapeInstance* instance = node->shapeInstanceAt(i);
             if (!instance || reached.count(instance)) continue;
-            if (!instance->transformed && !instance->skin) node->clearShapeInstance(i);
+            if (!instance->transformed && !instance->skin && !instance->deformed) node->clearShapeInstance(i);
             else pointedAt.insert(instance);
         }
         for (int c = 0; c < node->childCount(); ++c)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/BlockArena.h"
+#include "scene/SceneDeformers.h"
 #include "scene/SceneMaterial.h"
 #include "scene/SceneParts.h"
 #include "scene/SceneNode.h"
@@ -77,8 +78,24 @@ public:
     const std::vector<SceneAnimationChannel>& animationChannels() const { return channels_; }
     void addAnimationClip(SceneAnimationClip clip) { clips_.push_back(std::move(clip)); }
     const std::vector<SceneAnimationClip>& animationClips() const { return clips_; }
+    // A shape for an instance's deformers to write: a deformable copy of
+    // `base` (SceneShape::deformableCopy), owned by the model until the next
+    // reset and not among its shapes.
+    SceneShape* newDeformedShape(const SceneShape& base);
+    // Takes `units` of work from what deforming may cost a frame (the work
+    // budget's size: kInstanceFactor times the document's triangles and
+    // segments, at least kMinInstanceBudget; an instance costs its vertices,
+    // triangles, influences and morph targets times vertices). False, with
+    // nothing taken, when they do not fit.
+    bool takeDeformerWork(std::int64_t units);
+    // The instance is posed by poseDeformers from now on (see SceneDeformers).
+    void addDeformer(ShapeInstance& instance, const SceneShape& base) { deformers_.add(instance, base); }
+    int deformerCount() const { return deformers_.count(); }
+    // At most this many threads for posing (0: as many as pay).
+    void setDeformerThreads(int threads) { deformers_.setThreads(threads); }
     // Deforms the skinned and morphed instances to the pose the nodes'
     // transforms and the morphs' weights hold now; call after changing them.
+    // Instances whose joints and weights did not change are left as they are.
     void poseDeformers();
     // Reserves every shape's arrays at their capacities; large ones all in
     // one block of huge pages.
@@ -217,6 +234,9 @@ private:
     std::vector<std::unique_ptr<ShapeInstance>> shapeInstances_;
     std::vector<std::unique_ptr<SceneSkin>> skins_;
     std::vector<std::unique_ptr<SceneMorph>> morphs_;
+    std::vector<std::unique_ptr<SceneShape>> deformedShapes_;
+    SceneDeformers deformers_;
+    std::int64_t deformerWork_ = 0;
     std::vector<SceneAnimationChannel> channels_;
     std::vector<SceneAnimationClip> clips_;
     std::vector<const SceneNode*> cyclesReported_;

@@ -33,13 +33,19 @@ struct InstanceTargets {
 // What one instance of a shape draws differently from the shape's own
 // bindings: the material entries of the material slots it binds otherwise,
 // a transform applied before the node's (a skin's bind shape matrix) and
-// the skin and morph that deform it.
+// the skin and morph that deform it. A deformed instance's entry names the
+// shape its deformers write (`deformed`, a copy of the shape they read, both
+// owned by the model); posed, that shape holds the vertices in the frame
+// the entry draws in (under the instance's transform), and `deformMirrors`
+// tells that the posing mirrored them.
 struct ShapeInstance {
     RunBinding runMaterials;
     bool transformed = false;
     std::array<double, 16> transform{};  // OpenGL column order
     const SceneSkin* skin = nullptr;
     const SceneMorph* morph = nullptr;
+    SceneShape* deformed = nullptr;
+    bool deformMirrors = false;
 };
 
 class SceneNode {
@@ -57,6 +63,9 @@ public:
     SceneNode& operator=(const SceneNode&) = delete;
 
     const std::string& name() const { return name_; }
+    // The node's scoped id, by which skins name their joints; may be empty.
+    void setSid(const std::string& sid) { sid_ = sid; }
+    const std::string& sid() const { return sid_; }
 
     // A null shape is an empty entry that draws nothing. With 2000 entries
     // the shape is refused; the first refusal records one log entry.
@@ -116,6 +125,7 @@ private:
     friend class SceneWalk;  // marks the nodes on the path it walks
 
     std::string name_;
+    std::string sid_;
     ErrorLog* log_;
     struct ShapeEntry {
         SceneShape* shape;

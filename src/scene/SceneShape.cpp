@@ -176,6 +176,7 @@ struct SceneShape::DrawArrays {
     };
     std::vector<Stretch> stretches;
     std::int64_t probes = 0;
+    std::uint64_t version = 0;  // of the shape's positions and normals
 
     // Appends the vertex made from corner `origin`, drawn as `c`; `expected`
     // is the room made for vertices at first.
@@ -677,6 +678,7 @@ void SceneShape::makeDrawArrays() const
 {
     drawArrays_ = std::make_unique<DrawArrays>();
     DrawArrays& arrays = *drawArrays_;
+    arrays.version = version_;
     TriangleRules rules(*this, nullptr, nullptr);
     // What makes a drawn vertex; a corner drawn with its facet normal names
     // its triangle's positions.
@@ -743,6 +745,15 @@ bool SceneShape::drawArrays(const std::vector<SceneMaterial>& materials, double 
     if (!arrays.usable) return false;
     if (arrays.indices.empty()) return true;
     TriangleRules rules(*this, &materials, runMaterials);
+    if (arrays.version != version_) {
+        // Deformed since they were made: the same vertices at their new places.
+        for (std::size_t v = 0; v < arrays.origins.size(); ++v) {
+            const std::array<float, 3> p = vertex(rules.corner(arrays.origins[v]).position);
+            std::copy(p.begin(), p.end(), arrays.positions.begin() + static_cast<std::ptrdiff_t>(3 * v));
+        }
+        arrays.normalsMade = false;
+        arrays.version = version_;
+    }
 
     arrays.makeNormals(*this, rules, normalScale * zoom);
 
@@ -830,6 +841,7 @@ void SceneShape::drawLines(const std::vector<SceneMaterial>& materials, bool arr
     const auto drawn = [this](const std::array<int, 2>& s) {
         return has(Role::Position, s[0]) && has(Role::Position, s[1]);
     };
+    if (lineArrays_ && lineArrays_->version != version_) lineArrays_.reset();  // deformed since
     if (arrays && !lineArrays_) {
         auto made = std::make_unique<LineArrays>();
         for (std::size_t r = 0; r < lineRuns_.size(); ++r) {
@@ -843,6 +855,7 @@ void SceneShape::drawLines(const std::vector<SceneMaterial>& materials, bool arr
             }
         }
         made->firsts.push_back(made->positions.size() / 3);
+        made->version = version_;
         lineArrays_ = std::move(made);
     }
 
@@ -874,4 +887,50 @@ void SceneShape::drawLines(const std::vector<SceneMaterial>& materials, bool arr
         }
         glEnd();
     }
+}
+
+// --- Deformed copies ---
+
+std::unique_ptr<SceneShape> SceneShape::deformableCopy() const
+{
+    auto copy = std::make_unique<SceneShape>();
+    copy->id_ = id_;
+    // Positions and normals as plain arrays, whatever this shape reads them by.
+    const int positions = countOf(Role::Position);
+    const int normals = countOf(Role::Normal);
+    copy->vertexCapacity_ = positions;
+    copy->normalCapacity_ = normals;
+    copy->positions_.reserve(static_cast<std::size_t>(positions));
+    for (int i = 0; i < positions; ++i) copy->positions_.push_back(vertex(i));
+    copy->normals_.reserve(static_cast<std::size_t>(normals));
+    for (int i = 0; i < normals; ++i) copy->normals_.push_back(normal(i));
+    // The rest as this shape keeps it, out of any arena.
+    copy->texCoordCapacity_ = texCoordCapacity_;
+    copy->texCoords_.assign(texCoords_.begin(), texCoords_.end());
+    copy->colorCapacity_ = colorCapacity_;
+    copy->colors_ = colors_;
+    copy->cornerColors_ = cornerColors_;
+    for (const Source& source : sources_) {
+        Source kept;
+        kept.numbers.assign(source.numbers.begin(), source.numbers.end());
+        kept.size = source.size;
+        kept.normalsOnly = source.normalsOnly;
+        copy->sources_.push_back(std::move(kept));
+    }
+    copy->views_[static_cast<int>(Role::TexCoord)] = views_[static_cast<int>(Role::TexCoord)];
+    copy->views_[static_cast<int>(Role::Color)] = views_[static_cast<int>(Role::Color)];
+    copy->triangleCapacity_ = triangleCapacity_;
+    copy->corners_.assign(corners_.begin(), corners_.end());
+    copy->runs_ = runs_;
+    copy->symbolMaterials_ = symbolMaterials_;
+    copy->lineCapacity_ = lineCapacity_;
+    copy->segments_ = segments_;
+    copy->lineRuns_ = lineRuns_;
+    return copy;
+}
+
+void SceneShape::deformed()
+{
+    ++version_;
+    normalsChecked_ = -1;
 }

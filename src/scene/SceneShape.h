@@ -195,6 +195,21 @@ public:
     void drawLines(const std::vector<SceneMaterial>& materials, bool arrays,
                    const RunBinding* runMaterials = nullptr) const;
 
+    // --- Deformed copies: the shape a skin or morph instance draws ---
+
+    // A shape that draws as this one, with its positions and normals held in
+    // arrays of its own (the other data as this shape keeps it), which
+    // deformers overwrite in place: deformedPositions() has vertexCount()
+    // elements, deformedNormals() normalCount().
+    std::unique_ptr<SceneShape> deformableCopy() const;
+    std::array<float, 3>* deformedPositions() { return positions_.data(); }
+    std::array<float, 3>* deformedNormals() { return normals_.data(); }
+    // After the positions or normals were overwritten: the arrays drawing
+    // made from them are made again from the new values when next drawn.
+    void deformed();
+    // Raised by each deformed().
+    std::uint64_t version() const { return version_; }
+
     SceneShape();
     ~SceneShape();
 
@@ -271,8 +286,10 @@ private:
     struct LineArrays {
         std::vector<float> positions;
         std::vector<std::size_t> firsts;  // in vertices, one per run and one more
+        std::uint64_t version = 0;        // of the positions they were made from
     };
     mutable std::unique_ptr<LineArrays> lineArrays_;
+    std::uint64_t version_ = 0;
     mutable int normalsChecked_ = -1;  // the normals unitNormals() looked at
     mutable bool unitNormals_ = true;
 };
