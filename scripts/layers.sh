@@ -19,7 +19,7 @@ LAYERS=(
     "ui offscreen"
     "core"
     "render"
-    "collada scene obj pdms visibility scripting navigation image stl ply off"
+    "collada scene obj pdms visibility scripting navigation image stl ply off gltf"
     "base"
     "platform"
 )

@@ -77,7 +77,8 @@ const KindName kKindNames[] = {
 FileKind fileKindForPath(const std::string& path)
 {
     const std::string extension = lowerExtension(path);
-    if (extension == ".dae" || extension == ".stl" || extension == ".ply" || extension == ".off")
+    if (extension == ".dae" || extension == ".stl" || extension == ".ply" || extension == ".off" || extension == ".gltf" ||
+        extension == ".glb")
         return FileKind::Document;
     if (extension == ".obj") return FileKind::PlainModel;
     if (extension == ".scr") return FileKind::Script;
@@ -170,7 +171,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             const FileKind kind = fileKindForPath(argument);
             if (kind == FileKind::Unknown)
                 result.errors.push_back("viewer: " + argument +
-                                        ": unknown file type (expected .dae, .obj, .stl, .ply, .off, .scr or .pdms)");
+                                        ": unknown file type (expected .dae, .obj, .stl, .ply, .off, .gltf, .glb, .scr or .pdms)");
             else
                 result.files.push_back({kind, argument});
         }
@@ -187,12 +188,14 @@ std::string usageText()
            "  .dae   COLLADA document\n"
            "  .obj   Wavefront OBJ model (plain reader)\n"
            "  .stl .ply .off  STL, PLY or OFF model (into the document's place)\n"
+           "  .gltf .glb      glTF 2.0 document (into the document's place)\n"
            "  .scr   waypoint script\n"
            "  .pdms  PDMS model file (structure written to pdmsLog.txt)\n"
            "Options:\n"
            "  --octree FILE.obj  open FILE.obj through the octree reader\n"
            "  --render OUT.png FILE\n"
-           "                     draw FILE (.dae, .obj, .stl, .ply, .off) framed under the\n"
+           "                     draw FILE (.dae, .obj, .stl, .ply, .off, .gltf, .glb)\n"
+           "                     framed under the\n"
            "                     sky into the PNG OUT.png without a window, print one\n"
            "                     line \"NAME: N triangles read, M drawn\" and exit\n"
            "  --size N|WxH       the picture's size for --render (default 800x600;\n"

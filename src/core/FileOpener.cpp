@@ -63,7 +63,7 @@ OpenOutcome openFile(const OpenRequest& request, bool requireReadable)
     Viewer& viewer = Viewer::instance();
     Renderer* renderer = viewer.renderer();
     if (request.kind == FileKind::Unknown)
-        return notAttempted(LoadOutcome::refused("unknown file type (expected .dae, .obj, .stl, .ply, .off, .scr or .pdms)"),
+        return notAttempted(LoadOutcome::refused("unknown file type (expected .dae, .obj, .stl, .ply, .off, .gltf, .glb, .scr or .pdms)"),
                             request.path);
     if (requireReadable && !fileReadable(request.path))
         return notAttempted(LoadOutcome::failed("no such file or not readable"), request.path);

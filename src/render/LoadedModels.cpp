@@ -10,6 +10,7 @@
 #include "base/ErrorLog.h"
 #include "base/LoadFailure.h"
 #include "collada/ColladaLoader.h"
+#include "gltf/GltfReader.h"
 #include "navigation/Entity.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
@@ -269,6 +270,7 @@ LoadedModels::SceneReader LoadedModels::meshReaderFor(const std::string& path)
     if (extension == ".stl") return readStl;
     if (extension == ".ply") return readPly;
     if (extension == ".off") return readOff;
+    if (extension == ".gltf" || extension == ".glb") return readGltfScene;
     return nullptr;
 }
 
@@ -301,7 +303,13 @@ LoadOutcome LoadedModels::loadMeshDocument(const std::string& path, SceneReader 
     log_.reset();
     LoadOutcome outcome;
     try {
-        outcome = reader(path, *spareScene_, log_);
+        // glTF documents bring their pictures: they go beside those on screen.
+        if (reader == readGltfScene) {
+            const std::size_t slash = path.find_last_of('/');
+            textures_.setDirectory(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+            outcome = readGltf(path, *spareScene_, log_, &textures_);
+        }
+        else outcome = reader(path, *spareScene_, log_);
     } catch (const std::bad_alloc&) {
         spareScene_->reset();
         outcome = LoadOutcome::failed(kOutOfMemoryReason);
@@ -320,8 +328,13 @@ LoadOutcome LoadedModels::loadMeshDocument(const std::string& path, SceneReader 
         showDocument(*meshScene_, view, outcome);
         return outcome;
     }
-    // A mesh stages no texture: what is on screen keeps its own.
+    // What is on screen keeps its own textures, unless the new document's
+    // pictures took their entries: then it could not be drawn as it was.
     textures_.rollbackDocument();
+    if (textures_.earlierLost() && documentLoaded_) {
+        sceneModel_->reset();
+        documentLoaded_ = false;
+    }
     if (!showReadFailure(outcome, path)) {
         showError(path + " cannot be read:\n" + outcome.reason);
         outcome.boxShown = true;

@@ -17,4 +17,6 @@ struct SceneMaterial {
     bool twoSided = false;          // back faces drawn too
     float opacity = 1.0f;           // 1 opaque, 0 invisible
     bool blended = false;           // drawn over what is behind it by its opacity
+    float alphaCutoff = -1.0f;      // 0..1: drawn only where the opacity reaches it
+    bool unlit = false;             // its colour as it is, without lighting
 };

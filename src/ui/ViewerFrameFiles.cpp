@@ -44,11 +44,12 @@ const char* const kScriptWildcard = "Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][
 const char* const kPdmsWildcard = "Pdms model file (*.*)|*.*";
 // File > Open model takes every kind the command line does.
 const char* const kAnyModelWildcard =
-    "Model files (*.dae, *.obj, *.stl, *.ply, *.off, *.scr, *.pdms)|*.[dD][aA][eE];*.[oO][bB][jJ];"
-    "*.[sS][tT][lL];*.[pP][lL][yY];*.[oO][fF][fF];*.[sS][cC][rR];*.[pP][dD][mM][sS]"
+    "Model files (*.dae, *.obj, *.stl, *.ply, *.off, *.gltf, *.glb, *.scr, *.pdms)|*.[dD][aA][eE];*.[oO][bB][jJ];"
+    "*.[sS][tT][lL];*.[pP][lL][yY];*.[oO][fF][fF];*.[gG][lL][tT][fF];*.[gG][lL][bB];*.[sS][cC][rR];*.[pP][dD][mM][sS]"
     "|Collada Files(*.dae)|*.dae;*.DAE;*.[dD][aA][eE]"
     "|Wavefront Files(*.obj)|*.obj;*.OBJ;*.[oO][bB][jJ]"
     "|STL, PLY and OFF models (*.stl, *.ply, *.off)|*.[sS][tT][lL];*.[pP][lL][yY];*.[oO][fF][fF]"
+    "|glTF documents (*.gltf, *.glb)|*.[gG][lL][tT][fF];*.[gG][lL][bB]"
     "|Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][rR]"
     "|Pdms model file (*.pdms)|*.pdms;*.PDMS;*.[pP][dD][mM][sS]";
 constexpr platform::Tick kProgressDelayMs = 500;

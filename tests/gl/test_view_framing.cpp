@@ -441,7 +441,7 @@ TEST(ViewFraming, OnlyFilesThatLoadAreRememberedAndEveryOtherSaysWhy)
         {"no triangles", {FileKind::ActorModel, "nothing.obj"}, true, true, Kind::Refused, 0,
          "nothing.obj: no triangles read", false},
         {"unknown kind", {fileKindForPath("part.3ds"), "part.3ds"}, true, false, Kind::Refused, 0,
-         "viewer: part.3ds: unknown file type (expected .dae, .obj, .stl, .ply, .off, .scr or .pdms)", false},
+         "viewer: part.3ds: unknown file type (expected .dae, .obj, .stl, .ply, .off, .gltf, .glb, .scr or .pdms)", false},
         {"missing", {FileKind::PlainModel, "gone.obj"}, true, false, Kind::Failed, 0,
          "viewer: gone.obj: no such file or not readable", false},
         {"unreadable, from a dialog", {FileKind::VehicleModel, "folder-named.obj"}, false, true, Kind::Failed, 0,

@@ -1,0 +1,156 @@
+// The one translation unit that compiles tinygltf's implementation, with the
+// callbacks it is given: files only beside the document, never a URL, and
+// embedded pictures kept undecoded.
+#include <fstream>  // tinygltf's writer needs it even without file functions
+
+#define TINYGLTF_IMPLEMENTATION
+#include "gltf/GltfFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+// Files a document may read besides itself: those under its folder.
+struct FileRules {
+    std::string directory;
+    std::vector<std::string>* urls;
+};
+
+// What follows the folder, or the whole path when it is not under it.
+std::string relativePart(const std::string& path, const std::string& directory)
+{
+    if (path.compare(0, directory.size(), directory) == 0) return path.substr(directory.size());
+    return path;
+}
+
+bool fileExists(const std::string& path, void* user)
+{
+    auto* rules = static_cast<FileRules*>(user);
+    // tinygltf also looks in the working folder ("./name"): only the
+    // document's own folder counts.
+    if (path.compare(0, rules->directory.size(), rules->directory) != 0) return false;
+    const std::string uri = relativePart(path, rules->directory);
+    if (gltfUriIsUrl(uri)) {
+        if (std::find(rules->urls->begin(), rules->urls->end(), uri) == rules->urls->end())
+            rules->urls->push_back(uri);
+        return false;
+    }
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string expandPath(const std::string& path, void*) { return path; }
+
+// Reads a regular file whole; at most 4 GiB (a buffer's byteLength is
+// checked against what was read).
+bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void*)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (err) *err = "cannot be opened";
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > (off_t(4) << 30)) {
+        close(fd);
+        if (err) *err = "not a regular file of at most 4 GiB";
+        return false;
+    }
+    out->resize(static_cast<std::size_t>(info.st_size));
+    std::size_t got = 0;
+    while (got < out->size()) {
+        const ssize_t n = read(fd, out->data() + got, out->size() - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    out->resize(got);
+    return true;
+}
+
+bool writeNothing(std::string* err, const std::string&, const std::vector<unsigned char>&, void*)
+{
+    if (err) *err = "not written";
+    return false;
+}
+
+// Embedded pictures stay as their bytes: the viewer's decoders read them
+// when a material uses them, within their limits.
+bool keepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
+                    const unsigned char* bytes, int size, void*)
+{
+    if (size > 0) image->image.assign(bytes, bytes + size);
+    image->as_is = true;
+    return true;
+}
+
+std::string firstLine(const std::string& text)
+{
+    const std::size_t end = text.find('\n');
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+}  // namespace
+
+bool isGltfBinary(std::string_view bytes) { return bytes.size() >= 4 && bytes.substr(0, 4) == "glTF"; }
+
+bool gltfUriIsUrl(const std::string& uri)
+{
+    const std::size_t colon = uri.find("://");
+    if (colon == std::string::npos || colon == 0) return false;
+    if (!std::isalpha(static_cast<unsigned char>(uri[0]))) return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(uri[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+std::string gltfPercentDecoded(const std::string& uri)
+{
+    std::string out;
+    out.reserve(uri.size());
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && hex(uri[i + 1]) >= 0 &&
+            hex(uri[i + 2]) >= 0) {
+            out += static_cast<char>(hex(uri[i + 1]) * 16 + hex(uri[i + 2]));
+            i += 2;
+        } else {
+            out += uri[i];
+        }
+    }
+    return out;
+}
+
+bool parseGltf(std::string_view bytes, const std::string& directory, GltfFile& file, std::string& why)
+{
+    FileRules rules{directory, &file.urls};
+    tinygltf::TinyGLTF loader;
+    loader.SetFsCallbacks({&fileExists, &expandPath, &readWholeFile, &writeNothing, &rules});
+    loader.SetImageLoader(&keepImageBytes, nullptr);
+    std::string err;
+    bool parsed = false;
+    if (bytes.size() > 0xFFFFFFFFu) {
+        why = "larger than 4 GiB";
+        return false;
+    }
+    if (isGltfBinary(bytes))
+        parsed = loader.LoadBinaryFromMemory(&file.model, &err, &file.warnings,
+                                             reinterpret_cast<const unsigned char*>(bytes.data()),
+                                             static_cast<unsigned>(bytes.size()), directory);
+    else
+        parsed = loader.LoadASCIIFromString(&file.model, &err, &file.warnings, bytes.data(),
+                                            static_cast<unsigned>(bytes.size()), directory);
+    if (!parsed) why = err.empty() ? std::string("not a glTF document") : firstLine(err);
+    return parsed;
+}
