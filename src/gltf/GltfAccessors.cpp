@@ -1,6 +1,7 @@
 #include "gltf/GltfAccessors.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "gltf/TinyGltf.h"
 
@@ -119,8 +120,9 @@ const unsigned char* GltfAccessors::viewBytes(int view, std::size_t& size, std::
     return data.data() + v.byteOffset;
 }
 
+template <typename T>
 bool GltfAccessors::readRaw(int view, std::size_t offset, std::size_t stride, int componentType, bool normalized,
-                            std::size_t count, int width, std::vector<double>& out, std::string& why) const
+                            std::size_t count, int width, std::vector<T>& out, std::string& why) const
 {
     std::size_t size = 0;
     const unsigned char* bytes = viewBytes(view, size, why);
@@ -128,23 +130,30 @@ bool GltfAccessors::readRaw(int view, std::size_t offset, std::size_t stride, in
     const int componentBytes = gltfComponentBytes(componentType);
     const std::size_t element = std::size_t(componentBytes) * std::size_t(width);
     if (stride == 0) stride = element;
+    out.clear();
     if (count == 0) return true;
-    // The last element's end: offset + (count - 1) * stride + element, with
-    // every step checked against overflow.
+    // The last element's end, offset + (count - 1) * stride + element, within
+    // the view, every step checked against overflow.
     if (offset > size || element > size - offset || (count - 1) > (size - offset - element) / stride) {
         why = "an accessor reaches past the end of buffer view " + std::to_string(view);
         return false;
     }
     out.resize(count * std::size_t(width));
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char* p = bytes + offset + i * stride;
-        for (int c = 0; c < width; ++c)
-            out[i * std::size_t(width) + std::size_t(c)] = readComponent(p + c * componentBytes, componentType, normalized);
+    T* to = out.data();
+    const unsigned char* from = bytes + offset;
+    if (componentType == TINYGLTF_COMPONENT_TYPE_FLOAT && std::is_same<T, float>::value) {
+        // The common case, copied as it is.
+        for (std::size_t i = 0; i < count; ++i, from += stride, to += width) std::memcpy(to, from, element);
+        return true;
     }
+    for (std::size_t i = 0; i < count; ++i, from += stride)
+        for (int c = 0; c < width; ++c)
+            *to++ = static_cast<T>(readComponent(from + c * componentBytes, componentType, normalized));
     return true;
 }
 
-bool GltfAccessors::readNumbers(int accessor, std::vector<double>& numbers, int& width, std::string& why,
+template <typename T>
+bool GltfAccessors::readNumbers(int accessor, std::vector<T>& numbers, int& width, std::string& why,
                                 std::int64_t maxCount) const
 {
     numbers.clear();
@@ -159,55 +168,51 @@ bool GltfAccessors::readNumbers(int accessor, std::vector<double>& numbers, int&
         return false;
     }
     if (a.count > static_cast<std::size_t>(maxCount)) {
-        why = "accessor " + std::to_string(accessor) + " has more elements than the mesh can hold";
+        why = "accessor " + std::to_string(accessor) + " has more elements than the document can describe";
         return false;
     }
     if (a.bufferView >= 0) {
         std::size_t stride = 0;
-        const tinygltf::BufferView* view = static_cast<std::size_t>(a.bufferView) < model_.bufferViews.size()
-                                               ? &model_.bufferViews[static_cast<std::size_t>(a.bufferView)]
-                                               : nullptr;
-        if (view) stride = view->byteStride;
+        if (static_cast<std::size_t>(a.bufferView) < model_.bufferViews.size())
+            stride = model_.bufferViews[static_cast<std::size_t>(a.bufferView)].byteStride;
         if (!readRaw(a.bufferView, a.byteOffset, stride, a.componentType, a.normalized, a.count, width, numbers, why))
             return false;
     } else {
         // Without a view an accessor is zeros, which a sparse part may replace.
-        numbers.assign(a.count * std::size_t(width), 0.0);
+        numbers.assign(a.count * std::size_t(width), T(0));
     }
-    if (a.sparse.isSparse) {
-        if (a.sparse.count < 0 || static_cast<std::size_t>(a.sparse.count) > a.count) {
-            why = "accessor " + std::to_string(accessor) + " substitutes more elements than it has";
+    if (!a.sparse.isSparse) return true;
+    if (a.sparse.count < 0 || static_cast<std::size_t>(a.sparse.count) > a.count) {
+        why = "accessor " + std::to_string(accessor) + " substitutes more elements than it has";
+        return false;
+    }
+    const std::size_t n = static_cast<std::size_t>(a.sparse.count);
+    const int indexType = a.sparse.indices.componentType;
+    if (indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+        indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
+        why = "accessor " + std::to_string(accessor) + " has sparse indices of an unknown type";
+        return false;
+    }
+    if (a.sparse.indices.byteOffset < 0 || a.sparse.values.byteOffset < 0) {
+        why = "accessor " + std::to_string(accessor) + " has a negative sparse offset";
+        return false;
+    }
+    std::vector<std::uint32_t> indices;
+    std::vector<T> values;
+    if (!readRaw(a.sparse.indices.bufferView, static_cast<std::size_t>(a.sparse.indices.byteOffset), 0, indexType,
+                 false, n, 1, indices, why) ||
+        !readRaw(a.sparse.values.bufferView, static_cast<std::size_t>(a.sparse.values.byteOffset), 0, a.componentType,
+                 a.normalized, n, width, values, why))
+        return false;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t e = indices[k];
+        if (e >= a.count) {
+            why = "accessor " + std::to_string(accessor) + " substitutes element " + std::to_string(e) + " of " +
+                  std::to_string(a.count);
             return false;
         }
-        const std::size_t n = static_cast<std::size_t>(a.sparse.count);
-        const int indexType = a.sparse.indices.componentType;
-        if (indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
-            indexType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
-            why = "accessor " + std::to_string(accessor) + " has sparse indices of an unknown type";
-            return false;
-        }
-        if (a.sparse.indices.byteOffset < 0 || a.sparse.values.byteOffset < 0) {
-            why = "accessor " + std::to_string(accessor) + " has a negative sparse offset";
-            return false;
-        }
-        std::vector<double> indices;
-        std::vector<double> values;
-        if (!readRaw(a.sparse.indices.bufferView, static_cast<std::size_t>(a.sparse.indices.byteOffset), 0, indexType,
-                     false, n, 1, indices, why) ||
-            !readRaw(a.sparse.values.bufferView, static_cast<std::size_t>(a.sparse.values.byteOffset), 0,
-                     a.componentType, a.normalized, n, width, values, why))
-            return false;
-        for (std::size_t k = 0; k < n; ++k) {
-            const double at = indices[k];
-            if (at < 0 || at >= static_cast<double>(a.count)) {
-                why = "accessor " + std::to_string(accessor) + " substitutes element " +
-                      std::to_string(static_cast<long long>(at)) + " of " + std::to_string(a.count);
-                return false;
-            }
-            const std::size_t e = static_cast<std::size_t>(at);
-            for (int c = 0; c < width; ++c)
-                numbers[e * std::size_t(width) + std::size_t(c)] = values[k * std::size_t(width) + std::size_t(c)];
-        }
+        for (int c = 0; c < width; ++c)
+            numbers[e * std::size_t(width) + std::size_t(c)] = values[k * std::size_t(width) + std::size_t(c)];
     }
     return true;
 }
@@ -216,16 +221,20 @@ bool GltfAccessors::readFloats(int accessor, int components, std::vector<float>&
                                std::int64_t maxCount) const
 {
     out.clear();
-    std::vector<double> numbers;
+    std::vector<float> numbers;
     int width = 0;
     if (!readNumbers(accessor, numbers, width, why, maxCount)) return false;
+    if (width == components) {
+        out.swap(numbers);
+        return true;
+    }
     const std::size_t count = numbers.size() / std::size_t(width);
     out.assign(count * std::size_t(components), 0.0f);
     const int kept = width < components ? width : components;
     for (std::size_t i = 0; i < count; ++i)
         for (int c = 0; c < kept; ++c)
             out[i * std::size_t(components) + std::size_t(c)] =
-                static_cast<float>(numbers[i * std::size_t(width) + std::size_t(c)]);
+                numbers[i * std::size_t(width) + std::size_t(c)];
     return true;
 }
 
@@ -244,11 +253,6 @@ bool GltfAccessors::readIndices(int accessor, std::vector<std::uint32_t>& out, s
         why = "index accessor " + std::to_string(accessor) + " is not of unsigned integers";
         return false;
     }
-    // Integers up to 2^32 are exact in the doubles the numbers are read as.
-    std::vector<double> numbers;
     int width = 0;
-    if (!readNumbers(accessor, numbers, width, why, INT32_MAX)) return false;
-    out.resize(numbers.size());
-    for (std::size_t i = 0; i < numbers.size(); ++i) out[i] = static_cast<std::uint32_t>(numbers[i]);
-    return true;
+    return readNumbers(accessor, out, width, why, INT32_MAX);
 }

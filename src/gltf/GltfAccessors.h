@@ -44,16 +44,18 @@ public:
 private:
     // The accessor's numbers as they are stored (sparse part applied),
     // `width` of them an element.
-    bool readNumbers(int accessor, std::vector<double>& numbers, int& width, std::string& why,
+    template <typename T>
+    bool readNumbers(int accessor, std::vector<T>& numbers, int& width, std::string& why,
                      std::int64_t maxCount) const;
     // The bytes the view reads, or null when the view or its buffer does not
     // exist or the view's range is not inside its buffer.
     const unsigned char* viewBytes(int view, std::size_t& size, std::string& why) const;
     // Reads `count` elements of `width` components of `componentType` from
-    // view bytes at `offset` with `stride` into out (as doubles); false when
-    // the range does not fit.
+    // view bytes at `offset` with `stride` into out; false when the range
+    // does not fit.
+    template <typename T>
     bool readRaw(int view, std::size_t offset, std::size_t stride, int componentType, bool normalized,
-                 std::size_t count, int width, std::vector<double>& out, std::string& why) const;
+                 std::size_t count, int width, std::vector<T>& out, std::string& why) const;
 
     const tinygltf::Model& model_;
     const DecodedViews* decoded_;

@@ -131,21 +131,24 @@ LoadOutcome Reader::run()
 {
     model_.reset();
     model_.setName(path_);
-    MeshFile bytes;
-    if (!bytes.load(path_)) return LoadOutcome::failed(kCannotOpenReason);
-    fileSize_ = bytes.bytes().size();
     const std::size_t slash = path_.find_last_of('/');
     const std::string directory = slash == std::string::npos ? std::string("./") : path_.substr(0, slash + 1);
     std::string why;
     bool parsed = false;
-    try {
-        parsed = parseGltf(bytes.bytes(), directory, file_, why);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        why = std::string("not a glTF document (") + e.what() + ")";
+    {
+        // The file's bytes are let go once tinygltf holds what it needs.
+        MeshFile bytes;
+        if (!bytes.load(path_)) return LoadOutcome::failed(kCannotOpenReason);
+        fileSize_ = bytes.bytes().size();
+        try {
+            parsed = parseGltf(bytes.bytes(), directory, file_, why);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            why = std::string("not a glTF document (") + e.what() + ")";
+        }
+        if (bytes.changed()) return LoadOutcome::failed(kFileChangedReason);
     }
-    if (bytes.changed()) return LoadOutcome::failed(kFileChangedReason);
     for (const std::string& url : file_.urls) log_.addError(2, "URL not fetched", url);
     if (!parsed) {
         if (!file_.urls.empty()) return fail("a buffer's uri is a URL, which is not fetched: " + file_.urls.front());
@@ -347,7 +350,7 @@ bool Reader::countMeshes(std::string& why)
             record.firstVertex[p] = static_cast<int>(std::min<std::int64_t>(vertices, INT32_MAX));
             vertices += n;
             if (attributeOf(primitive, "NORMAL") >= 0) normals += n;
-            texCoords += n;
+            if (attributeOf(primitive, "TEXCOORD_0") >= 0 || attributeOf(primitive, "TEXCOORD_1") >= 0) texCoords += n;
             if (attributeOf(primitive, "COLOR_0") >= 0) colors += n;
             triangles += t;
             lines += l;
@@ -469,14 +472,13 @@ bool Reader::fillPrimitive(MeshRecord& mesh, int m, int p, SceneShape& shape, in
             const double s = SceneShape::kDocumentNormalScale;
             shape.addNormal(k[0] * s, k[1] * s, k[2] * s);
         }
-        double u = 0.0, t = 0.0;
         if (!texCoords.empty()) {
-            u = texCoords[static_cast<std::size_t>(v) * 2];
-            t = texCoords[static_cast<std::size_t>(v) * 2 + 1];
+            double u = texCoords[static_cast<std::size_t>(v) * 2];
+            double t = texCoords[static_cast<std::size_t>(v) * 2 + 1];
             material.uv.apply(u, t);
+            // glTF's v runs down the picture; the scene's t runs up.
+            shape.addTexCoord(u, 1.0 - t);
         }
-        // glTF's v runs down the picture; the scene's t runs up.
-        shape.addTexCoord(u, 1.0 - t);
         if (!colors.empty()) {
             const float* c = &colors[static_cast<std::size_t>(v) * 3];
             shape.addColor(c[0], c[1], c[2]);
@@ -500,7 +502,8 @@ bool Reader::fillPrimitive(MeshRecord& mesh, int m, int p, SceneShape& shape, in
     const std::size_t count = indices.size();
     auto corner = [&](std::uint32_t index) {
         const int i = static_cast<int>(index);
-        shape.addCorner(first + i, normals.empty() ? SceneShape::kAbsent : normalFirst + i, texFirst + i, material.entry,
+        shape.addCorner(first + i, normals.empty() ? SceneShape::kAbsent : normalFirst + i,
+                        texCoords.empty() ? SceneShape::kAbsent : texFirst + i, material.entry,
                         colors.empty() ? SceneShape::kAbsent : colorFirst + i);
     };
     if (mode >= TINYGLTF_MODE_TRIANGLES) {
