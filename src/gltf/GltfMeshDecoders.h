@@ -1,7 +1,8 @@
-// Compressed glTF geometry: KHR_draco_mesh_compression primitives and
-// EXT_meshopt_compression buffer views. Neither is decoded yet: a Draco
-// primitive is left out (the reader says so once), a meshopt view refuses
-// the document.
+// Compressed glTF geometry: KHR_draco_mesh_compression primitives, decoded
+// by draco into new buffers that the primitive's accessors then read (every
+// reference the extension makes checked first, the decoded size bounded by
+// the bitstream's), and EXT_meshopt_compression buffer views, not decoded:
+// such a view refuses the document.
 #pragma once
 
 #include <string>
@@ -17,8 +18,8 @@ struct Primitive;
 // when one cannot be decoded (every meshopt view, for now).
 bool decodeCompressedViews(const tinygltf::Model& model, GltfAccessors::DecodedViews& decoded, std::string& why);
 
-// Decodes the Draco primitives of the model in place, removing their
-// extension; those that cannot be decoded (all, for now) keep it.
+// Decodes the Draco primitives of the model in place (triangles), removing
+// their extension; those that cannot be decoded keep it.
 void decodeDracoPrimitives(tinygltf::Model& model);
 
 // False when the primitive still carries a Draco extension after

@@ -316,7 +316,7 @@ bool Reader::countMeshes(std::string& why)
             const std::string where = "mesh " + std::to_string(i) + " primitive " + std::to_string(p);
             const int mode = primitive.mode < 0 ? TINYGLTF_MODE_TRIANGLES : primitive.mode;
             if (!decodedDraco(primitive)) {
-                if (!dracoReported_) log_.addError(2, "Draco-compressed mesh not supported", where);
+                if (!dracoReported_) log_.addError(2, "Draco-compressed mesh not decoded", where);
                 dracoReported_ = true;
                 continue;
             }

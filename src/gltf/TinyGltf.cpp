@@ -88,6 +88,76 @@ bool keepImageBytes(tinygltf::Image* image, const int, std::string*, std::string
     return true;
 }
 
+// Draco primitives may leave their index accessor without a buffer view,
+// which tinygltf refuses: such an accessor is given the primitive's
+// bitstream view (it exists), which the decoder replaces by the decoded
+// indices. The JSON text again when something changed, else empty.
+std::string withDracoIndexViews(std::string_view text)
+{
+    if (text.find("KHR_draco_mesh_compression") == std::string_view::npos) return std::string();
+    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return std::string();
+    const auto meshes = doc.find("meshes");
+    const auto accessors = doc.find("accessors");
+    const auto views = doc.find("bufferViews");
+    if (meshes == doc.end() || accessors == doc.end() || views == doc.end() || !meshes->is_array() ||
+        !accessors->is_array() || !views->is_array())
+        return std::string();
+    bool changed = false;
+    for (auto& mesh : *meshes) {
+        if (!mesh.is_object() || !mesh.contains("primitives") || !mesh["primitives"].is_array()) continue;
+        for (auto& primitive : mesh["primitives"]) {
+            if (!primitive.is_object() || !primitive.contains("extensions") || !primitive["extensions"].is_object())
+                continue;
+            const auto& extensions = primitive["extensions"];
+            const auto draco = extensions.find("KHR_draco_mesh_compression");
+            if (draco == extensions.end() || !draco->is_object()) continue;
+            const auto view = draco->find("bufferView");
+            const auto indices = primitive.find("indices");
+            if (view == draco->end() || !view->is_number_unsigned() || indices == primitive.end() ||
+                !indices->is_number_unsigned())
+                continue;
+            const std::uint64_t v = view->get<std::uint64_t>(), i = indices->get<std::uint64_t>();
+            if (v >= views->size() || i >= accessors->size() || !(*accessors)[i].is_object() ||
+                (*accessors)[i].contains("bufferView"))
+                continue;
+            (*accessors)[i]["bufferView"] = v;
+            changed = true;
+        }
+    }
+    return changed ? doc.dump() : std::string();
+}
+
+std::uint32_t readLittle32(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+
+void putLittle32(std::string& out, std::uint32_t v)
+{
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+}
+
+// The .glb with its JSON chunk replaced by `json`, or empty when its header
+// and first chunk do not hold together (tinygltf then says why).
+std::string withJsonChunk(std::string_view glb, const std::string& json)
+{
+    if (glb.size() < 20) return std::string();
+    const std::uint32_t length = readLittle32(glb.data() + 12);
+    if (glb.substr(16, 4) != "JSON" || length > glb.size() - 20) return std::string();
+    std::string text = json;
+    while (text.size() % 4) text.push_back(' ');
+    const std::string_view rest = glb.substr(20 + length);
+    std::string out(glb.substr(0, 8));
+    putLittle32(out, static_cast<std::uint32_t>(12 + 8 + text.size() + rest.size()));
+    putLittle32(out, static_cast<std::uint32_t>(text.size()));
+    out += "JSON";
+    out += text;
+    out.append(rest.data(), rest.size());
+    return out;
+}
+
 std::string firstLine(const std::string& text)
 {
     const std::size_t end = text.find('\n');
@@ -144,6 +214,19 @@ bool parseGltf(std::string_view bytes, const std::string& directory, GltfFile& f
         why = "larger than 4 GiB";
         return false;
     }
+    std::string rewritten;
+    if (isGltfBinary(bytes)) {
+        if (bytes.size() >= 20) {
+            const std::uint32_t length = readLittle32(bytes.data() + 12);
+            if (length <= bytes.size() - 20) {
+                const std::string json = withDracoIndexViews(bytes.substr(20, length));
+                if (!json.empty()) rewritten = withJsonChunk(bytes, json);
+            }
+        }
+    } else {
+        rewritten = withDracoIndexViews(bytes);
+    }
+    if (!rewritten.empty()) bytes = rewritten;
     if (isGltfBinary(bytes))
         parsed = loader.LoadBinaryFromMemory(&file.model, &err, &file.warnings,
                                              reinterpret_cast<const unsigned char*>(bytes.data()),

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <draco/compression/encode.h>
+#include <draco/mesh/triangle_soup_mesh_builder.h>
 
 #include <array>
 #include <cstdint>
@@ -142,6 +144,26 @@ std::string oneMesh(const std::string& primitive, const std::string& materials =
            "],\"scenes\":[{\"nodes\":[0]}],\"scene\":0" + (materials.empty() ? "" : "," + materials);
 }
 
+// The square's two triangles as a Draco bitstream, with the unique id of its
+// position attribute.
+std::string dracoSquare(int& positionId)
+{
+    draco::TriangleSoupMeshBuilder builder;
+    builder.Start(2);
+    const int attribute = builder.AddAttribute(draco::GeometryAttribute::POSITION, 3, draco::DT_FLOAT32);
+    for (int f = 0; f < 2; ++f) {
+        const float* c[3];
+        for (int k = 0; k < 3; ++k) c[k] = &kSquare[kSquareIndices[static_cast<std::size_t>(3 * f + k)] * 3u];
+        builder.SetAttributeValuesForFace(attribute, draco::FaceIndex(f), c[0], c[1], c[2]);
+    }
+    std::unique_ptr<draco::Mesh> mesh = builder.Finalize();
+    positionId = static_cast<int>(mesh->attribute(attribute)->unique_id());
+    draco::Encoder encoder;
+    draco::EncoderBuffer out;
+    if (!encoder.EncodeMeshToBuffer(*mesh, &out).ok()) return std::string();
+    return std::string(out.data(), out.size());
+}
+
 const char* kRed = "\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.9,0.05,0.05,1]}}]";
 
 Renderer& renderer()
@@ -190,6 +212,7 @@ TEST(Gltf, DocumentsOfEachFormOpenFramedWithTheirCounts)
         int triangles;
         int lines;
         const char* entry;  // a log entry the load makes, or ""
+        bool drawn = true;  // the red square in the middle
     };
     std::vector<Case> cases;
     {
@@ -231,6 +254,23 @@ TEST(Gltf, DocumentsOfEachFormOpenFramedWithTheirCounts)
                                   "},\"mode\":2},{\"attributes\":{\"POSITION\":" + std::to_string(p) + "},\"mode\":0}";
         cases.push_back({"strip.gltf", d.gltf(oneMesh(prims, kRed)), 2, 4, "Points not drawn"});
     }
+    for (const bool broken : {false, true}) {
+        // Draco-compressed, the position accessor without a view of its own;
+        // a bitstream cut short leaves the primitive out with one entry.
+        Document d;
+        int id = 0;
+        std::string bitstream = dracoSquare(id);
+        if (broken) bitstream.resize(bitstream.size() / 2);
+        const int v = d.view(bitstream);
+        const int p = d.accessor("{\"componentType\":5126,\"type\":\"VEC3\",\"count\":4}");
+        const int i = d.accessor("{\"componentType\":5123,\"type\":\"SCALAR\",\"count\":6}");
+        const std::string prim = "{\"attributes\":{\"POSITION\":" + std::to_string(p) + "},\"indices\":" +
+                                 std::to_string(i) + ",\"material\":0,\"extensions\":{\"KHR_draco_mesh_compression\":"
+                                 "{\"bufferView\":" + std::to_string(v) + ",\"attributes\":{\"POSITION\":" +
+                                 std::to_string(id) + "}}}}";
+        cases.push_back({broken ? "broken draco.gltf" : "draco.gltf", d.gltf(oneMesh(prim, kRed)), broken ? 0 : 2, 0,
+                         broken ? "Draco-compressed mesh not decoded" : "", !broken});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const OpenOutcome outcome = open(c.name, c.bytes);
@@ -242,6 +282,7 @@ TEST(Gltf, DocumentsOfEachFormOpenFramedWithTheirCounts)
         if (*c.entry) {
             EXPECT_TRUE(hasEntry(c.entry));
         }
+        if (!c.drawn) continue;
         ASSERT_GE(model.shapeCount(), 1);
         const SceneShape& shape = *model.shapeAt(0);
         // Every triangle winds counter-clockwise seen from +z (the strip's
