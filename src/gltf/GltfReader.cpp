@@ -20,7 +20,8 @@
 namespace {
 
 constexpr int kMaxDepth = 1000;
-constexpr float kDefaultGrey = 0.7f;
+// The material of primitives without one: white, as glTF's default is.
+constexpr float kDefaultWhite = 1.0f;
 
 // How a map's texture coordinates are turned (KHR_texture_transform):
 // uv' = translation * rotation * scale * uv, in glTF's uv space.
@@ -220,7 +221,7 @@ void Reader::readMaterials()
     textureTried_.assign(m.textures.size(), false);
     SceneMaterial grey;
     grey.name = "default";
-    grey.red = grey.green = grey.blue = kDefaultGrey;
+    grey.red = grey.green = grey.blue = kDefaultWhite;
     model_.addMaterial(grey, "default");
     defaultMaterial_.entry = 0;
     materials_.resize(m.materials.size(), defaultMaterial_);
@@ -241,6 +242,7 @@ void Reader::readMaterials()
         material.green = clamp01(rgba[1] + emissive[1] * strength);
         material.blue = clamp01(rgba[2] + emissive[2] * strength);
         material.twoSided = source.doubleSided;
+        material.tintsTexture = true;
         material.unlit = source.extensions.count("KHR_materials_unlit") > 0;
         const float alpha = clamp01(rgba[3]);
         if (source.alphaMode == "BLEND") {
@@ -618,7 +620,9 @@ const SceneSkin* Reader::makeSkin(int skinIndex, int meshIndex, std::string& why
     const tinygltf::Skin& source = m.skins[static_cast<std::size_t>(skinIndex)];
     const MeshRecord& mesh = meshes_[static_cast<std::size_t>(meshIndex)];
     const std::string where = "skin " + std::to_string(skinIndex);
-    SceneSkin* skin = model_.newSkin();
+    // Built aside: the model takes only a skin that holds together.
+    SceneSkin built;
+    SceneSkin* skin = &built;
     for (int joint : source.joints) {
         if (joint < 0 || static_cast<std::size_t>(joint) >= nodes_.size() || !nodes_[static_cast<std::size_t>(joint)]) {
             why = where + " names joint node " + std::to_string(joint) + ", which is not in the scene";
@@ -678,7 +682,9 @@ const SceneSkin* Reader::makeSkin(int skinIndex, int meshIndex, std::string& why
         }
     }
     skin->vertexFirst[owner.size()] = static_cast<std::int64_t>(skin->influences.size());
-    return skin;
+    SceneSkin* kept = model_.newSkin();
+    *kept = std::move(built);
+    return kept;
 }
 
 bool Reader::readNodes(std::string& why)
@@ -798,10 +804,16 @@ bool Reader::readNodes(std::string& why)
             if (static_cast<std::size_t>(source.skin) >= m.skins.size()) {
                 log_.addError(2, "Skin not found", node->name());
             } else {
-                const SceneSkin* skin = makeSkin(source.skin, source.mesh, why);
-                if (!skin) return false;
-                instance = model_.newShapeInstance();
-                instance->skin = skin;
+                // A skin that does not hold together is left out: the mesh
+                // is drawn as it is.
+                std::string skinWhy;
+                const SceneSkin* skin = makeSkin(source.skin, source.mesh, skinWhy);
+                if (!skin) {
+                    log_.addError(2, "Skin left out: " + skinWhy.substr(0, 200), node->name());
+                } else {
+                    instance = model_.newShapeInstance();
+                    instance->skin = skin;
+                }
             }
         }
         if (!mesh.targets.empty()) {

@@ -19,4 +19,5 @@ struct SceneMaterial {
     bool blended = false;           // drawn over what is behind it by its opacity
     float alphaCutoff = -1.0f;      // 0..1: drawn only where the opacity reaches it
     bool unlit = false;             // its colour as it is, without lighting
+    bool tintsTexture = false;      // its colour multiplies its texture (else drawn in white)
 };

@@ -174,13 +174,15 @@ private:
     bool depthOff_ = false;
 };
 
-// The colour and texture state of a material: its texture in white, or
-// its colour untextured, with its opacity as the alpha; and its face state.
+// The colour and texture state of a material: its texture in white (or
+// tinted by its colour), or its colour untextured, with its opacity as the
+// alpha; and its face state.
 void useMaterial(const SceneMaterial& material, FaceState& faces)
 {
     faces.use(material);
     if (material.texture != SceneMaterial::kNoTexture) {
-        glColor4f(1.0f, 1.0f, 1.0f, material.opacity);
+        if (material.tintsTexture) glColor4f(material.red, material.green, material.blue, material.opacity);
+        else glColor4f(1.0f, 1.0f, 1.0f, material.opacity);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, material.texture);
     } else {

@@ -212,7 +212,7 @@ TEST(Gltf, DocumentsOfEachFormOpenFramedWithTheirCounts)
         int triangles;
         int lines;
         const char* entry;  // a log entry the load makes, or ""
-        bool drawn = true;  // the red square in the middle
+        bool drawn = true;  // the red square in the middle (else "No triangles found" is logged too)
     };
     std::vector<Case> cases;
     {
@@ -222,6 +222,13 @@ TEST(Gltf, DocumentsOfEachFormOpenFramedWithTheirCounts)
                                  std::to_string(i) + ",\"material\":0}";
         cases.push_back({"embedded.gltf", d.gltf(oneMesh(prim, kRed)), 2, 0, ""});
         cases.push_back({"binary.glb", d.glb(oneMesh(prim, kRed)), 2, 0, ""});
+        // A picture named by a URL is not fetched: one entry, the colour stays.
+        cases.push_back({"url image.gltf",
+                         d.gltf(oneMesh(prim, "\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":"
+                                              "[0.9,0.05,0.05,1],\"baseColorTexture\":{\"index\":0}}}],"
+                                              "\"textures\":[{\"source\":0}],"
+                                              "\"images\":[{\"uri\":\"http://example.com/red.png\"}]")),
+                         2, 0, "URL not fetched"});
     }
     {
         // Positions and normals interleaved (stride 24), byte indices.
@@ -278,11 +285,14 @@ TEST(Gltf, DocumentsOfEachFormOpenFramedWithTheirCounts)
         const SceneModel& model = *renderer().models().sceneModel();
         EXPECT_EQ(model.totalTriangles(), c.triangles);
         EXPECT_EQ(model.totalLines(), c.lines);
-        EXPECT_EQ(std::string(c.entry).empty(), entries().empty());
+        EXPECT_EQ((std::string(c.entry).empty() ? 0u : 1u) + (c.drawn ? 0u : 1u), entries().size());
         if (*c.entry) {
             EXPECT_TRUE(hasEntry(c.entry));
         }
-        if (!c.drawn) continue;
+        if (!c.drawn) {
+            EXPECT_TRUE(hasEntry("No triangles found"));
+            continue;
+        }
         ASSERT_GE(model.shapeCount(), 1);
         const SceneShape& shape = *model.shapeAt(0);
         // Every triangle winds counter-clockwise seen from +z (the strip's
