@@ -676,7 +676,7 @@ bool SceneShape::hasIndexOutOfRange(const std::vector<SceneMaterial>& materials)
 }
 
 void SceneShape::draw(const std::vector<SceneMaterial>& materials, double zoom, double normalScale, bool batched,
-                      const RunBinding* runMaterials) const
+                      const RunBinding* runMaterials, Pass pass) const
 {
     const double normalFactor = normalScale * zoom;
     TriangleRules rules(*this, &materials, runMaterials);
@@ -685,6 +685,7 @@ void SceneShape::draw(const std::vector<SceneMaterial>& materials, double zoom, 
     for (std::size_t t = 0; t < corners_.size() / 3; ++t) {
         const DrawnTriangle triangle = rules.triangle(t);
         if (!triangle.drawn()) continue;
+        if (pass != Pass::All && !drawnIn(pass, *triangle.material.material)) continue;
         if (!batched || triangle.material.entry != open) {
             if (open >= 0) endTriangles();
             useMaterial(*triangle.material.material, faces);
@@ -788,7 +789,7 @@ void SceneShape::makeDrawArrays() const
 }
 
 bool SceneShape::drawArrays(const std::vector<SceneMaterial>& materials, double zoom, double normalScale,
-                            const RunBinding* runMaterials) const
+                            const RunBinding* runMaterials, Pass pass) const
 {
     if (!drawArrays_) {
         try {
@@ -820,6 +821,7 @@ bool SceneShape::drawArrays(const std::vector<SceneMaterial>& materials, double 
     for (const DrawArrays::Stretch& stretch : arrays.stretches) {
         const DrawnMaterial material = rules.material(stretch.material, stretch.run);
         if (material.entry < 0) continue;
+        if (pass != Pass::All && !drawnIn(pass, *material.material)) continue;
         if (material.entry != current) {
             useMaterial(*material.material, faces);
             arrays.useArraysOf(material);

@@ -496,6 +496,20 @@ TEST(Gltf, MaterialsDrawAsTheirFacesAsk)
     const Rgb blended = framedCentre();
     EXPECT_LT(blended[0], opaque[0] + 1);
     EXPECT_GT(blended[2], opaque[2] + 20) << "what is behind shows through";
+
+    // Two blended squares, the near blue one listed first: drawn back to
+    // front, the blue one lies over the red one whatever the order.
+    const std::string two =
+        "\"meshes\":[{\"primitives\":[" + prim + "]},{\"primitives\":[" +
+        prim.substr(0, prim.size() - 2) + "1}]}],\"nodes\":[{\"mesh\":0,\"translation\":[0,0,0.5]},"
+        "{\"mesh\":1,\"translation\":[0,0,-0.5]}],\"scenes\":[{\"nodes\":[0,1]}],\"materials\":["
+        "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0,0,1,0.5]},\"alphaMode\":\"BLEND\","
+        "\"extensions\":{\"KHR_materials_unlit\":{}}},"
+        "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,0,0,0.5]},\"alphaMode\":\"BLEND\","
+        "\"extensions\":{\"KHR_materials_unlit\":{}}}]";
+    ASSERT_TRUE(open("two blended.gltf", d.gltf(two)).loaded());
+    const Rgb layered = framedCentre();
+    EXPECT_GT(layered[2], layered[0] + 30) << layered[0] << " " << layered[1] << " " << layered[2];
 }
 
 // A map beside the document, moved half its width by a texture transform:
