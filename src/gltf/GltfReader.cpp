@@ -102,6 +102,7 @@ private:
     LoadOutcome fail(const std::string& why) { return LoadOutcome::refused(why); }
     void readMaterials();
     unsigned loadTexture(int texture);
+    void samplerOf(int texture, SceneMaterial& material) const;
     bool countMeshes(std::string& why);
     bool fillMeshes(std::string& why);
     bool fillPrimitive(MeshRecord& mesh, int m, int p, SceneShape& shape, int target, std::string& why);
@@ -214,6 +215,39 @@ unsigned Reader::loadTexture(int texture)
     return textures_[static_cast<std::size_t>(texture)];
 }
 
+// The texture's sampler as GL modes: wraps as given (repeat by default),
+// filters as given with the mipmap ones taken as their level's filter (no
+// mipmaps are made); a filter not given stays as uploaded.
+void Reader::samplerOf(int texture, SceneMaterial& material) const
+{
+    const tinygltf::Model& m = file_.model;
+    material.wrapS = material.wrapT = TINYGLTF_TEXTURE_WRAP_REPEAT;
+    if (texture < 0 || static_cast<std::size_t>(texture) >= m.textures.size()) return;
+    const int index = m.textures[static_cast<std::size_t>(texture)].sampler;
+    if (index < 0 || static_cast<std::size_t>(index) >= m.samplers.size()) return;
+    const tinygltf::Sampler& sampler = m.samplers[static_cast<std::size_t>(index)];
+    auto wrap = [](int mode) {
+        return mode == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE || mode == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT
+                   ? mode
+                   : TINYGLTF_TEXTURE_WRAP_REPEAT;
+    };
+    auto filter = [](int mode) {
+        switch (mode) {
+        case TINYGLTF_TEXTURE_FILTER_NEAREST:
+        case TINYGLTF_TEXTURE_FILTER_NEAREST_MIPMAP_NEAREST:
+        case TINYGLTF_TEXTURE_FILTER_NEAREST_MIPMAP_LINEAR: return TINYGLTF_TEXTURE_FILTER_NEAREST;
+        case TINYGLTF_TEXTURE_FILTER_LINEAR:
+        case TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_NEAREST:
+        case TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR: return TINYGLTF_TEXTURE_FILTER_LINEAR;
+        default: return 0;
+        }
+    };
+    material.wrapS = wrap(sampler.wrapS);
+    material.wrapT = wrap(sampler.wrapT);
+    material.magFilter = filter(sampler.magFilter);
+    material.minFilter = filter(sampler.minFilter);
+}
+
 void Reader::readMaterials()
 {
     const tinygltf::Model& m = file_.model;
@@ -257,6 +291,7 @@ void Reader::readMaterials()
         const tinygltf::TextureInfo& map = source.pbrMetallicRoughness.baseColorTexture;
         if (map.index >= 0) {
             material.texture = loadTexture(map.index);
+            samplerOf(map.index, material);
             record.textured = material.texture != SceneMaterial::kNoTexture;
             if (record.textured) material.textureName = path_ + "#texture" + std::to_string(map.index);
             record.texCoordSet = map.texCoord;

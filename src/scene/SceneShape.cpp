@@ -185,6 +185,12 @@ void useMaterial(const SceneMaterial& material, FaceState& faces)
         else glColor4f(1.0f, 1.0f, 1.0f, material.opacity);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, material.texture);
+        // Set at every bind: entries that share a picture may sample it
+        // their own way.
+        if (material.wrapS) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, material.wrapS);
+        if (material.wrapT) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, material.wrapT);
+        if (material.magFilter) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, material.magFilter);
+        if (material.minFilter) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, material.minFilter);
     } else {
         glColor4f(material.red, material.green, material.blue, material.opacity);
         glDisable(GL_TEXTURE_2D);

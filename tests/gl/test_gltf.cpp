@@ -512,14 +512,32 @@ TEST(Gltf, MaterialsDrawAsTheirFacesAsk)
     EXPECT_GT(layered[2], layered[0] + 30) << layered[0] << " " << layered[1] << " " << layered[2];
 }
 
-// A map beside the document, moved half its width by a texture transform:
-// the halves change sides.
-TEST(Gltf, TextureTransformMovesTheBaseColourMap)
+// A map (red left half, blue right half) on the square, its texture
+// coordinates 0..1 across: as it is, moved by a texture transform, scaled
+// past its edge and repeated or clamped by its sampler, and embedded in a
+// .glb's buffer; the colour at a point a little left or right of the middle.
+TEST(Gltf, BaseColourMapsFollowTheirTransformAndSampler)
 {
     test::writeHalvesImage("halves.png");
-    Rgb left[2];
-    for (const bool moved : {false, true}) {
-        SCOPED_TRACE(moved ? "moved" : "as it is");
+    const std::string picture = test::readFile("halves.png");
+    ASSERT_FALSE(picture.empty());
+    const struct {
+        const char* name;
+        const char* transform;  // the texture info's extensions
+        const char* sampler;    // the texture's sampler, or ""
+        bool embedded;
+        int x;
+        bool red;
+    } cases[] = {
+        {"as it is", "", "", false, 112, true},
+        {"moved half a width", ",\"extensions\":{\"KHR_texture_transform\":{\"offset\":[0.5,0]}}", "", false, 112, false},
+        {"scaled, repeated", ",\"extensions\":{\"KHR_texture_transform\":{\"scale\":[2,1]}}", "", false, 144, true},
+        {"scaled, clamped", ",\"extensions\":{\"KHR_texture_transform\":{\"scale\":[2,1]}}",
+         "{\"wrapS\":33071,\"magFilter\":9729,\"minFilter\":9987}", false, 144, false},
+        {"embedded", "", "", true, 112, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Document d;
         const int p = d.positions(kSquare), i = d.indices16(kSquareIndices);
         std::string uv;
@@ -527,24 +545,25 @@ TEST(Gltf, TextureTransformMovesTheBaseColourMap)
         const int uvView = d.view(uv);
         const int t = d.accessor("{\"bufferView\":" + std::to_string(uvView) +
                                  ",\"componentType\":5126,\"type\":\"VEC2\",\"count\":4}");
+        const std::string image = c.embedded
+                                      ? "{\"bufferView\":" + std::to_string(d.view(picture)) + ",\"mimeType\":\"image/png\"}"
+                                      : std::string("{\"uri\":\"halves.png\"}");
         const std::string prim = "{\"attributes\":{\"POSITION\":" + std::to_string(p) + ",\"TEXCOORD_0\":" +
                                  std::to_string(t) + "},\"indices\":" + std::to_string(i) + ",\"material\":0}";
-        const std::string transform =
-            moved ? ",\"extensions\":{\"KHR_texture_transform\":{\"offset\":[0.5,0]}}" : "";
-        const std::string rest = oneMesh(prim, "\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0" +
-                                                   transform + "}},\"extensions\":{\"KHR_materials_unlit\":{}}}],"
-                                                   "\"textures\":[{\"source\":0}],\"images\":[{\"uri\":\"halves.png\"}]");
-        const OpenOutcome outcome = open("mapped.gltf", d.gltf(rest));
+        const bool sampled = *c.sampler != '\0';
+        const std::string rest =
+            oneMesh(prim, std::string("\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0") +
+                              c.transform + "}},\"extensions\":{\"KHR_materials_unlit\":{}}}],\"textures\":[{\"source\":0" +
+                              (sampled ? ",\"sampler\":0" : "") + "}],\"images\":[" + image + "]" +
+                              (sampled ? std::string(",\"samplers\":[") + c.sampler + "]" : std::string()));
+        const OpenOutcome outcome = c.embedded ? open("mapped.glb", d.glb(rest)) : open("mapped.gltf", d.gltf(rest));
         ASSERT_TRUE(outcome.loaded()) << outcome.error;
         EXPECT_TRUE(entries().empty());
         framedCentre();
-        // A point left of the middle, on the square.
-        left[moved ? 1 : 0] = test::drawingEngine().surface.pixel(112, 128);
+        const Rgb colour = test::drawingEngine().surface.pixel(c.x, 128);
+        EXPECT_GT(colour[c.red ? 0 : 2], 200) << colour[0] << " " << colour[1] << " " << colour[2];
+        EXPECT_LT(colour[c.red ? 2 : 0], 60) << colour[0] << " " << colour[1] << " " << colour[2];
     }
-    EXPECT_GT(left[0][0], 200);  // red: the picture's left half
-    EXPECT_LT(left[0][2], 60);
-    EXPECT_GT(left[1][2], 200);  // blue once moved
-    EXPECT_LT(left[1][0], 60);
 }
 
 }  // namespace
