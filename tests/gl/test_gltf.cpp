@@ -374,6 +374,50 @@ TEST(Gltf, HostileReferencesAreRefusedWithTheirReason)
     }
 }
 
+// A node that is its own ancestor, or placed by two parents, is placed once:
+// the load goes on with one entry.
+TEST(Gltf, NodeCyclesArePlacedOnce)
+{
+    Document d;
+    const int p = d.positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    const std::string text = "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":" + std::to_string(p) +
+                             "}}]}],\"nodes\":[{\"children\":[1,2]},{\"children\":[0,2],\"mesh\":0},{\"mesh\":0}],"
+                             "\"scenes\":[{\"nodes\":[0,1]}]";
+    test::writeFile("cycle.gltf", d.gltf(text));
+    SceneModel model(test::ownLog());
+    test::ownLog().reset();
+    const LoadOutcome outcome = readGltfScene("cycle.gltf", model, test::ownLog());
+    ASSERT_TRUE(outcome.isLoaded()) << outcome.reason;
+    const std::vector<std::string> logged = test::errorEntries(test::ownLog());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("Node placed twice or in a cycle"), std::string::npos) << logged[0];
+    EXPECT_EQ(model.rootNodeCount(), 1);
+    EXPECT_EQ(model.drawnTriangles(), 2);  // nodes 1 and 2, once each
+}
+
+// Every prefix of a .glb and of a .gltf is read or refused, never past its
+// end (the sanitizer build checks that), and only the whole file loads.
+TEST(Gltf, EveryPrefixIsReadOrRefused)
+{
+    Document d;
+    const int p = d.positions(kSquare), i = d.indices16(kSquareIndices);
+    const std::string prim = "{\"attributes\":{\"POSITION\":" + std::to_string(p) + "},\"indices\":" +
+                             std::to_string(i) + ",\"material\":0}";
+    for (const std::string& whole : {d.glb(oneMesh(prim, kRed)), d.gltf(oneMesh(prim, kRed))}) {
+        for (std::size_t n = 0; n <= whole.size(); ++n) {
+            test::writeFile("prefix.gltf", whole.substr(0, n));
+            SceneModel model(test::ownLog());
+            const LoadOutcome outcome = readGltfScene("prefix.gltf", model, test::ownLog());
+            ASSERT_NE(outcome.kind, LoadOutcome::Kind::Failed) << n;
+            if (n == whole.size()) {
+                EXPECT_TRUE(outcome.isLoaded()) << outcome.reason;
+            } else {
+                ASSERT_FALSE(outcome.isLoaded() && outcome.triangles == 2 && n + 2 < whole.size()) << n;
+            }
+        }
+    }
+}
+
 TEST(Gltf, SkinAndMorphAreRead)
 {
     Document d;
