@@ -1,5 +1,7 @@
 #include "gltf/GltfMeshDecoders.h"
 
+#include <meshoptimizer.h>
+
 #include <draco/compression/decode.h>
 #include <draco/core/decoder_buffer.h>
 
@@ -149,12 +151,65 @@ bool decodeDraco(tinygltf::Model& model, tinygltf::Primitive& primitive)
 
 bool decodeCompressedViews(const tinygltf::Model& model, GltfAccessors::DecodedViews& decoded, std::string& why)
 {
-    (void)decoded;
-    for (std::size_t v = 0; v < model.bufferViews.size(); ++v)
-        if (model.bufferViews[v].extensions.count("EXT_meshopt_compression")) {
-            why = "buffer view " + std::to_string(v) + " is meshopt-compressed, which is not supported";
+    for (std::size_t v = 0; v < model.bufferViews.size(); ++v) {
+        const auto found = model.bufferViews[v].extensions.find("EXT_meshopt_compression");
+        if (found == model.bufferViews[v].extensions.end()) continue;
+        const std::string where = "buffer view " + std::to_string(v);
+        const tinygltf::Value& ext = found->second;
+        auto integer = [&ext](const char* key, double fallback) {
+            if (!ext.IsObject() || !ext.Has(key) || !ext.Get(key).IsNumber()) return fallback;
+            return ext.Get(key).GetNumberAsDouble();
+        };
+        auto text = [&ext](const char* key, const char* fallback) {
+            if (!ext.IsObject() || !ext.Has(key) || !ext.Get(key).IsString()) return std::string(fallback);
+            return ext.Get(key).Get<std::string>();
+        };
+        const double buffer = integer("buffer", -1), offset = integer("byteOffset", 0), length = integer("byteLength", -1);
+        const double stride = integer("byteStride", 0), count = integer("count", -1);
+        const std::string mode = text("mode", ""), filter = text("filter", "NONE");
+        if (!(buffer >= 0 && buffer < static_cast<double>(model.buffers.size())) || !(offset >= 0) || !(length >= 0) ||
+            !(stride >= 1 && stride <= 256) || !(count >= 0 && count <= 0x7FFFFFFF)) {
+            why = where + ": its meshopt compression names what does not exist";
             return false;
         }
+        const std::vector<unsigned char>& data = model.buffers[static_cast<std::size_t>(buffer)].data;
+        const std::size_t at = static_cast<std::size_t>(offset), size = static_cast<std::size_t>(length);
+        if (at > data.size() || size > data.size() - at) {
+            why = where + ": its meshopt data reach past the end of their buffer";
+            return false;
+        }
+        const std::size_t n = static_cast<std::size_t>(count), elementBytes = static_cast<std::size_t>(stride);
+        // Decoded data larger than the view says, or than the compressed
+        // bytes can describe at the codec's best, are refused.
+        if (n * elementBytes != model.bufferViews[v].byteLength || n * elementBytes > 64 * size + 65536) {
+            why = where + ": its meshopt data do not fit the view";
+            return false;
+        }
+        std::vector<unsigned char> out(n * elementBytes);
+        int result = -1;
+        if (mode == "ATTRIBUTES" && elementBytes % 4 == 0) {
+            result = meshopt_decodeVertexBuffer(out.data(), n, elementBytes, data.data() + at, size);
+            if (result == 0) {
+                if (filter == "OCTAHEDRAL" && (elementBytes == 4 || elementBytes == 8))
+                    meshopt_decodeFilterOct(out.data(), n, elementBytes);
+                else if (filter == "QUATERNION" && elementBytes == 8)
+                    meshopt_decodeFilterQuat(out.data(), n, elementBytes);
+                else if (filter == "EXPONENTIAL")
+                    meshopt_decodeFilterExp(out.data(), n, elementBytes);
+                else if (filter != "NONE")
+                    result = -1;
+            }
+        } else if (mode == "TRIANGLES" && (elementBytes == 2 || elementBytes == 4) && n % 3 == 0) {
+            result = meshopt_decodeIndexBuffer(out.data(), n, elementBytes, data.data() + at, size);
+        } else if (mode == "INDICES" && (elementBytes == 2 || elementBytes == 4)) {
+            result = meshopt_decodeIndexSequence(out.data(), n, elementBytes, data.data() + at, size);
+        }
+        if (result != 0) {
+            why = where + ": its meshopt data cannot be decoded";
+            return false;
+        }
+        decoded[static_cast<int>(v)] = std::move(out);
+    }
     return true;
 }
 

@@ -1,8 +1,9 @@
 // Compressed glTF geometry: KHR_draco_mesh_compression primitives, decoded
-// by draco into new buffers that the primitive's accessors then read (every
-// reference the extension makes checked first, the decoded size bounded by
-// the bitstream's), and EXT_meshopt_compression buffer views, not decoded:
-// such a view refuses the document.
+// by draco into new buffers that the primitive's accessors then read, and
+// EXT_meshopt_compression buffer views, decoded by meshoptimizer (with its
+// filters) into bytes read in place of the view's. Every reference the
+// extensions make is checked first, and the decoded size is bounded by the
+// compressed one.
 #pragma once
 
 #include <string>
@@ -14,8 +15,8 @@ class Model;
 struct Primitive;
 }
 
-// Decodes the compressed buffer views into `decoded`; false with the reason
-// when one cannot be decoded (every meshopt view, for now).
+// Decodes the meshopt-compressed buffer views into `decoded`; false with
+// the reason when one cannot be decoded.
 bool decodeCompressedViews(const tinygltf::Model& model, GltfAccessors::DecodedViews& decoded, std::string& why);
 
 // Decodes the Draco primitives of the model in place (triangles), removing

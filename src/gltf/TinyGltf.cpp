@@ -88,41 +88,61 @@ bool keepImageBytes(tinygltf::Image* image, const int, std::string*, std::string
     return true;
 }
 
-// Draco primitives may leave their index accessor without a buffer view,
-// which tinygltf refuses: such an accessor is given the primitive's
-// bitstream view (it exists), which the decoder replaces by the decoded
-// indices. The JSON text again when something changed, else empty.
-std::string withDracoIndexViews(std::string_view text)
+// What tinygltf refuses of documents that compress their geometry, made
+// acceptable before it parses them (the decoders replace it all later):
+//  - Draco primitives may leave their index accessor without a buffer view:
+//    it is given the primitive's bitstream view (which exists);
+//  - meshopt's fallback buffers (EXT_meshopt_compression, "fallback") have
+//    no data: each becomes one byte, so a view that reads one without being
+//    decoded is refused as reaching past its buffer.
+// The JSON text again when something changed, else empty.
+std::string withCompressionStandIns(std::string_view text)
 {
-    if (text.find("KHR_draco_mesh_compression") == std::string_view::npos) return std::string();
+    const bool draco = text.find("KHR_draco_mesh_compression") != std::string_view::npos;
+    const bool meshopt = text.find("EXT_meshopt_compression") != std::string_view::npos;
+    if (!draco && !meshopt) return std::string();
     nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return std::string();
+    bool changed = false;
+    const auto buffers = doc.find("buffers");
+    if (meshopt && buffers != doc.end() && buffers->is_array()) {
+        for (auto& buffer : *buffers) {
+            if (!buffer.is_object() || buffer.contains("uri") || !buffer.contains("extensions") ||
+                !buffer["extensions"].is_object())
+                continue;
+            const auto& extensions = buffer["extensions"];
+            const auto ext = extensions.find("EXT_meshopt_compression");
+            if (ext == extensions.end() || !ext->is_object()) continue;
+            buffer["byteLength"] = 1;
+            buffer["uri"] = "data:application/octet-stream;base64,AA==";
+            changed = true;
+        }
+    }
     const auto meshes = doc.find("meshes");
     const auto accessors = doc.find("accessors");
     const auto views = doc.find("bufferViews");
-    if (meshes == doc.end() || accessors == doc.end() || views == doc.end() || !meshes->is_array() ||
-        !accessors->is_array() || !views->is_array())
-        return std::string();
-    bool changed = false;
-    for (auto& mesh : *meshes) {
-        if (!mesh.is_object() || !mesh.contains("primitives") || !mesh["primitives"].is_array()) continue;
-        for (auto& primitive : mesh["primitives"]) {
-            if (!primitive.is_object() || !primitive.contains("extensions") || !primitive["extensions"].is_object())
-                continue;
-            const auto& extensions = primitive["extensions"];
-            const auto draco = extensions.find("KHR_draco_mesh_compression");
-            if (draco == extensions.end() || !draco->is_object()) continue;
-            const auto view = draco->find("bufferView");
-            const auto indices = primitive.find("indices");
-            if (view == draco->end() || !view->is_number_unsigned() || indices == primitive.end() ||
-                !indices->is_number_unsigned())
-                continue;
-            const std::uint64_t v = view->get<std::uint64_t>(), i = indices->get<std::uint64_t>();
-            if (v >= views->size() || i >= accessors->size() || !(*accessors)[i].is_object() ||
-                (*accessors)[i].contains("bufferView"))
-                continue;
-            (*accessors)[i]["bufferView"] = v;
-            changed = true;
+    if (draco && meshes != doc.end() && accessors != doc.end() && views != doc.end() && meshes->is_array() &&
+        accessors->is_array() && views->is_array()) {
+        for (auto& mesh : *meshes) {
+            if (!mesh.is_object() || !mesh.contains("primitives") || !mesh["primitives"].is_array()) continue;
+            for (auto& primitive : mesh["primitives"]) {
+                if (!primitive.is_object() || !primitive.contains("extensions") || !primitive["extensions"].is_object())
+                    continue;
+                const auto& extensions = primitive["extensions"];
+                const auto compressed = extensions.find("KHR_draco_mesh_compression");
+                if (compressed == extensions.end() || !compressed->is_object()) continue;
+                const auto view = compressed->find("bufferView");
+                const auto indices = primitive.find("indices");
+                if (view == compressed->end() || !view->is_number_unsigned() || indices == primitive.end() ||
+                    !indices->is_number_unsigned())
+                    continue;
+                const std::uint64_t v = view->get<std::uint64_t>(), i = indices->get<std::uint64_t>();
+                if (v >= views->size() || i >= accessors->size() || !(*accessors)[i].is_object() ||
+                    (*accessors)[i].contains("bufferView"))
+                    continue;
+                (*accessors)[i]["bufferView"] = v;
+                changed = true;
+            }
         }
     }
     return changed ? doc.dump() : std::string();
@@ -219,12 +239,12 @@ bool parseGltf(std::string_view bytes, const std::string& directory, GltfFile& f
         if (bytes.size() >= 20) {
             const std::uint32_t length = readLittle32(bytes.data() + 12);
             if (length <= bytes.size() - 20) {
-                const std::string json = withDracoIndexViews(bytes.substr(20, length));
+                const std::string json = withCompressionStandIns(bytes.substr(20, length));
                 if (!json.empty()) rewritten = withJsonChunk(bytes, json);
             }
         }
     } else {
-        rewritten = withDracoIndexViews(bytes);
+        rewritten = withCompressionStandIns(bytes);
     }
     if (!rewritten.empty()) bytes = rewritten;
     if (isGltfBinary(bytes))

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <draco/compression/encode.h>
 #include <draco/mesh/triangle_soup_mesh_builder.h>
+#include <meshoptimizer.h>
 
 #include <array>
 #include <cstdint>
@@ -164,6 +165,38 @@ std::string dracoSquare(int& positionId)
     return std::string(out.data(), out.size());
 }
 
+// The square as a meshopt-compressed document: its positions and indices
+// encoded in buffer 0, their views on a fallback buffer 1 without data.
+std::string meshoptSquare()
+{
+    std::vector<unsigned char> vertices(meshopt_encodeVertexBufferBound(4, 12));
+    vertices.resize(meshopt_encodeVertexBuffer(vertices.data(), vertices.size(), kSquare.data(), 4, 12));
+    const std::vector<unsigned> corners(kSquareIndices.begin(), kSquareIndices.end());
+    std::vector<unsigned char> indices(meshopt_encodeIndexBufferBound(6, 4));
+    indices.resize(meshopt_encodeIndexBuffer(indices.data(), indices.size(), corners.data(), 6));
+    std::string packed(vertices.begin(), vertices.end());
+    while (packed.size() % 4) packed.push_back('\0');
+    const std::size_t indicesAt = packed.size();
+    packed.append(indices.begin(), indices.end());
+    auto ext = [](std::size_t at, std::size_t length, int stride, int count, const char* mode) {
+        return ",\"extensions\":{\"EXT_meshopt_compression\":{\"buffer\":0,\"byteOffset\":" + std::to_string(at) +
+               ",\"byteLength\":" + std::to_string(length) + ",\"byteStride\":" + std::to_string(stride) +
+               ",\"count\":" + std::to_string(count) + ",\"mode\":\"" + mode + "\"}}";
+    };
+    return "{\"asset\":{\"version\":\"2.0\"},\"extensionsUsed\":[\"EXT_meshopt_compression\"],"
+           "\"extensionsRequired\":[\"EXT_meshopt_compression\"],\"buffers\":[{\"byteLength\":" +
+           std::to_string(packed.size()) + ",\"uri\":\"data:application/octet-stream;base64," + base64(packed) +
+           "\"},{\"byteLength\":72,\"extensions\":{\"EXT_meshopt_compression\":{\"fallback\":true}}}],"
+           "\"bufferViews\":[{\"buffer\":1,\"byteOffset\":0,\"byteLength\":48,\"byteStride\":12" +
+           ext(0, vertices.size(), 12, 4, "ATTRIBUTES") + "},{\"buffer\":1,\"byteOffset\":48,\"byteLength\":24" +
+           ext(indicesAt, indices.size(), 4, 6, "TRIANGLES") +
+           "}],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"type\":\"VEC3\",\"count\":4},"
+           "{\"bufferView\":1,\"componentType\":5125,\"type\":\"SCALAR\",\"count\":6}],"
+           "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1,\"material\":0}]}],"
+           "\"nodes\":[{\"mesh\":0}],\"scenes\":[{\"nodes\":[0]}],\"scene\":0,"
+           "\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.9,0.05,0.05,1]}}]}";
+}
+
 const char* kRed = "\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.9,0.05,0.05,1]}}]";
 
 Renderer& renderer()
@@ -278,6 +311,7 @@ TEST(Gltf, DocumentsOfEachFormOpenFramedWithTheirCounts)
         cases.push_back({broken ? "broken draco.gltf" : "draco.gltf", d.gltf(oneMesh(prim, kRed)), broken ? 0 : 2, 0,
                          broken ? "Draco-compressed mesh not decoded" : "", !broken});
     }
+    cases.push_back({"meshopt.gltf", meshoptSquare(), 2, 0, ""});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const OpenOutcome outcome = open(c.name, c.bytes);
@@ -356,6 +390,12 @@ TEST(Gltf, HostileReferencesAreRefusedWithTheirReason)
         {"accessor.gltf", d.gltf(oneMesh(prim(77, -1))), "accessor 77, which does not exist"},
         {"url.gltf", d.lists(oneMesh(prim(p, -1)), "https://example.com/square.bin"), "is a URL, which is not fetched"},
         {"text.gltf", "{\"asset\":", ""},
+        {"meshopt count.gltf", [] {
+             std::string text = meshoptSquare();
+             const std::size_t at = text.find("\"count\":4,\"mode\"");
+             return at == std::string::npos ? text : text.replace(at, 9, "\"count\":5");
+         }(),
+         "buffer view 0: its meshopt data do not fit the view"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
