@@ -120,6 +120,39 @@ const unsigned char* GltfAccessors::viewBytes(int view, std::size_t& size, std::
     return data.data() + v.byteOffset;
 }
 
+bool GltfAccessors::check(int accessor, std::int64_t maxWithoutView, std::string& why) const
+{
+    if (accessor < 0 || static_cast<std::size_t>(accessor) >= model_.accessors.size()) {
+        why = "accessor " + std::to_string(accessor) + " does not exist";
+        return false;
+    }
+    const tinygltf::Accessor& a = model_.accessors[static_cast<std::size_t>(accessor)];
+    const int width = typeComponents(a.type);
+    const int componentBytes = gltfComponentBytes(a.componentType);
+    if (width == 0 || componentBytes == 0) {
+        why = "accessor " + std::to_string(accessor) + " has an unknown type";
+        return false;
+    }
+    if (a.bufferView < 0) {
+        if (a.count > static_cast<std::size_t>(maxWithoutView)) {
+            why = "accessor " + std::to_string(accessor) + " has more elements than the document can describe";
+            return false;
+        }
+        return true;
+    }
+    std::size_t size = 0;
+    if (!viewBytes(a.bufferView, size, why)) return false;
+    const std::size_t element = std::size_t(componentBytes) * std::size_t(width);
+    std::size_t stride = model_.bufferViews[static_cast<std::size_t>(a.bufferView)].byteStride;
+    if (stride == 0) stride = element;
+    if (a.count == 0) return true;
+    if (a.byteOffset > size || element > size - a.byteOffset || (a.count - 1) > (size - a.byteOffset - element) / stride) {
+        why = "an accessor reaches past the end of buffer view " + std::to_string(a.bufferView);
+        return false;
+    }
+    return true;
+}
+
 template <typename T>
 bool GltfAccessors::readRaw(int view, std::size_t offset, std::size_t stride, int componentType, bool normalized,
                             std::size_t count, int width, std::vector<T>& out, std::string& why) const
@@ -167,7 +200,7 @@ bool GltfAccessors::readNumbers(int accessor, std::vector<T>& numbers, int& widt
         why = "accessor " + std::to_string(accessor) + " has an unknown type";
         return false;
     }
-    if (a.count > static_cast<std::size_t>(maxCount)) {
+    if (a.bufferView < 0 && a.count > static_cast<std::size_t>(maxCount)) {
         why = "accessor " + std::to_string(accessor) + " has more elements than the document can describe";
         return false;
     }

@@ -29,12 +29,17 @@ public:
     // (components of the accessor beyond those are dropped, missing ones
     // read 0). False with the reason when the accessor does not exist, its
     // type or component type is unknown, or a range it names lies outside
-    // what exists. `maxCount`: larger accessors are refused as well.
+    // what exists. An accessor without a buffer view (zeros, which a sparse
+    // part may replace) has at most `maxCount` elements.
     bool readFloats(int accessor, int components, std::vector<float>& out, std::string& why,
                     std::int64_t maxCount = INT32_MAX) const;
     // A scalar integer accessor (indices: unsigned byte, short or int) as
     // values; false as for readFloats, or when its type is not one of these.
     bool readIndices(int accessor, std::vector<std::uint32_t>& out, std::string& why) const;
+    // True when the accessor exists, its type is known and its elements lie
+    // inside its buffer view (without one, at most `maxWithoutView` of
+    // them, which read as zeros); false with the reason. Nothing is read.
+    bool check(int accessor, std::int64_t maxWithoutView, std::string& why) const;
     // The element count of an existing accessor, or -1.
     std::int64_t count(int accessor) const;
     // The components of an element of the accessor's type (1 SCALAR .. 16

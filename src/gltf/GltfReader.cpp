@@ -20,6 +20,10 @@
 namespace {
 
 constexpr int kMaxDepth = 1000;
+// The shapes' elements (vertices, corners, line ends, morph targets'
+// copies included) a file may reserve: this many a byte, and some more.
+constexpr std::int64_t kReservePerByte = 64;
+constexpr std::int64_t kReserveFree = std::int64_t(1) << 20;
 // The material of primitives without one: white, as glTF's default is.
 constexpr float kDefaultWhite = 1.0f;
 
@@ -115,6 +119,9 @@ private:
     ErrorLog& log_;
     DocumentImages* images_;
     std::size_t fileSize_ = 0;
+    std::int64_t reserved_ = 0;  // elements the shapes reserve, all together
+    // Elements an accessor without a buffer view (zeros) may have.
+    std::int64_t zeroLimit() const { return static_cast<std::int64_t>(fileSize_) + 1024; }
     GltfFile file_;
     std::unique_ptr<GltfAccessors> accessors_;
     GltfAccessors::DecodedViews decodedViews_;
@@ -368,11 +375,14 @@ bool Reader::countMeshes(std::string& why)
             }
             const int position = attributeOf(primitive, "POSITION");
             if (position < 0) continue;  // nothing to draw
+            // The counts the arrays are reserved at must be what the
+            // accessors' bytes hold.
             const std::int64_t n = accessors_->count(position);
             if (n < 0) {
                 why = where + " names accessor " + std::to_string(position) + ", which does not exist";
                 return false;
             }
+            if (!accessors_->check(position, zeroLimit(), why)) return false;
             std::int64_t corners = n;
             if (primitive.indices >= 0) {
                 corners = accessors_->count(primitive.indices);
@@ -381,6 +391,7 @@ bool Reader::countMeshes(std::string& why)
                           ", which does not exist";
                     return false;
                 }
+                if (!accessors_->check(primitive.indices, zeroLimit(), why)) return false;
             }
             std::int64_t t = 0, l = 0;
             primitiveCounts(mode, corners, t, l);
@@ -399,6 +410,13 @@ bool Reader::countMeshes(std::string& why)
         }
         if (vertices == 0) continue;
         record.vertices = static_cast<int>(vertices);
+        // What all the shapes reserve, morph targets included, stays in
+        // proportion to the file.
+        reserved_ += static_cast<std::int64_t>(targets + 1) * (vertices + 3 * triangles + 2 * lines);
+        if (reserved_ > kReservePerByte * static_cast<std::int64_t>(fileSize_) + kReserveFree) {
+            why = "mesh " + std::to_string(i) + ": the meshes ask for more than the file describes";
+            return false;
+        }
         // The base shape and one shape for each morph target, alike but for
         // their vertices and normals.
         for (std::size_t k = 0; k <= targets; ++k) {
@@ -458,7 +476,7 @@ bool Reader::fillPrimitive(MeshRecord& mesh, int m, int p, SceneShape& shape, in
     // what is read here must agree with them.
     const int position = attributeOf(primitive, "POSITION");
     const std::int64_t n = accessors_->count(position);
-    const std::int64_t maxCount = static_cast<std::int64_t>(fileSize_) + 1024;
+    const std::int64_t maxCount = zeroLimit();
     std::vector<float> positions, normals, texCoords, colors;
     if (!accessors_->readFloats(position, 3, positions, why, maxCount)) return false;
     auto readMatching = [&](int accessor, int width, std::vector<float>& out, const char* what) {

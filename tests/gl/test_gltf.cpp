@@ -375,6 +375,11 @@ TEST(Gltf, HostileReferencesAreRefusedWithTheirReason)
     const int past = d.indices16({0, 1, 4});
     const int beyond = d.accessor("{\"bufferView\":0,\"byteOffset\":40,\"componentType\":5126,\"type\":\"VEC3\",\"count\":4}");
     const int noView = d.accessor("{\"bufferView\":9,\"componentType\":5126,\"type\":\"VEC3\",\"count\":4}");
+    const int bigZeros = d.accessor("{\"componentType\":5126,\"type\":\"VEC3\",\"count\":100000}");
+    // Two billion zeros asked for by a few bytes, sparse or not.
+    const int zeros = d.accessor("{\"componentType\":5126,\"type\":\"VEC3\",\"count\":2000000000,"
+                                 "\"sparse\":{\"count\":1,\"indices\":{\"bufferView\":1,\"componentType\":5123},"
+                                 "\"values\":{\"bufferView\":0}}}");
     auto prim = [&](int position, int indices) {
         return "{\"attributes\":{\"POSITION\":" + std::to_string(position) + "}" +
                (indices >= 0 ? ",\"indices\":" + std::to_string(indices) : std::string()) + "}";
@@ -388,6 +393,18 @@ TEST(Gltf, HostileReferencesAreRefusedWithTheirReason)
         {"beyond.gltf", d.gltf(oneMesh(prim(beyond, -1))), "reaches past the end of buffer view 0"},
         {"view.gltf", d.gltf(oneMesh(prim(noView, -1))), "buffer view 9 does not exist"},
         {"accessor.gltf", d.gltf(oneMesh(prim(77, -1))), "accessor 77, which does not exist"},
+        {"zeros.gltf", d.gltf(oneMesh(prim(zeros, -1))), "has more elements than the document can describe"},
+        // A hundred morph targets of 100,000 zeros each, asked for by a
+        // file of about 100 kB: more than the file describes.
+        {"reserve.gltf", d.gltf(oneMesh(prim(bigZeros, -1).insert(std::size_t(prim(bigZeros, -1).size() - 1), [&] {
+                                            std::string many = ",\"targets\":[";
+                                            for (int k = 0; k < 100; ++k)
+                                                many += (k ? ",{\"POSITION\":" : "{\"POSITION\":") +
+                                                        std::to_string(bigZeros) + "}";
+                                            return many + "]";
+                                        }())) +
+                                ",\"extras\":{\"pad\":\"" + std::string(100000, 'x') + "\"}"),
+         "the meshes ask for more than the file describes"},
         {"url.gltf", d.lists(oneMesh(prim(p, -1)), "https://example.com/square.bin"), "is a URL, which is not fetched"},
         {"text.gltf", "{\"asset\":", ""},
         {"meshopt count.gltf", [] {
