@@ -59,6 +59,7 @@ struct MeshRecord {
     std::vector<int> firstVertex;  // one for each primitive; -1 when left out
     int vertices = 0;
     std::vector<const SceneShape*> targets;  // morph target shapes
+    std::vector<SceneShape*> targetShapes;   // the same, to fill
     std::vector<float> weights;
 };
 
@@ -109,9 +110,9 @@ private:
     void samplerOf(int texture, SceneMaterial& material) const;
     bool countMeshes(std::string& why);
     bool fillMeshes(std::string& why);
-    bool fillPrimitive(MeshRecord& mesh, int m, int p, SceneShape& shape, int target, std::string& why);
+    bool fillPrimitive(int m, int p, SceneShape& shape, int target, std::string& why);
     bool readNodes(std::string& why);
-    void placeNode(SceneNode& node, const tinygltf::Node& source, int index);
+    void placeNode(SceneNode& node, const tinygltf::Node& source);
     const SceneSkin* makeSkin(int skin, int mesh, std::string& why);
 
     std::string path_;
@@ -199,8 +200,12 @@ unsigned Reader::loadTexture(int texture)
         log_.addError(2, "Image not found", std::to_string(source));
         return SceneMaterial::kNoTexture;
     }
-    if (!images_) return SceneMaterial::kNoTexture;
     const tinygltf::Image& image = m.images[static_cast<std::size_t>(source)];
+    if (image.image.empty() && gltfUriIsUrl(image.uri)) {
+        log_.addError(2, "URL not fetched", image.uri);
+        return SceneMaterial::kNoTexture;
+    }
+    if (!images_) return SceneMaterial::kNoTexture;
     const std::string name = path_ + "#image" + std::to_string(source);
     int made = 0;
     if (!image.image.empty()) {
@@ -208,10 +213,6 @@ unsigned Reader::loadTexture(int texture)
         const std::string hint = image.mimeType == "image/jpeg" ? "x.jpg" : image.mimeType == "image/png" ? "x.png" : image.uri;
         made = images_->loadBytes(name, image.image.data(), image.image.size(), hint);
     } else if (!image.uri.empty()) {
-        if (gltfUriIsUrl(image.uri)) {
-            log_.addError(2, "URL not fetched", image.uri);
-            return SceneMaterial::kNoTexture;
-        }
         made = images_->load(name, gltfPercentDecoded(image.uri));
     }
     if (!made) {
@@ -430,7 +431,10 @@ bool Reader::countMeshes(std::string& why)
             shape->addTriangleCapacity(triangles);
             shape->addLineCapacity(lines);
             if (k == 0) record.shape = shape;
-            else record.targets.push_back(shape);
+            else {
+                record.targets.push_back(shape);
+                record.targetShapes.push_back(shape);
+            }
         }
         if (!record.targets.empty()) {
             record.weights.assign(record.targets.size(), 0.0f);
@@ -449,17 +453,17 @@ bool Reader::fillMeshes(std::string& why)
         if (!record.shape) continue;
         for (std::size_t p = 0; p < m.meshes[i].primitives.size(); ++p) {
             if (record.firstVertex[p] < 0) continue;
-            if (!fillPrimitive(record, static_cast<int>(i), static_cast<int>(p), *record.shape, -1, why)) return false;
+            if (!fillPrimitive(static_cast<int>(i), static_cast<int>(p), *record.shape, -1, why)) return false;
             for (std::size_t t = 0; t < record.targets.size(); ++t)
-                if (!fillPrimitive(record, static_cast<int>(i), static_cast<int>(p),
-                                   *const_cast<SceneShape*>(record.targets[t]), static_cast<int>(t), why))
+                if (!fillPrimitive(static_cast<int>(i), static_cast<int>(p), *record.targetShapes[t],
+                                   static_cast<int>(t), why))
                     return false;
         }
     }
     return true;
 }
 
-bool Reader::fillPrimitive(MeshRecord& mesh, int m, int p, SceneShape& shape, int target, std::string& why)
+bool Reader::fillPrimitive(int m, int p, SceneShape& shape, int target, std::string& why)
 {
     const tinygltf::Primitive& primitive =
         file_.model.meshes[static_cast<std::size_t>(m)].primitives[static_cast<std::size_t>(p)];
@@ -539,7 +543,6 @@ bool Reader::fillPrimitive(MeshRecord& mesh, int m, int p, SceneShape& shape, in
             shape.addColor(c[0], c[1], c[2]);
         }
     }
-    (void)mesh;
 
     std::vector<std::uint32_t> indices;
     if (primitive.indices >= 0) {
@@ -564,7 +567,7 @@ bool Reader::fillPrimitive(MeshRecord& mesh, int m, int p, SceneShape& shape, in
     if (mode >= TINYGLTF_MODE_TRIANGLES) {
         shape.beginRun(p, material.entry);
         if (mode == TINYGLTF_MODE_TRIANGLES) {
-            for (std::size_t k = 0; k + 2 < count + (count % 3 == 0 ? 0 : 0) && k + 2 < count; k += 3) {
+            for (std::size_t k = 0; k + 2 < count; k += 3) {
                 corner(indices[k]);
                 corner(indices[k + 1]);
                 corner(indices[k + 2]);
@@ -601,7 +604,7 @@ bool Reader::fillPrimitive(MeshRecord& mesh, int m, int p, SceneShape& shape, in
 
 // The node's transform: its matrix, or translation * rotation * scale kept
 // as three elements.
-void Reader::placeNode(SceneNode& node, const tinygltf::Node& source, int index)
+void Reader::placeNode(SceneNode& node, const tinygltf::Node& source)
 {
     if (source.matrix.size() == 16 && finiteAll(source.matrix)) {
         double rows[16];
@@ -664,7 +667,6 @@ void Reader::placeNode(SceneNode& node, const tinygltf::Node& source, int index)
     node.addTransformElement(translate);
     node.addTransformElement(rotate);
     node.addTransformElement(scale);
-    (void)index;
 }
 
 const SceneSkin* Reader::makeSkin(int skinIndex, int meshIndex, std::string& why)
@@ -766,7 +768,7 @@ bool Reader::readNodes(std::string& why)
     auto make = [&](int index) -> std::unique_ptr<SceneNode> {
         const tinygltf::Node& source = m.nodes[static_cast<std::size_t>(index)];
         auto node = std::make_unique<SceneNode>(source.name.empty() ? "node " + std::to_string(index) : source.name, log_);
-        placeNode(*node, source, index);
+        placeNode(*node, source);
         nodes_[static_cast<std::size_t>(index)] = node.get();
         if (source.mesh >= 0) {
             if (static_cast<std::size_t>(source.mesh) >= meshes_.size()) log_.addError(2, "Mesh not found", node->name());
