@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 python3 - "$WORK/square.glb" <<'PY'
 import json, struct, sys
 positions = struct.pack("<12f", -1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0)
-indices = struct.pack("<6H", 0, 1, 2, 0, 2, 3) + b"\0\0"
+indices = struct.pack("<6H", 0, 1, 2, 0, 2, 3)
 binary = positions + indices
 doc = {
     "asset": {"version": "2.0"},
