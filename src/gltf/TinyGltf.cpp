@@ -79,12 +79,27 @@ bool writeNothing(std::string* err, const std::string&, const std::vector<unsign
 }
 
 // Embedded pictures stay as their bytes: the viewer's decoders read them
-// when a material uses them, within their limits.
+// when a material uses them, within their limits. tinygltf hands a buffer
+// view's bytes over without looking at the view's range: it is checked
+// here against the buffer (`user`: the model being read, whose buffers and
+// views are read before its images), and a picture outside it is kept
+// empty (its material is drawn without it).
 bool keepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
-                    const unsigned char* bytes, int size, void*)
+                    const unsigned char* bytes, int size, void* user)
 {
-    if (size > 0) image->image.assign(bytes, bytes + size);
     image->as_is = true;
+    if (size <= 0) return true;
+    if (image->bufferView >= 0) {
+        const tinygltf::Model& model = *static_cast<const tinygltf::Model*>(user);
+        if (static_cast<std::size_t>(image->bufferView) >= model.bufferViews.size()) return true;
+        const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(image->bufferView)];
+        if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model.buffers.size()) return true;
+        const std::vector<unsigned char>& data = model.buffers[static_cast<std::size_t>(view.buffer)].data;
+        if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset ||
+            std::size_t(size) != view.byteLength)
+            return true;
+    }
+    image->image.assign(bytes, bytes + size);
     return true;
 }
 
@@ -227,7 +242,7 @@ bool parseGltf(std::string_view bytes, const std::string& directory, GltfFile& f
     FileRules rules{directory, &file.urls};
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({&fileExists, &expandPath, &readWholeFile, &writeNothing, &rules});
-    loader.SetImageLoader(&keepImageBytes, nullptr);
+    loader.SetImageLoader(&keepImageBytes, &file.model);
     std::string err;
     bool parsed = false;
     if (bytes.size() > 0xFFFFFFFFu) {
