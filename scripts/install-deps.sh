@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps imagemagick
   locales
   libtinyobjloader-dev libassimp-dev
+  libtinygltf-dev nlohmann-json3-dev libdraco-dev libmeshoptimizer-dev
   python3-gi gir1.2-gtk-3.0
 )
 

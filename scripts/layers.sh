@@ -19,7 +19,7 @@ LAYERS=(
     "ui offscreen"
     "core"
     "render"
-    "collada scene obj pdms visibility scripting navigation image stl ply off assimp"
+    "collada scene obj pdms visibility scripting navigation image stl ply off gltf assimp"
     "base"
     "platform"
 )

@@ -2,6 +2,7 @@
 // materials find them again: in the viewer, the renderer's texture table.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class DocumentImages {
@@ -12,6 +13,15 @@ public:
     // Reads directory() + file as the texture called `name`; 1 when a
     // record was made, 0 otherwise.
     virtual int load(const std::string& name, const std::string& file) = 0;
+    // Reads a picture held in memory (embedded in the document) as the
+    // texture called `name`; `nameHint` tells its kind where its first
+    // bytes do not. 1 when a record was made, 0 otherwise (and here, where
+    // pictures are not kept).
+    virtual int loadBytes(const std::string& name, const unsigned char* data, std::size_t size,
+                          const std::string& nameHint)
+    {
+        return 0;
+    }
     // The texture recorded under `name`, or 255 (no texture).
     virtual unsigned find(const std::string& name) const = 0;
 };

@@ -79,7 +79,8 @@ const KindName kKindNames[] = {
 FileKind fileKindForPath(const std::string& path)
 {
     const std::string extension = lowerExtension(path);
-    if (extension == ".dae" || extension == ".stl" || extension == ".ply" || extension == ".off")
+    if (extension == ".dae" || extension == ".stl" || extension == ".ply" || extension == ".off" || extension == ".gltf" ||
+        extension == ".glb")
         return FileKind::Document;
     if (assimpReads(path)) return FileKind::Document;
     if (extension == ".obj") return FileKind::PlainModel;
@@ -173,7 +174,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             const FileKind kind = fileKindForPath(argument);
             if (kind == FileKind::Unknown)
                 result.errors.push_back("viewer: " + argument +
-                                        ": unknown file type (expected .dae, .obj, .stl, .ply, .off, .scr, .pdms or a format assimp reads)");
+                                        ": unknown file type (expected .dae, .obj, .stl, .ply, .off, .gltf, .glb, .scr, .pdms or a format assimp reads)");
             else
                 result.files.push_back({kind, argument});
         }
@@ -190,15 +191,16 @@ std::string usageText()
            "  .dae   COLLADA document\n"
            "  .obj   Wavefront OBJ model (plain reader)\n"
            "  .stl .ply .off  STL, PLY or OFF model (into the document's place)\n"
+           "  .gltf .glb      glTF 2.0 document (into the document's place)\n"
            "  .3ds .fbx .x ...  any other format assimp reads (into the document's place)\n"
            "  .scr   waypoint script\n"
            "  .pdms  PDMS model file (structure written to pdmsLog.txt)\n"
            "Options:\n"
            "  --octree FILE.obj  open FILE.obj through the octree reader\n"
            "  --render OUT.png FILE\n"
-           "                     draw FILE (.dae, .obj, .stl, .ply, .off or a format\n"
-           "                     assimp reads) framed under the sky into the PNG\n"
-           "                     OUT.png without a window, print one line\n"
+           "                     draw FILE (.dae, .obj, .stl, .ply, .off, .gltf, .glb\n"
+           "                     or a format assimp reads) framed under the sky into\n"
+           "                     the PNG OUT.png without a window, print one line\n"
            "                     \"NAME: N triangles read, M drawn\" and exit\n"
            "  --size N|WxH       the picture's size for --render (default 800x600;\n"
            "                     N alone is N x N), each side 1 to 8192\n"

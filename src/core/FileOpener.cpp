@@ -63,7 +63,7 @@ OpenOutcome openFile(const OpenRequest& request, bool requireReadable)
     Viewer& viewer = Viewer::instance();
     Renderer* renderer = viewer.renderer();
     if (request.kind == FileKind::Unknown)
-        return notAttempted(LoadOutcome::refused("unknown file type (expected .dae, .obj, .stl, .ply, .off, .scr, .pdms or a format assimp reads)"),
+        return notAttempted(LoadOutcome::refused("unknown file type (expected .dae, .obj, .stl, .ply, .off, .gltf, .glb, .scr, .pdms or a format assimp reads)"),
                             request.path);
     if (requireReadable && !fileReadable(request.path))
         return notAttempted(LoadOutcome::failed("no such file or not readable"), request.path);

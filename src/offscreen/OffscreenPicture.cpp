@@ -88,7 +88,7 @@ PictureOutcome drawPicture(const RenderRequest& request, const std::string& data
 {
     const FileKind kind = fileKindForPath(request.input);
     if (kind != FileKind::Document && kind != FileKind::PlainModel)
-        return failure(request.input, "unknown file type (--render draws .dae, .obj, .stl, .ply, .off and assimp's formats)");
+        return failure(request.input, "unknown file type (--render draws .dae, .obj, .stl, .ply, .off, .gltf, .glb and assimp's formats)");
 
     // Every box of the engine is a line on the standard error.
     platform::setMessageHandler([](const platform::Message& message) {

@@ -11,6 +11,7 @@
 #include "base/ErrorLog.h"
 #include "base/LoadFailure.h"
 #include "collada/ColladaLoader.h"
+#include "gltf/GltfReader.h"
 #include "navigation/Entity.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
@@ -270,6 +271,7 @@ LoadedModels::SceneReader LoadedModels::meshReaderFor(const std::string& path)
     if (extension == ".stl") return readStl;
     if (extension == ".ply") return readPly;
     if (extension == ".off") return readOff;
+    if (extension == ".gltf" || extension == ".glb") return readGltfScene;
     if (assimpReads(path)) return readWithAssimp;
     return nullptr;
 }
@@ -303,15 +305,21 @@ LoadOutcome LoadedModels::loadMeshDocument(const std::string& path, SceneReader 
     log_.writeLine(1, "\n\nLoading model file: " + path);
     log_.reset();
     LoadOutcome outcome;
+    // Pictures are read beside the file.
+    const std::size_t slash = path.find_last_of('/');
+    textures_.setDirectory(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+    // glTF documents bring their pictures and bind them themselves.
+    const bool bindsPictures = reader == readGltfScene;
     try {
-        outcome = reader(path, *spareScene_, log_);
+        if (bindsPictures) outcome = readGltf(path, *spareScene_, log_, &textures_);
+        else outcome = reader(path, *spareScene_, log_);
     } catch (const std::bad_alloc&) {
         spareScene_->reset();
         outcome = LoadOutcome::failed(kOutOfMemoryReason);
     }
     // Textures the materials name, read beside the file (the table's
     // folder is the document's) into the staged records.
-    if (outcome.isLoaded())
+    if (outcome.isLoaded() && !bindsPictures)
         spareScene_->resolveTextures([this](const std::string& name) {
             if (textures_.find(name) == TextureTable::kNoTexture && textures_.load(name, name) == 0)
                 log_.addError(3, "Texture file not found", name + " (tried " + textures_.directory() + name + ")");
@@ -331,8 +339,13 @@ LoadOutcome LoadedModels::loadMeshDocument(const std::string& path, SceneReader 
         showDocument(*meshScene_, view, outcome);
         return outcome;
     }
-    // What was staged goes: what is on screen keeps its own textures.
+    // What is on screen keeps its own textures, unless the new document's
+    // pictures took their entries: then it could not be drawn as it was.
     textures_.rollbackDocument();
+    if (textures_.earlierLost() && documentLoaded_) {
+        sceneModel_->reset();
+        documentLoaded_ = false;
+    }
     if (!showReadFailure(outcome, path)) {
         // A reason that begins with the words the box begins with (assimp's
         // refusals) does not say them twice.

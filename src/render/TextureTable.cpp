@@ -50,6 +50,8 @@ public:
         }
         close(fd);
     }
+    // A copy of bytes held in memory.
+    PictureFile(const unsigned char* data, std::size_t size) : bytes_(data, data + size) {}
     const unsigned char* data() const
     {
         return mapped_.mapped() ? reinterpret_cast<const unsigned char*>(mapped_.data()) : bytes_.data();
@@ -229,6 +231,38 @@ int TextureTable::load(const std::string& name, const std::string& file)
     uploadImage(image);
     ++decodes_;
     byPath_.emplace(key, record.glName);
+    ++count_;
+    return 1;
+}
+
+int TextureTable::loadBytes(const std::string& name, const unsigned char* data, std::size_t size,
+                            const std::string& nameHint)
+{
+    if (!data || size == 0) return 0;
+    const PictureFile picture(data, size);
+    ImageKind kind;
+    if (!imageKindOf(nameHint, picture.data(), picture.size(), kind)) return 0;
+    if (count_ >= kGenerated && stagedFrom_ > kFirstDocumentTexture) {
+        keepStagedOnly();
+        earlierLost_ = true;
+    }
+    if (count_ >= kGenerated) return 0;
+    TextureRecord& record = records_[count_];
+    record.name = name;
+    record.glName = ids_[count_];
+    DecodedImage image;
+    const PictureRead outcome =
+        texelsSpent_ ? PictureRead::OverBudget
+                     : decodePicture(name, kind, picture, maxTextureSide(), maxDocumentTexels_ - documentTexels_, false,
+                                     image);
+    if (outcome == PictureRead::OverBudget && !texelsSpent_) {
+        texelsSpent_ = true;
+        log_.addError(3, "Texture memory of the document used up, this and later textures left grey", name);
+    }
+    documentTexels_ += std::uint64_t(image.width) * std::uint64_t(image.height);
+    glBindTexture(GL_TEXTURE_2D, record.glName);
+    uploadImage(image);
+    ++decodes_;
     ++count_;
     return 1;
 }

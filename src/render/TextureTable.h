@@ -60,6 +60,11 @@ public:
     // table was made with another), the next picture and all after it get
     // a grey texel, with one entry in the error log.
     int load(const std::string& name, const std::string& file) override;
+    // A picture held in memory, as load() reads a file (kind from its first
+    // bytes or from `nameHint`'s ending), without the sharing by path:
+    // 0 when its kind is unknown or the table is full.
+    int loadBytes(const std::string& name, const unsigned char* data, std::size_t size,
+                  const std::string& nameHint) override;
     // GL name of the first record called exactly `name`, or 255.
     unsigned find(const std::string& name) const override;
     // Forgets every record; the GL names stay generated for later loads.

@@ -17,4 +17,13 @@ struct SceneMaterial {
     bool twoSided = false;          // back faces drawn too
     float opacity = 1.0f;           // 1 opaque, 0 invisible
     bool blended = false;           // drawn over what is behind it by its opacity
+    float alphaCutoff = -1.0f;      // 0..1: drawn only where the opacity reaches it
+    bool unlit = false;             // its colour as it is, without lighting
+    bool tintsTexture = false;      // its colour multiplies its texture (else drawn in white)
+    // How its texture is sampled, as GL names them (GL_REPEAT, GL_LINEAR,
+    // ...); 0 leaves the texture as it was uploaded.
+    int wrapS = 0;
+    int wrapT = 0;
+    int magFilter = 0;
+    int minFilter = 0;
 };

@@ -142,13 +142,26 @@ struct ReachedInstances : SceneVisitor {
 // Draws each node's entries with one push, multiply and pop of the node's
 // transform (combined on the CPU, so any depth of nesting fits the GL matrix
 // stack). Entries under a transform that scales are drawn with GL_NORMALIZE,
-// so their normals stay unit length, unless it is on already.
+// so their normals stay unit length, unless it is on already. With a pass
+// other than All only the triangles of that pass are drawn, and the opaque
+// pass keeps every entry it placed (`deferred`) for the blended one.
 struct DrawVisitor : SceneVisitor {
+    // An entry kept for the blended pass, with its node's transform and the
+    // depth of the node's origin in front of the eye.
+    struct Deferred {
+        PlacedEntry entry;
+        SceneNode::Matrix world;
+        double depth;
+    };
+
     const std::vector<SceneMaterial>& materials;
     double zoom;
     double normalScale;
     bool batched;
     bool normalize;
+    SceneShape::Pass pass = SceneShape::Pass::All;
+    std::vector<Deferred>* deferred = nullptr;
+    SceneNode::Matrix view{};  // the modelview matrix the walk starts from
     GLint frontFace = GL_CCW;  // as the caller set it
 
     DrawVisitor(const std::vector<SceneMaterial>& m, double z, double n, bool b, bool on)
@@ -168,30 +181,40 @@ struct DrawVisitor : SceneVisitor {
         for (std::size_t i = 0; i < entries; ++i) {
             const PlacedEntry entry = place.entry(i);
             if (!entry.shape) continue;
-            const ShapeInstance* instance = entry.instance;
-            const bool transformed = instance && instance->transformed;
-            const bool renormalize =
-                !normalize && (entry.scaled || (transformed && matrixScales(instance->transform)) ||
-                               !entry.shape->unitNormals());
-            if (transformed) {
-                glPushMatrix();
-                glMultMatrixd(instance->transform.data());
+            drawEntry(entry, nodeMirrors);
+            if (deferred) {
+                const SceneNode::Matrix& w = *place.world;
+                // The node's origin in eye space: z grows towards the eye.
+                const double depth = view[2] * w[12] + view[6] * w[13] + view[10] * w[14] + view[14];
+                deferred->push_back({entry, w, depth});
             }
-            // A mirrored shape's faces wind the other way round on screen:
-            // its front faces are those that wind against the usual way.
-            const bool mirrored = (nodeMirrors != (transformed && matrixMirrors(instance->transform))) !=
-                                  (instance && instance->deformMirrors);
-            if (mirrored) glFrontFace(frontFace == GL_CW ? GL_CCW : GL_CW);
-            if (renormalize) glEnable(GL_NORMALIZE);
-            const RunBinding* runMaterials = entry.runMaterials();
-            if (!batched || !entry.shape->drawArrays(materials, zoom, normalScale, runMaterials))
-                entry.shape->draw(materials, zoom, normalScale, batched, runMaterials);
-            entry.shape->drawLines(materials, batched, runMaterials);
-            if (renormalize) glDisable(GL_NORMALIZE);
-            if (mirrored) glFrontFace(static_cast<GLenum>(frontFace));
-            if (transformed) glPopMatrix();
         }
         glPopMatrix();
+    }
+
+    void drawEntry(const PlacedEntry& entry, bool nodeMirrors)
+    {
+        const ShapeInstance* instance = entry.instance;
+        const bool transformed = instance && instance->transformed;
+        const bool renormalize = !normalize && (entry.scaled || (transformed && matrixScales(instance->transform)) ||
+                                                !entry.shape->unitNormals());
+        if (transformed) {
+            glPushMatrix();
+            glMultMatrixd(instance->transform.data());
+        }
+        // A mirrored shape's faces wind the other way round on screen:
+        // its front faces are those that wind against the usual way.
+        const bool mirrored = (nodeMirrors != (transformed && matrixMirrors(instance->transform))) !=
+                              (instance && instance->deformMirrors);
+        if (mirrored) glFrontFace(frontFace == GL_CW ? GL_CCW : GL_CW);
+        if (renormalize) glEnable(GL_NORMALIZE);
+        const RunBinding* runMaterials = entry.runMaterials();
+        if (!batched || !entry.shape->drawArrays(materials, zoom, normalScale, runMaterials, pass))
+            entry.shape->draw(materials, zoom, normalScale, batched, runMaterials, pass);
+        if (pass != SceneShape::Pass::Blended) entry.shape->drawLines(materials, batched, runMaterials);
+        if (renormalize) glDisable(GL_NORMALIZE);
+        if (mirrored) glFrontFace(static_cast<GLenum>(frontFace));
+        if (transformed) glPopMatrix();
     }
 };
 
@@ -461,7 +484,30 @@ void SceneModel::drawNodes(double zoom, double normalScale, bool batched) const
 {
     GlStateGuard state;
     DrawVisitor drawing(materials_, zoom, normalScale, batched, state.keep(GL_NORMALIZE));
+    const bool anyBlended = std::any_of(materials_.begin(), materials_.end(), [](const SceneMaterial& m) {
+        return SceneShape::drawnIn(SceneShape::Pass::Blended, m);
+    });
+    if (!anyBlended) {
+        walk(drawing);
+        return;
+    }
+    // Blended faces go over everything opaque, the farthest node's first, so
+    // that what is behind a blended face is drawn before it.
+    std::vector<DrawVisitor::Deferred> deferred;
+    glGetDoublev(GL_MODELVIEW_MATRIX, drawing.view.data());
+    drawing.pass = SceneShape::Pass::Opaque;
+    drawing.deferred = &deferred;
     walk(drawing);
+    std::stable_sort(deferred.begin(), deferred.end(),
+                     [](const DrawVisitor::Deferred& a, const DrawVisitor::Deferred& b) { return a.depth < b.depth; });
+    drawing.pass = SceneShape::Pass::Blended;
+    drawing.deferred = nullptr;
+    for (const DrawVisitor::Deferred& d : deferred) {
+        glPushMatrix();
+        glMultMatrixd(d.world.data());
+        drawing.drawEntry(d.entry, matrixMirrors(d.world));
+        glPopMatrix();
+    }
 }
 
 std::int64_t SceneModel::drawnTriangles() const

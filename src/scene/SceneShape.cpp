@@ -119,16 +119,80 @@ private:
     std::int64_t probes_ = 0;
 };
 
-// The colour and texture state of a material: its texture in white, or
-// its colour untextured.
-void useMaterial(const SceneMaterial& material)
+// What a material changes of the GL state beyond its colour and texture:
+// culling off for two-sided faces, lighting off for unlit ones, blending by
+// the opacity (without writing depth) for blended ones, and the alpha test
+// at the cutoff for masked ones. Each is changed only for a material that
+// asks for it and put back as it was found when the next material does not,
+// and when the draw ends: materials with the defaults leave the state alone.
+class FaceState {
+public:
+    FaceState() = default;
+    FaceState(const FaceState&) = delete;
+    FaceState& operator=(const FaceState&) = delete;
+    ~FaceState() { use(SceneMaterial{}); }
+
+    void use(const SceneMaterial& m)
+    {
+        toggle(cull_, m.twoSided, GL_CULL_FACE, false);
+        toggle(light_, m.unlit, GL_LIGHTING, false);
+        const bool blend = m.blended && m.opacity < 1.0f;
+        toggle(blend_, blend, GL_BLEND, true);
+        if (blend) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (blend != depthOff_) {
+            glDepthMask(blend ? GL_FALSE : GL_TRUE);
+            depthOff_ = blend;
+        }
+        const bool mask = m.alphaCutoff >= 0.0f;
+        toggle(alpha_, mask, GL_ALPHA_TEST, true);
+        if (mask) glAlphaFunc(GL_GEQUAL, m.alphaCutoff);
+    }
+
+private:
+    // A capability the material turns on (`on`) or off, changed while
+    // `wanted`, with what it was before.
+    struct Changed {
+        bool active = false;
+        bool was = false;
+    };
+    static void toggle(Changed& state, bool wanted, GLenum capability, bool on)
+    {
+        if (wanted == state.active) return;
+        if (wanted) {
+            state.was = glIsEnabled(capability) == GL_TRUE;
+            if (on) glEnable(capability);
+            else glDisable(capability);
+        } else if (state.was) {
+            glEnable(capability);
+        } else {
+            glDisable(capability);
+        }
+        state.active = wanted;
+    }
+
+    Changed cull_, light_, blend_, alpha_;
+    bool depthOff_ = false;
+};
+
+// The colour and texture state of a material: its texture in white (or
+// tinted by its colour), or its colour untextured, with its opacity as the
+// alpha; and its face state.
+void useMaterial(const SceneMaterial& material, FaceState& faces)
 {
+    faces.use(material);
     if (material.texture != SceneMaterial::kNoTexture) {
-        glColor3f(1.0f, 1.0f, 1.0f);
+        if (material.tintsTexture) glColor4f(material.red, material.green, material.blue, material.opacity);
+        else glColor4f(1.0f, 1.0f, 1.0f, material.opacity);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, material.texture);
+        // Set at every bind: entries that share a picture may sample it
+        // their own way.
+        if (material.wrapS) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, material.wrapS);
+        if (material.wrapT) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, material.wrapT);
+        if (material.magFilter) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, material.magFilter);
+        if (material.minFilter) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, material.minFilter);
     } else {
-        glColor3f(material.red, material.green, material.blue);
+        glColor4f(material.red, material.green, material.blue, material.opacity);
         glDisable(GL_TEXTURE_2D);
     }
 }
@@ -619,17 +683,19 @@ bool SceneShape::hasIndexOutOfRange(const std::vector<SceneMaterial>& materials)
 }
 
 void SceneShape::draw(const std::vector<SceneMaterial>& materials, double zoom, double normalScale, bool batched,
-                      const RunBinding* runMaterials) const
+                      const RunBinding* runMaterials, Pass pass) const
 {
     const double normalFactor = normalScale * zoom;
     TriangleRules rules(*this, &materials, runMaterials);
     int open = -1;  // the material of the open glBegin run, batched only
+    FaceState faces;
     for (std::size_t t = 0; t < corners_.size() / 3; ++t) {
         const DrawnTriangle triangle = rules.triangle(t);
         if (!triangle.drawn()) continue;
+        if (pass != Pass::All && !drawnIn(pass, *triangle.material.material)) continue;
         if (!batched || triangle.material.entry != open) {
             if (open >= 0) endTriangles();
-            useMaterial(*triangle.material.material);
+            useMaterial(*triangle.material.material, faces);
             glBegin(GL_TRIANGLES);
             open = triangle.material.entry;
         }
@@ -731,7 +797,7 @@ void SceneShape::makeDrawArrays() const
 }
 
 bool SceneShape::drawArrays(const std::vector<SceneMaterial>& materials, double zoom, double normalScale,
-                            const RunBinding* runMaterials) const
+                            const RunBinding* runMaterials, Pass pass) const
 {
     if (!drawArrays_) {
         try {
@@ -768,11 +834,13 @@ bool SceneShape::drawArrays(const std::vector<SceneMaterial>& materials, double 
     if (!arrays.colors.empty()) glColorPointer(3, GL_FLOAT, 0, arrays.colors.data());
 
     int current = -1;
+    FaceState faces;
     for (const DrawArrays::Stretch& stretch : arrays.stretches) {
         const DrawnMaterial material = rules.material(stretch.material, stretch.run);
         if (material.entry < 0) continue;
+        if (pass != Pass::All && !drawnIn(pass, *material.material)) continue;
         if (material.entry != current) {
-            useMaterial(*material.material);
+            useMaterial(*material.material, faces);
             arrays.useArraysOf(material);
             if (material.vertexColors && !arrays.colors.empty())
                 glColorPointer(3, GL_FLOAT, 0, arrays.colorsOf(*material.material));

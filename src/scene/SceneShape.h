@@ -140,8 +140,17 @@ public:
     // drawing sets the state and opens a glBegin/glEnd pair per triangle;
     // batched drawing does so once per run of triangles of one material,
     // which gives the same picture and the same final GL state.
+    // Which triangles a draw draws: all, or (for a scene that draws its
+    // blended faces after the others) those of opaque materials only or of
+    // blended ones only (see SceneMaterial::blended).
+    enum class Pass { All, Opaque, Blended };
+    static bool drawnIn(Pass pass, const SceneMaterial& material)
+    {
+        const bool blended = material.blended && material.opacity < 1.0f;
+        return pass == Pass::All || (pass == Pass::Blended) == blended;
+    }
     void draw(const std::vector<SceneMaterial>& materials, double zoom, double normalScale, bool batched,
-              const RunBinding* runMaterials = nullptr) const;
+              const RunBinding* runMaterials = nullptr, Pass pass = Pass::All) const;
 
     // Draws what batched draw() draws, the same picture and final state,
     // from vertex arrays made at the first call: every distinct corner once
@@ -156,7 +165,7 @@ public:
     // for a shape with vertex colours where some corner has none: draw()
     // shows it.
     bool drawArrays(const std::vector<SceneMaterial>& materials, double zoom, double normalScale,
-                    const RunBinding* runMaterials = nullptr) const;
+                    const RunBinding* runMaterials = nullptr, Pass pass = Pass::All) const;
     // Probes of the corner table the making of the arrays took (about one
     // per corner however the corners share their data), and the vertices
     // the arrays hold; 0 before the first drawArrays().

@@ -35,7 +35,7 @@ const Row kFixedRows[] = {
     {"right or middle drag", "pan"},
     {"wheel", "move toward or away from the centre"},
     {nullptr, "Either mode"},
-    {"drop files", "open .dae, .obj, .stl, .ply, .off, .scr, .pdms, assimp's formats by extension"},
+    {"drop files", "open .dae, .obj, .stl, .ply, .off, .gltf, .glb, .scr, .pdms, assimp's formats by extension"},
     {nullptr, "Joystick"},
     {"throttle", "thrust"},
     {"stick", "roll and pitch"},

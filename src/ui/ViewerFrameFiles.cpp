@@ -64,12 +64,14 @@ std::string anyModelWildcard()
     std::string names;
     for (const std::string& extension : assimpExtensions()) names += (names.empty() ? "*" : ", *") + extension;
     const std::string patterns = assimpPatterns();
-    return "Model files (*.dae, *.obj, *.stl, *.ply, *.off, *.scr, *.pdms and assimp's formats)|*.[dD][aA][eE];"
-           "*.[oO][bB][jJ];*.[sS][tT][lL];*.[pP][lL][yY];*.[oO][fF][fF];*.[sS][cC][rR];*.[pP][dD][mM][sS];" +
+    return "Model files (*.dae, *.obj, *.stl, *.ply, *.off, *.gltf, *.glb, *.scr, *.pdms and assimp's formats)|"
+           "*.[dD][aA][eE];*.[oO][bB][jJ];*.[sS][tT][lL];*.[pP][lL][yY];*.[oO][fF][fF];*.[gG][lL][tT][fF];"
+           "*.[gG][lL][bB];*.[sS][cC][rR];*.[pP][dD][mM][sS];" +
            patterns +
            "|Collada Files(*.dae)|*.dae;*.DAE;*.[dD][aA][eE]"
            "|Wavefront Files(*.obj)|*.obj;*.OBJ;*.[oO][bB][jJ]"
            "|STL, PLY and OFF models (*.stl, *.ply, *.off)|*.[sS][tT][lL];*.[pP][lL][yY];*.[oO][fF][fF]"
+           "|glTF documents (*.gltf, *.glb)|*.[gG][lL][tT][fF];*.[gG][lL][bB]"
            "|Other formats assimp reads (" + names + ")|" + patterns +
            "|Script file (*.scr)|*.scr;*.SCR;*.[sS][cC][rR]"
            "|Pdms model file (*.pdms)|*.pdms;*.PDMS;*.[pP][dD][mM][sS]";

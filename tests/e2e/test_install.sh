@@ -15,7 +15,7 @@ done
 # draws with viewer --render.
 THUMBNAILER="$WORK/prefix/share/thumbnailers/quorvant-viewer.thumbnailer"
 for entry in "$WORK/prefix/share/applications/quorvant-viewer.desktop" "$THUMBNAILER"; do
-    grep -qx 'MimeType=model/vnd.collada+xml;model/obj;' "$entry" || fail "$(basename "$entry"): $(grep MimeType "$entry")"
+    grep -qx 'MimeType=model/vnd.collada+xml;model/obj;model/gltf+json;model/gltf-binary;' "$entry" || fail "$(basename "$entry"): $(grep MimeType "$entry")"
 done
 [ "$(head -n1 "$THUMBNAILER")" = "[Thumbnailer Entry]" ] || fail "thumbnailer: $(head -n1 "$THUMBNAILER")"
 grep -qx 'TryExec=viewer' "$THUMBNAILER" || fail "thumbnailer: no TryExec=viewer"

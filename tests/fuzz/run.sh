@@ -13,14 +13,14 @@
 # Needs clang with libFuzzer. On Debian 12:
 #   apt-get install -y --no-install-recommends clang libclang-rt-14-dev
 #
-# Usage: tests/fuzz/run.sh [SECONDS] [TARGET...]   (targets: collada mtl obj sgi script pdms image mesh)
+# Usage: tests/fuzz/run.sh [SECONDS] [TARGET...]   (targets: collada mtl obj sgi script pdms image mesh gltf)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
 SECONDS_EACH=${1:-60}
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(collada mtl obj sgi script pdms image mesh)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(collada mtl obj sgi script pdms image mesh gltf)
 BUILD=$ROOT/${FUZZ_BUILD:-build-fuzz}
 
 command -v clang++ >/dev/null || { echo "clang++ not found; see the header of $0" >&2; exit 1; }

@@ -441,8 +441,8 @@ TEST(ViewFraming, OnlyFilesThatLoadAreRememberedAndEveryOtherSaysWhy)
         {"no triangles", {FileKind::ActorModel, "nothing.obj"}, true, true, Kind::Refused, 0,
          "nothing.obj: no triangles read", false},
         {"unknown kind", {fileKindForPath("part.xyz"), "part.xyz"}, true, false, Kind::Refused, 0,
-         "viewer: part.xyz: unknown file type (expected .dae, .obj, .stl, .ply, .off, .scr, .pdms or a format assimp "
-         "reads)",
+         "viewer: part.xyz: unknown file type (expected .dae, .obj, .stl, .ply, .off, .gltf, .glb, .scr, .pdms or a "
+         "format assimp reads)",
          false},
         {"missing", {FileKind::PlainModel, "gone.obj"}, true, false, Kind::Failed, 0,
          "viewer: gone.obj: no such file or not readable", false},

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "collada/ColladaLoader.h"
 #include "core/Viewer.h"
+#include "gltf/GltfReader.h"
 #include "obj/ObjModel.h"
 #include "obj/ObjReader.h"
 #include "obj/ObjReaderOptimized.h"
@@ -75,6 +76,11 @@ int replay(const std::string& reader, const std::string& input)
         int width = 0, height = 0;
         TextureTable::decodeFile(test::writeFile("replay" + extension, bytes), TextureTable::kMaxTextureSide, width,
                                  height);
+    } else if (reader == "gltf") {
+        // Into the scene, then walked as drawing walks it.
+        SceneModel model(test::ownLog());
+        if (readGltfScene(test::writeFile("replay" + extension, bytes), model, test::ownLog()).isLoaded())
+            model.drawnTriangles();
     } else {
         return 2;  // a folder no reader is known for
     }
