@@ -4,7 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -51,9 +51,9 @@ bool versionAtLeast15(const char* version)
 }
 
 template <typename Call>
-bool look(Call& call, const char* name)
+bool look(Call& call, const std::string& name)
 {
-    call = reinterpret_cast<Call>(platform::glFunction(name));
+    call = reinterpret_cast<Call>(platform::glFunction(name.c_str()));
     return call != nullptr;
 }
 
@@ -64,18 +64,14 @@ bool lookUp(GlBufferCalls& calls)
     calls = GlBufferCalls();
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version) return false;
-    const char* suffix = "";
+    // Before 1.5 the extension's names, which end in ARB.
+    std::string suffix;
     if (!versionAtLeast15(version)) {
         if (!hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_ARB_vertex_buffer_object"))
             return false;
         suffix = "ARB";
     }
-    const auto named = [suffix](const char* stem) {
-        static thread_local char name[64];
-        std::strcpy(name, stem);
-        std::strcat(name, suffix);
-        return name;
-    };
+    const auto named = [&suffix](const char* stem) { return std::string(stem) + suffix; };
     return look(calls.genBuffers, named("glGenBuffers")) && look(calls.deleteBuffers, named("glDeleteBuffers")) &&
            look(calls.bindBuffer, named("glBindBuffer")) && look(calls.bufferData, named("glBufferData")) &&
            look(calls.getBufferParameteriv, named("glGetBufferParameteriv"));
@@ -86,14 +82,12 @@ GLenum targetOf(bool elements)
     return elements ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
 }
 
-}  // namespace
-
-const GlBufferCalls* glBufferCalls()
+// The calls of the current context when it offers them, allowed or not.
+const GlBufferCalls* offeredCalls()
 {
     static platform::GlContextSerial checked = 0;
     static bool offered = false;
     static GlBufferCalls calls;
-    if (!allowed) return nullptr;
     const platform::GlContextSerial current = platform::currentGlContext();
     if (current == 0) return nullptr;
     if (current != checked) {
@@ -103,6 +97,13 @@ const GlBufferCalls* glBufferCalls()
         checked = current;
     }
     return offered ? &calls : nullptr;
+}
+
+}  // namespace
+
+const GlBufferCalls* glBufferCalls()
+{
+    return allowed ? offeredCalls() : nullptr;
 }
 
 void allowGlBuffers(bool on)
@@ -187,7 +188,7 @@ void GlBufferSet::bind(std::size_t i, bool elements) const
 
 void GlBufferSet::unbind()
 {
-    if (const GlBufferCalls* calls = glBufferCalls()) {
+    if (const GlBufferCalls* calls = offeredCalls()) {
         calls->bindBuffer(GL_ARRAY_BUFFER, 0);
         calls->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
@@ -195,19 +196,15 @@ void GlBufferSet::unbind()
 
 void GlBufferSet::unbindArrays()
 {
-    if (const GlBufferCalls* calls = glBufferCalls()) calls->bindBuffer(GL_ARRAY_BUFFER, 0);
+    if (const GlBufferCalls* calls = offeredCalls()) calls->bindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void GlBufferSet::release()
 {
+    // Deleted even when buffer objects were switched off since they were made.
     if (!names_.empty() && context_ != 0 && context_ == platform::currentGlContext()) {
-        // Deleted even when buffer objects were switched off since: the
-        // calls are looked up again for this.
-        const bool was = glBuffersAllowed();
-        allowGlBuffers(true);
-        if (const GlBufferCalls* calls = glBufferCalls())
+        if (const GlBufferCalls* calls = offeredCalls())
             calls->deleteBuffers(static_cast<GLsizei>(names_.size()), names_.data());
-        allowGlBuffers(was);
     }
     names_.clear();
     context_ = 0;

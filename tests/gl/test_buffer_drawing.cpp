@@ -188,7 +188,9 @@ TEST(BufferDrawing, BufferedAndClientArrayPicturesAreEqual)
         if (HasFatalFailure()) return;
 
         const Drawn buffered = frame();
-        if (buffers) EXPECT_TRUE(buffers->usable());
+        if (buffers) {
+            EXPECT_TRUE(buffers->usable());
+        }
         const Drawn again = frame();
         allowGlBuffers(false);
         const Drawn client = frame();
@@ -200,7 +202,50 @@ TEST(BufferDrawing, BufferedAndClientArrayPicturesAreEqual)
         EXPECT_TRUE(again.picture == buffered.picture);
         EXPECT_TRUE(back.picture == buffered.picture);
         for (const Drawn* d : {&buffered, &client, &back}) EXPECT_EQ(d->draws, expectedDraws);
-        if (buffers) EXPECT_TRUE(buffers->usable());
+        if (buffers) {
+            EXPECT_TRUE(buffers->usable());
+        }
     }
     r.clearModels();
+}
+
+// Buffers are used only in the context they were made in: another context
+// current draws from client arrays until they are made again there, and
+// with no context noted there are no buffer calls at all.
+TEST(BufferDrawing, BuffersBelongToTheContextTheyWereMadeIn)
+{
+    BuffersAllowed restore;
+    test::OsMesaSurface first(16, 16);
+    const float data[6] = {1, 2, 3, 4, 5, 6};
+    GlBufferSet set;
+    ASSERT_TRUE(set.make({{data, sizeof data}, {data, 3 * sizeof(float)}}));
+    EXPECT_TRUE(set.usable());
+    EXPECT_TRUE(set.replace(1, data, sizeof data));
+    {
+        test::OsMesaSurface second(16, 16);  // current now
+        ASSERT_NE(glBufferCalls(), nullptr);
+        EXPECT_FALSE(set.usable()) << "made in the first context";
+        EXPECT_FALSE(set.refused());
+        EXPECT_FALSE(set.replace(0, data, sizeof data));
+        ASSERT_TRUE(first.makeCurrent());
+        EXPECT_TRUE(set.usable());
+        allowGlBuffers(false);
+        EXPECT_FALSE(set.usable());
+        EXPECT_EQ(glBufferCalls(), nullptr);
+        allowGlBuffers(true);
+        EXPECT_TRUE(set.usable());
+        ASSERT_TRUE(second.makeCurrent());
+        ASSERT_TRUE(set.make({{data, sizeof data}}));  // the first context's are forgotten, not deleted here
+        EXPECT_TRUE(set.usable());
+    }
+    // The second context is gone, and no other was made current since.
+    EXPECT_EQ(platform::currentGlContext(), 0u);
+    EXPECT_EQ(glBufferCalls(), nullptr);
+    EXPECT_FALSE(set.usable());
+    ASSERT_TRUE(first.makeCurrent());
+    EXPECT_FALSE(set.usable()) << "made in the second context";
+    allowGlBuffers(false);
+    EXPECT_FALSE(set.make({{data, sizeof data}}));
+    EXPECT_TRUE(set.refused());
+    allowGlBuffers(true);
 }
