@@ -69,6 +69,8 @@ public:
     // Replaces the bytes of buffer i (usable() only). False when they do not
     // all fit: the set is then released and refused.
     bool replace(std::size_t i, const void* bytes, std::size_t size, bool elements = false);
+    // The GL name of buffer i, 0 when there is none.
+    unsigned name(std::size_t i) const { return i < names_.size() ? names_[i] : 0; }
     // Binds buffer i (usable() only) to its target.
     void bind(std::size_t i, bool elements = false) const;
     // Binds no buffer to both targets: client arrays again.

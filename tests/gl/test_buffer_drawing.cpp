@@ -209,6 +209,58 @@ TEST(BufferDrawing, BufferedAndClientArrayPicturesAreEqual)
     r.clearModels();
 }
 
+// A model's buffers go with it: when the slot is cleared or loaded again,
+// and for the octree slot as well.
+TEST(BufferDrawing, ModelsTakeTheirBuffersWithThem)
+{
+    test::DrawingEngine& engine = test::drawingEngine();
+    Renderer& r = engine.renderer;
+    ASSERT_TRUE(engine.surface.makeCurrent());
+    BuffersAllowed restore;
+    allowGlBuffers(true);
+    using IsBuffer = GLboolean (*)(GLuint);
+    const auto isBuffer = reinterpret_cast<IsBuffer>(platform::glFunction("glIsBuffer"));
+    ASSERT_NE(isBuffer, nullptr);
+    test::writeFile("groups.mtl", kMtl);
+    const std::string obj = test::writeFile("groups.obj", kGroups);
+    lookDownMinusZ();
+    r.setFullDetail(true);
+
+    struct Case {
+        const char* name;
+        ObjModel* (*load)(Renderer&, const std::string&);
+        void (*drop)(Renderer&, const std::string&);
+    } cases[] = {
+        {"plain slot cleared", [](Renderer& r, const std::string& path) { return r.loadPlainModel(path); },
+         [](Renderer& r, const std::string&) { r.clearModels(); }},
+        {"plain slot loaded again", [](Renderer& r, const std::string& path) { return r.loadPlainModel(path); },
+         [](Renderer& r, const std::string& path) { ASSERT_TRUE(r.loadPlainModel(path)); }},
+        {"octree slot cleared",
+         [](Renderer& r, const std::string& path) {
+             r.models().loadOctree(path);
+             return r.models().octree();
+         },
+         [](Renderer& r, const std::string&) { r.clearModels(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.clearModels();
+        std::vector<GLuint> names;
+        test::captureOutput([&] {
+            ObjModel* model = c.load(r, obj);
+            ASSERT_TRUE(model);
+            frame();
+            ASSERT_TRUE(model->drawBuffers.usable());
+            for (std::size_t i = 0; model->drawBuffers.name(i) != 0; ++i) names.push_back(model->drawBuffers.name(i));
+            c.drop(r, obj);
+        });
+        if (HasFatalFailure()) return;
+        ASSERT_GE(names.size(), 3u);
+        for (GLuint name : names) EXPECT_FALSE(isBuffer(name)) << "buffer " << name << " still there";
+    }
+    r.clearModels();
+}
+
 // Buffers are used only in the context they were made in: another context
 // current draws from client arrays until they are made again there, and
 // with no context noted there are no buffer calls at all.
