@@ -3,9 +3,11 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "base/GlBuffers.h"
 #include "base/GlStateGuard.h"
 
 namespace {
@@ -155,9 +157,34 @@ bool glmMakeSmoothColourArrays(const ObjModel* model, ObjDrawArrays& arrays)
     arrays = ObjDrawArrays();
     if (model->normals.empty() || model->materials.empty()) return false;
 
+    // The runs, each a list of groups in drawing order: one per material,
+    // in the order the materials are first met, when every group names one;
+    // else one per group, each drawn in the colour left current before it.
+    const std::size_t materials = model->materials.size();
+    bool byMaterial = true;
+    std::uint32_t lastMaterial = 0;
+    for (const ObjGroup* group = model->groups.get(); group; group = group->next.get()) {
+        byMaterial = byMaterial && group->material < materials;
+        lastMaterial = group->material;
+    }
+    std::vector<std::vector<const ObjGroup*>> runGroups;
+    std::vector<std::size_t> runOfMaterial(byMaterial ? materials : 0, SIZE_MAX);
+    for (const ObjGroup* group = model->groups.get(); group; group = group->next.get()) {
+        if (!byMaterial) {
+            runGroups.push_back({group});
+            continue;
+        }
+        std::size_t& run = runOfMaterial[group->material];
+        if (run == SIZE_MAX) {
+            run = runGroups.size();
+            runGroups.emplace_back();
+        }
+        runGroups[run].push_back(group);
+    }
+
     const std::size_t entries = model->normals.size() / 3;
-    // Per normal index: its vertex (checked to be one), and the group run
-    // that last took it with its place there.
+    // Per normal index: its vertex (checked to be one), and the run that
+    // last took it with its place there.
     ZeroedVector<std::int32_t> vertexOf;
     assignZeroed(vertexOf, entries);
     ZeroedVector<std::uint32_t> takenBy;
@@ -169,43 +196,45 @@ bool glmMakeSmoothColourArrays(const ObjModel* model, ObjDrawArrays& arrays)
     made.normals.reserve(entries * 3);
     made.indices.reserve(3 * static_cast<std::size_t>(model->triangleCount));
     std::uint32_t run = 0;
-    for (const ObjGroup* group = model->groups.get(); group; group = group->next.get()) {
+    for (const std::vector<const ObjGroup*>& groups : runGroups) {
         ++run;
         const std::size_t runStart = made.positions.size() / 3;
-        made.groupVertexStarts.push_back(runStart);
-        const std::size_t stored = std::min<std::size_t>(group->triangleCount, group->triangles.size());
-        for (std::size_t i = 0; i < stored; ++i) {
-            const std::size_t t = static_cast<std::size_t>(group->triangles[i]);
-            if (t >= model->triangles.size()) continue;
-            const ObjTriangle& triangle = model->triangles[t];
-            if (!drawable(model, triangle, mode)) continue;
-            for (int k = 0; k < 3; ++k) {
-                const std::size_t n = static_cast<std::size_t>(triangle.normalIndices[k]);
-                const std::int32_t v = triangle.vertexIndices[k];
-                if (vertexOf[n] == 0) {
-                    vertexOf[n] = v;
-                } else if (vertexOf[n] != v) {
-                    return false;
+        for (const ObjGroup* group : groups) {
+            const std::size_t stored = std::min<std::size_t>(group->triangleCount, group->triangles.size());
+            for (std::size_t i = 0; i < stored; ++i) {
+                const std::size_t t = static_cast<std::size_t>(group->triangles[i]);
+                if (t >= model->triangles.size()) continue;
+                const ObjTriangle& triangle = model->triangles[t];
+                if (!drawable(model, triangle, mode)) continue;
+                for (int k = 0; k < 3; ++k) {
+                    const std::size_t n = static_cast<std::size_t>(triangle.normalIndices[k]);
+                    const std::int32_t v = triangle.vertexIndices[k];
+                    if (vertexOf[n] == 0) {
+                        vertexOf[n] = v;
+                    } else if (vertexOf[n] != v) {
+                        return false;
+                    }
+                    if (takenBy[n] != run) {
+                        takenBy[n] = run;
+                        place[n] = static_cast<std::uint32_t>(made.positions.size() / 3 - runStart);
+                        const float* p = &model->vertices[3 * static_cast<std::size_t>(v)];
+                        made.positions.insert(made.positions.end(), p, p + 3);
+                        const float* normal = &model->normals[3 * n];
+                        made.normals.insert(made.normals.end(), normal, normal + 3);
+                    }
+                    made.indices.push_back(place[n]);
                 }
-                if (takenBy[n] != run) {
-                    takenBy[n] = run;
-                    place[n] = static_cast<std::uint32_t>(made.positions.size() / 3 - runStart);
-                    const float* p = &model->vertices[3 * static_cast<std::size_t>(v)];
-                    made.positions.insert(made.positions.end(), p, p + 3);
-                    const float* normal = &model->normals[3 * n];
-                    made.normals.insert(made.normals.end(), normal, normal + 3);
-                }
-                made.indices.push_back(place[n]);
             }
         }
-        made.groupEnds.push_back(made.indices.size());
+        made.runs.push_back({groups.front()->material, runStart, made.indices.size()});
     }
+    made.lastMaterial = lastMaterial;
     made.ready = true;
     arrays = std::move(made);
     return true;
 }
 
-void glmDrawSmoothColourArrays(const ObjModel* model, const ObjDrawArrays& arrays)
+void glmDrawSmoothColourArrays(const ObjModel* model, const ObjDrawArrays& arrays, GlBufferSet* buffers)
 {
     if (!arrays.ready) return;
     GlStateGuard clientArrays;
@@ -214,20 +243,41 @@ void glmDrawSmoothColourArrays(const ObjModel* model, const ObjDrawArrays& array
     clientArrays.disableArray(GL_COLOR_ARRAY);
     clientArrays.disableArray(GL_TEXTURE_COORD_ARRAY);
 
+    // The arrays go into buffers at the first drawing in a context that has
+    // them; where that fails, client arrays as before.
+    const std::size_t floatBytes = sizeof(float);
+    if (buffers && !buffers->usable() && !buffers->refused() && glBufferCalls()) {
+        buffers->make({{arrays.positions.data(), arrays.positions.size() * floatBytes},
+                       {arrays.normals.data(), arrays.normals.size() * floatBytes},
+                       {arrays.indices.data(), arrays.indices.size() * sizeof(std::uint32_t), true}});
+    }
+    const bool buffered = buffers && buffers->usable();
+    // Where a run's data lies: in the bound buffer, offsets from 0.
+    const auto at = [buffered](const void* data, std::size_t offset) -> const void* {
+        if (buffered) return reinterpret_cast<const void*>(offset);
+        return static_cast<const char*>(data) + offset;
+    };
+    if (buffered) buffers->bind(2, true);
+
     glEnable(GL_COLOR_MATERIAL);
-    const std::size_t groups = std::min(arrays.groupEnds.size(), arrays.groupVertexStarts.size());
     const std::size_t vertices = std::min(arrays.positions.size(), arrays.normals.size()) / 3;
     std::size_t start = 0;
-    std::size_t g = 0;
-    for (const ObjGroup* group = model->groups.get(); group && g < groups; group = group->next.get(), ++g) {
-        if (group->material < model->materials.size()) glColor3fv(model->materials[group->material].diffuse);
-        const std::size_t end = std::min(arrays.groupEnds[g], arrays.indices.size());
-        const std::size_t base = arrays.groupVertexStarts[g];
+    for (const ObjDrawArrays::Run& run : arrays.runs) {
+        if (run.material < model->materials.size()) glColor3fv(model->materials[run.material].diffuse);
+        const std::size_t end = std::min(run.indexEnd, arrays.indices.size());
+        const std::size_t base = run.vertexStart;
         if (end > start && base < vertices) {
-            glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data() + 3 * base);
-            glNormalPointer(GL_FLOAT, 0, arrays.normals.data() + 3 * base);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - start), GL_UNSIGNED_INT, arrays.indices.data() + start);
+            if (buffered) buffers->bind(0);
+            glVertexPointer(3, GL_FLOAT, 0, at(arrays.positions.data(), 3 * base * floatBytes));
+            if (buffered) buffers->bind(1);
+            glNormalPointer(GL_FLOAT, 0, at(arrays.normals.data(), 3 * base * floatBytes));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(end - start), GL_UNSIGNED_INT,
+                           at(arrays.indices.data(), start * sizeof(std::uint32_t)));
+            countGlDraw();
         }
         start = std::max(start, end);
     }
+    if (buffered) GlBufferSet::unbind();
+    // The colour of the group drawn last stays current, as after glmDraw.
+    if (arrays.lastMaterial < model->materials.size()) glColor3fv(model->materials[arrays.lastMaterial].diffuse);
 }

@@ -29,13 +29,18 @@ void glmDraw(ObjModel* model, unsigned mode);
 void glmDrawTextured(ObjModel* model, unsigned mode, const std::vector<unsigned>& textures);
 
 // The vertex arrays that draw what glmDraw(model, ModeSmooth | ModeColor)
-// draws, triangle for triangle with the same normals, positions and colours,
-// each shared corner once. Returns false, with `arrays` not ready, when the
-// model does not suit (no normals or materials, or a normal index shared by
-// two positions); the caller then uses glmDraw.
+// draws, with the same normals, positions and colours: the triangles of all
+// groups of one material as one run (in the order the materials are first
+// met, each run's groups in list order), each shared corner once a run.
+// When some group names no material, one run per group in list order.
+// Returns false, with `arrays` not ready, when the model does not suit (no
+// normals or materials, or a normal index shared by two positions); the
+// caller then uses glmDraw.
 bool glmMakeSmoothColourArrays(const ObjModel* model, ObjDrawArrays& arrays);
 // Draws the model from arrays glmMakeSmoothColourArrays made for it (nothing
-// when they are not ready): one glDrawElements per group, leaving the same
+// when they are not ready): one glDrawElements per run, leaving the same
 // current colour and GL_COLOR_MATERIAL as glmDraw (the current normal
 // afterwards is GL's choice) and the client array states as it found them.
-void glmDrawSmoothColourArrays(const ObjModel* model, const ObjDrawArrays& arrays);
+// With `buffers`, from GL buffers holding the arrays where the context has
+// them (made at the first such drawing in it), no buffer left bound.
+void glmDrawSmoothColourArrays(const ObjModel* model, const ObjDrawArrays& arrays, GlBufferSet* buffers = nullptr);

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/GlBuffers.h"
 #include "base/ShortText.h"
 #include "base/ZeroedArray.h"
 #include "visibility/Octree.h"
@@ -44,8 +45,16 @@ struct ObjDrawArrays {
     ZeroedFloats positions;  // x, y, z per vertex
     ZeroedFloats normals;    // per vertex
     ZeroedVector<std::uint32_t> indices;
-    std::vector<std::size_t> groupVertexStarts;  // first vertex of each group's run
-    std::vector<std::size_t> groupEnds;          // end of each group's indices
+    // The triangles drawn with one colour: all groups of one material, or
+    // a single group. Indices count from the run's first vertex.
+    struct Run {
+        std::uint32_t material;  // the colour's material; none when beyond the list
+        std::size_t vertexStart;
+        std::size_t indexEnd;  // end of the run's indices
+    };
+    std::vector<Run> runs;
+    // The material of the group drawn last, whose colour stays current.
+    std::uint32_t lastMaterial = 0;
 };
 
 // Colours are RGBA; shininess is on OpenGL's 0..128 scale.
@@ -140,6 +149,10 @@ struct ObjModel {
     // The drawing of a model without colour maps, drawn from these arrays
     // each frame; not ready = none.
     ObjDrawArrays drawArrays;
+    // The GL buffers drawArrays (or the octree slot's corner arrays) are
+    // drawn from where the context has buffer objects; made at the first
+    // drawing, deleted with the model (context current).
+    GlBufferSet drawBuffers;
     // GL texture of each material's colour map (0 = none), parallel to
     // materials; empty when the model is drawn untextured. Made and deleted
     // by the renderer with displayList.

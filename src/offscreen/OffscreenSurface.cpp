@@ -9,6 +9,8 @@ OffscreenSurface::OffscreenSurface(int width, int height)
     const int attributes[] = {OSMESA_FORMAT,  OSMESA_RGBA, OSMESA_DEPTH_BITS,     24, OSMESA_STENCIL_BITS, 8,
                               OSMESA_PROFILE, OSMESA_COMPAT_PROFILE, 0};
     context_ = OSMesaCreateContextAttribs(attributes, nullptr);
+    serial_ = platform::newGlContextSerial();
+    platform::setGlFunctionLookup(OSMesaGetProcAddress);
     // A buffer beyond the library's largest viewport cannot be drawn whole.
     if (context_ && !makeCurrent()) {
         OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
@@ -18,6 +20,7 @@ OffscreenSurface::OffscreenSurface(int width, int height)
 
 OffscreenSurface::~OffscreenSurface()
 {
+    if (platform::currentGlContext() == serial_) platform::setCurrentGlContext(0);
     if (context_) OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
 }
 
@@ -27,6 +30,7 @@ bool OffscreenSurface::makeCurrent()
     if (OSMesaMakeCurrent(static_cast<OSMesaContext>(context_), buffer_.data(), GL_UNSIGNED_BYTE, width_,
                           height_) != GL_TRUE)
         return false;
+    platform::setCurrentGlContext(serial_);
     GLint largest[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
     return largest[0] >= width_ && largest[1] >= height_;

@@ -33,6 +33,7 @@ public:
 
 private:
     void* context_ = nullptr;
+    platform::GlContextSerial serial_ = 0;
     int width_;
     int height_;
     std::vector<std::uint8_t> buffer_;  // RGBA, bottom row first

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +170,40 @@ void exitProcess(int status)
 void setExitHandler(std::function<void(int)> handler)
 {
     exitHandler() = std::move(handler);
+}
+
+namespace {
+
+std::atomic<GlContextSerial> lastGlContextSerial{0};
+thread_local GlContextSerial currentGlContextSerial = 0;
+std::atomic<GlFunction (*)(const char*)> glFunctionLookup{nullptr};
+
+}  // namespace
+
+GlContextSerial newGlContextSerial()
+{
+    return ++lastGlContextSerial;
+}
+
+void setCurrentGlContext(GlContextSerial serial)
+{
+    currentGlContextSerial = serial;
+}
+
+GlContextSerial currentGlContext()
+{
+    return currentGlContextSerial;
+}
+
+GlFunction glFunction(const char* name)
+{
+    GlFunction (*lookup)(const char*) = glFunctionLookup.load();
+    return lookup ? lookup(name) : nullptr;
+}
+
+void setGlFunctionLookup(GlFunction (*lookup)(const char* name))
+{
+    glFunctionLookup.store(lookup);
 }
 
 GlSurface::~GlSurface() = default;

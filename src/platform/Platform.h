@@ -100,6 +100,23 @@ std::string executablePath();
 void exitProcess(int status);
 void setExitHandler(std::function<void(int)> handler);
 
+// GL contexts as the engine tells them apart: each context a surface makes
+// gets a serial number of its own (never 0, never handed out twice), and the
+// surface notes it as current on its thread when it makes it current (0: no
+// context). GL objects made in one context are deleted only while it is
+// current and are never used in another.
+using GlContextSerial = std::uint64_t;
+GlContextSerial newGlContextSerial();
+void setCurrentGlContext(GlContextSerial serial);
+GlContextSerial currentGlContext();
+
+// The entry point of a GL function by name, from the library of the current
+// context (glXGetProcAddress, OSMesaGetProcAddress), installed by whoever
+// makes the contexts; null when none is installed or the library has none.
+using GlFunction = void (*)();
+GlFunction glFunction(const char* name);
+void setGlFunctionLookup(GlFunction (*lookup)(const char* name));
+
 // The drawing surface of the GL canvas: the toolkit's window with its one GL
 // context in the application, an OSMesa buffer in tests.
 class GlSurface {

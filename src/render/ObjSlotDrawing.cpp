@@ -16,7 +16,7 @@ void drawObjWithMaps(ObjModel* model)
 {
     if (model->materialTextures.empty()) {
         if (model->drawArrays.ready) {
-            glmDrawSmoothColourArrays(model, model->drawArrays);
+            glmDrawSmoothColourArrays(model, model->drawArrays, &model->drawBuffers);
         } else {
             glmDraw(model, kObjDrawMode);
         }
@@ -40,5 +40,6 @@ void prepareObjDrawing(ObjModel* model)
 void releaseObjDrawing(ObjModel* model)
 {
     if (model->displayList != 0 && glIsList(model->displayList)) glDeleteLists(model->displayList, 1);
+    model->drawBuffers.release();
     releaseModelTextures(model);
 }

@@ -11,11 +11,12 @@ struct ObjModel;
 void drawObjWithMaps(ObjModel* model);
 
 // Reads the model's colour maps. A model without them gets its vertex arrays,
-// each shared corner once, drawn every frame with glDrawElements (as fast to
-// draw as a display list of the same arrays, without the cost of recording
-// one). Any other model is recorded into a new display list; without a
+// each shared corner once, drawn every frame with one glDrawElements per
+// material (from GL buffers made at its first drawing, where the context has
+// them: as fast to draw as a display list of the same arrays, without the
+// cost of recording one). Any other model is recorded into a new display list; without a
 // current GL context there is none and the model is drawn directly instead.
 void prepareObjDrawing(ObjModel* model);
 
-// Deletes the model's display list and colour maps.
+// Deletes the model's display list, buffers and colour maps.
 void releaseObjDrawing(ObjModel* model);

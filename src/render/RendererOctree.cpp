@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "base/GlBuffers.h"
 #include "base/GlStateGuard.h"
 #include "navigation/Entity.h"
 #include "obj/ObjModel.h"
@@ -28,12 +29,28 @@ std::size_t indexListSize(std::int64_t leafInts)
     return static_cast<std::size_t>(std::clamp<std::int64_t>(wanted, Renderer::kVisibleIndexCapacity, kMost));
 }
 
+// The model's corner arrays in GL buffers (positions, normals, colours and,
+// with colour maps, texture coordinates), made at the first drawing in a
+// context that has them; false: client arrays.
+bool bufferCorners(ObjModel* model, bool mapped)
+{
+    GlBufferSet& buffers = model->drawBuffers;
+    if (buffers.usable()) return true;
+    if (buffers.refused() || !glBufferCalls()) return false;
+    std::vector<GlBufferSet::Data> data = {
+        {model->cornerPositions.data(), model->cornerPositions.size() * sizeof(float)},
+        {model->normals.data(), model->normals.size() * sizeof(float)},
+        {model->cornerColors.data(), model->cornerColors.size() * sizeof(float)}};
+    if (mapped) data.push_back({model->cornerTexCoords.data(), model->cornerTexCoords.size() * sizeof(float)});
+    return buffers.make(data);
+}
+
 // The gathered triangles of a model with colour maps: those whose material
 // has a texture, per texture, textured in white; the others as usual. The
 // vertex, normal and colour arrays are set; `count` indices of `indices`,
 // all inside the model's corner arrays. Leaves GL_TEXTURE_2D disabled, the
 // colour array enabled and the texture-coordinate array disabled.
-void drawMapped(const ObjModel* model, const int* indices, int count)
+void drawMapped(const ObjModel* model, const int* indices, int count, bool buffered)
 {
     std::map<unsigned, std::vector<GLuint>> byTexture;  // 0: untextured
     for (int i = 0; i + 2 < count; i += 3) {
@@ -46,10 +63,17 @@ void drawMapped(const ObjModel* model, const int* indices, int count)
     }
     GlStateGuard binding;
     binding.keepTextureBinding();
-    glTexCoordPointer(2, GL_FLOAT, 0, model->cornerTexCoords.data());
+    if (buffered) {
+        model->drawBuffers.bind(3);
+        glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+        GlBufferSet::unbind();
+    } else {
+        glTexCoordPointer(2, GL_FLOAT, 0, model->cornerTexCoords.data());
+    }
     for (const auto& [texture, list] : byTexture) {
         if (texture == 0) {
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.size()), GL_UNSIGNED_INT, list.data());
+            countGlDraw();
             continue;
         }
         glEnable(GL_TEXTURE_2D);
@@ -58,6 +82,7 @@ void drawMapped(const ObjModel* model, const int* indices, int count)
         glDisableClientState(GL_COLOR_ARRAY);
         glColor3f(1.0f, 1.0f, 1.0f);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.size()), GL_UNSIGNED_INT, list.data());
+        countGlDraw();
         glEnableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glDisable(GL_TEXTURE_2D);
@@ -104,19 +129,34 @@ void Renderer::drawOctreeModel()
         return;
 
     GlStateGuard state;
+    bool buffered = false;
     state.disable(GL_TEXTURE_2D);
     // A zoom other than 1 scales the normals with the model: renormalise them.
     if (zoom_ != 1.0) state.enable(GL_NORMALIZE);
     glEnable(GL_COLOR_MATERIAL);
-    glVertexPointer(3, GL_FLOAT, 0, model->cornerPositions.data());
-    glNormalPointer(GL_FLOAT, 0, model->normals.data());
-    glColorPointer(3, GL_FLOAT, 0, model->cornerColors.data());
     const bool mapped = !model->materialTextures.empty() && model->cornerMaterials.size() >= entries &&
                         model->cornerTexCoords.size() >= entries * 2;
+    // The corners from buffers where the context has them; the gathered
+    // indices stay in client memory (they change every frame).
+    if (bufferCorners(model, mapped)) {
+        model->drawBuffers.bind(0);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        model->drawBuffers.bind(1);
+        glNormalPointer(GL_FLOAT, 0, nullptr);
+        model->drawBuffers.bind(2);
+        glColorPointer(3, GL_FLOAT, 0, nullptr);
+        GlBufferSet::unbind();
+        buffered = true;
+    } else {
+        glVertexPointer(3, GL_FLOAT, 0, model->cornerPositions.data());
+        glNormalPointer(GL_FLOAT, 0, model->normals.data());
+        glColorPointer(3, GL_FLOAT, 0, model->cornerColors.data());
+    }
     if (mapped) {
-        drawMapped(model, visibleIndices(), count);
+        drawMapped(model, visibleIndices(), count, buffered);
     } else {
         glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, visibleIndices());
+        countGlDraw();
     }
     trianglesInView_ += count / 3;
 }

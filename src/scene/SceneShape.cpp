@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "base/GlBuffers.h"
 #include "base/GlStateGuard.h"
 
 namespace {
@@ -241,6 +242,20 @@ struct SceneShape::DrawArrays {
     std::vector<Stretch> stretches;
     std::int64_t probes = 0;
     std::uint64_t version = 0;  // of the shape's positions and normals
+    // The arrays in GL buffers, where the context has them: positions,
+    // normals (at normalsBuffered), indices, then texture coordinates and
+    // colours when there are any. Made at the first drawing in a context;
+    // positions and normals sent again when the shape was deformed since
+    // (bufferedVersion).
+    GlBufferSet buffers;
+    double normalsBuffered = 0.0;
+    std::uint64_t bufferedVersion = 0;
+    static constexpr std::size_t kPositions = 0, kNormals = 1, kIndices = 2;
+    std::size_t texCoordBuffer() const { return 3; }
+    std::size_t colorBuffer() const { return texCoords.empty() ? 3 : 4; }
+    // True when the arrays are in buffers of the current context (made now
+    // when they are not yet), their normals at the drawing's factor.
+    bool buffered();
 
     // Appends the vertex made from corner `origin`, drawn as `c`; `expected`
     // is the room made for vertices at first.
@@ -662,6 +677,31 @@ void SceneShape::DrawArrays::useArraysOf(const DrawnMaterial& material) const
     if (material.textured && !texCoordArray) glTexCoord2f(0.0f, 0.0f);
 }
 
+bool SceneShape::DrawArrays::buffered()
+{
+    if (!buffers.usable()) {
+        if (buffers.refused() || !glBufferCalls()) return false;
+        std::vector<GlBufferSet::Data> data = {{positions.data(), positions.size() * sizeof(float)},
+                                               {normals.data(), normals.size() * sizeof(float)},
+                                               {indices.data(), indices.size() * sizeof(unsigned), true}};
+        if (!texCoords.empty()) data.push_back({texCoords.data(), texCoords.size() * sizeof(float)});
+        if (!colors.empty()) data.push_back({colors.data(), colors.size() * sizeof(float)});
+        if (!buffers.make(data)) return false;
+        normalsBuffered = normalsFactor;
+        bufferedVersion = version;
+    } else if (bufferedVersion != version) {
+        if (!buffers.replace(kPositions, positions.data(), positions.size() * sizeof(float)) ||
+            !buffers.replace(kNormals, normals.data(), normals.size() * sizeof(float)))
+            return false;
+        normalsBuffered = normalsFactor;
+        bufferedVersion = version;
+    } else if (normalsBuffered != normalsFactor) {
+        if (!buffers.replace(kNormals, normals.data(), normals.size() * sizeof(float))) return false;
+        normalsBuffered = normalsFactor;
+    }
+    return true;
+}
+
 const float* SceneShape::DrawArrays::colorsOf(const SceneMaterial& material)
 {
     const std::array<float, 3> tint = {material.red, material.green, material.blue};
@@ -828,11 +868,36 @@ bool SceneShape::drawArrays(const std::vector<SceneMaterial>& materials, double 
     clientArrays.enableArray(GL_NORMAL_ARRAY);
     clientArrays.keepArray(GL_COLOR_ARRAY);
     clientArrays.keepArray(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
-    glNormalPointer(GL_FLOAT, 0, arrays.normals.data());
-    if (!arrays.texCoords.empty()) glTexCoordPointer(2, GL_FLOAT, 0, arrays.texCoords.data());
-    if (!arrays.colors.empty()) glColorPointer(3, GL_FLOAT, 0, arrays.colors.data());
+    // From the buffers where the context has them (the tinted colours stay
+    // client arrays); a pointer set with a buffer bound is an offset in it.
+    const bool buffered = arrays.buffered();
+    const auto point = [&](std::size_t buffer, const void* data) -> const void* {
+        if (!buffered) return data;
+        arrays.buffers.bind(buffer);
+        return nullptr;
+    };
+    glVertexPointer(3, GL_FLOAT, 0, point(DrawArrays::kPositions, arrays.positions.data()));
+    glNormalPointer(GL_FLOAT, 0, point(DrawArrays::kNormals, arrays.normals.data()));
+    if (!arrays.texCoords.empty())
+        glTexCoordPointer(2, GL_FLOAT, 0, point(arrays.texCoordBuffer(), arrays.texCoords.data()));
+    if (!arrays.colors.empty()) glColorPointer(3, GL_FLOAT, 0, point(arrays.colorBuffer(), arrays.colors.data()));
+    if (buffered) {
+        GlBufferSet::unbind();
+        arrays.buffers.bind(DrawArrays::kIndices, true);
+    }
 
+    // Stretches that follow each other in the index list and draw with the
+    // same material go in one call.
+    std::size_t first = 0;
+    std::size_t count = 0;
+    const auto flush = [&] {
+        if (count == 0) return;
+        const void* at = buffered ? reinterpret_cast<const void*>(first * sizeof(unsigned))
+                                  : static_cast<const void*>(arrays.indices.data() + first);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, at);
+        countGlDraw();
+        count = 0;
+    };
     int current = -1;
     FaceState faces;
     for (const DrawArrays::Stretch& stretch : arrays.stretches) {
@@ -840,15 +905,27 @@ bool SceneShape::drawArrays(const std::vector<SceneMaterial>& materials, double 
         if (material.entry < 0) continue;
         if (pass != Pass::All && !drawnIn(pass, *material.material)) continue;
         if (material.entry != current) {
+            flush();
             useMaterial(*material.material, faces);
             arrays.useArraysOf(material);
-            if (material.vertexColors && !arrays.colors.empty())
-                glColorPointer(3, GL_FLOAT, 0, arrays.colorsOf(*material.material));
+            if (material.vertexColors && !arrays.colors.empty()) {
+                const float* colors = arrays.colorsOf(*material.material);
+                if (buffered && colors == arrays.colors.data()) {
+                    arrays.buffers.bind(arrays.colorBuffer());
+                    glColorPointer(3, GL_FLOAT, 0, nullptr);
+                    GlBufferSet::unbindArrays();
+                } else {
+                    glColorPointer(3, GL_FLOAT, 0, colors);  // no array buffer is bound here
+                }
+            }
             current = material.entry;
         }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(stretch.count), GL_UNSIGNED_INT,
-                       arrays.indices.data() + stretch.first);
+        if (count > 0 && first + count != stretch.first) flush();
+        if (count == 0) first = stretch.first;
+        count += stretch.count;
     }
+    flush();
+    if (buffered) GlBufferSet::unbind();
     if (current >= 0) glEnable(GL_TEXTURE_2D);
     return true;
 }
@@ -945,7 +1022,10 @@ void SceneShape::drawLines(const std::vector<SceneMaterial>& materials, bool arr
         if (arrays) {
             const std::size_t first = lineArrays_->firsts[r];
             const std::size_t count = lineArrays_->firsts[r + 1] - first;
-            if (count > 0) glDrawArrays(GL_LINES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+            if (count > 0) {
+                glDrawArrays(GL_LINES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+                countGlDraw();
+            }
             continue;
         }
         glBegin(GL_LINES);

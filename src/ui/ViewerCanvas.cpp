@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <GL/glx.h>
 
 #include <algorithm>
 #include <wx/dcclient.h>
@@ -23,6 +24,14 @@ constexpr double kOrbitDegreesPerPixel = 0.4;
 // wxGTK's default attributes give no depth buffer: ask for one.
 const int kGlAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 24, 0};
 
+// The canvas's one context, current on the main thread from the first paint.
+platform::GlContextSerial canvasContext = 0;
+
+platform::GlFunction glxFunction(const char* name)
+{
+    return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(ViewerCanvas, wxGLCanvas)
@@ -38,6 +47,8 @@ ViewerCanvas::ViewerCanvas(wxWindow* parent, wxWindowID id, const wxPoint& pos,
     : wxGLCanvas(parent, id, kGlAttributes, pos, size, style, name)
 {
     context_ = std::make_unique<wxGLContext>(this);
+    canvasContext = platform::newGlContextSerial();
+    platform::setGlFunctionLookup(glxFunction);
     startupMark("GL context made");
     surface_ = std::make_unique<WxGlSurface>(this, context_.get());
 
@@ -97,6 +108,7 @@ void ViewerCanvas::initGl()
     // Cleared first: a message box of the set-up (a missing sky image)
     // runs a nested loop that paints again.
     needsGlInit_ = 0;
+    platform::setCurrentGlContext(canvasContext);
     renderer->setupGlState();
     startupMark("GL state set up");
     const wxSize size = GetClientSize();

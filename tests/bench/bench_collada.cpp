@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "Bench.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
+#include "base/GlBuffers.h"
 #include "collada/ColladaLoader.h"
 #include "collada/XmlReader.h"
 #include "core/Viewer.h"
@@ -89,7 +91,9 @@ int main(int argc, char** argv)
     renderer.drawFrame();
     glFinish();
     const double firstMs = msSince(start);
+    const std::uint64_t drawsBefore = glDrawCount();
     const double frameMs = timeFrames(frames, [&] { renderer.drawFrame(); });
+    const double draws = frames > 0 ? static_cast<double>(glDrawCount() - drawsBefore) / frames : 0.0;
     if (argc > 3) surface.writePpm(argv[3]);
 
     // The document alone, under the eye transform of the last frame.
@@ -110,6 +114,8 @@ int main(int argc, char** argv)
                 passOn ? "on" : "off");
     std::printf("first frame     %.1f ms (records the display list)\n", firstMs);
     std::printf("frame           %.2f ms (mean of %d)\n", frameMs, frames);
+    std::printf("draw calls      %.1f a frame, from %s\n", draws,
+                glBufferCalls() ? "buffer objects" : "client arrays");
     std::printf("document direct %.2f ms, display list %.2f ms\n", directMs, recordedMs);
     std::printf("peak memory     %ld kB before load, %ld kB after load, %ld kB at end\n", baseKb, loadedKb,
                 peakResidentKb());

@@ -5,9 +5,11 @@
 // Prints the time to read the file alone, the time of the slot's load (read
 // and the prepared drawing: vertex arrays, or a display list for a model
 // with colour maps), and the mean time of a frame at 800 x 600. --direct
-// draws with glmDraw each frame instead, for comparison;
+// draws with glmDraw each frame instead, for comparison; the draw calls a
+// frame are counted (VIEWER_CLIENT_ARRAYS=1: without buffer objects);
 // --ppm writes the last frame, to look at a model.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "Bench.h"
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
+#include "base/GlBuffers.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
 #include "navigation/Navigator.h"
@@ -83,12 +86,16 @@ int main(int argc, char** argv)
         model->displayList = 0;
         model->drawArrays.ready = false;
     }
+    start = std::chrono::steady_clock::now();
     renderer.drawFrame();  // warm-up
     glFinish();
+    const double firstMs = bench::msSince(start);
+    const std::uint64_t drawsBefore = glDrawCount();
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) renderer.drawFrame();
     glFinish();
     const double frameMs = frames > 0 ? bench::msSince(start) / frames : 0.0;
+    const double draws = frames > 0 ? static_cast<double>(glDrawCount() - drawsBefore) / frames : 0.0;
     model->displayList = list;
     model->drawArrays.ready = arrays;
 
@@ -97,6 +104,8 @@ int main(int argc, char** argv)
                 path.c_str(), triangles, readMs, slot.c_str(), arrays ? "vertex arrays" : "display list", loadMs,
                 frameMs, frames,
                 direct ? "glmDraw each frame" : arrays ? "vertex arrays" : "display list");
+    std::printf("first frame %.1f ms; draw calls %.1f a frame, from %s\n", firstMs, draws,
+                glBufferCalls() ? "buffer objects" : "client arrays");
     if (ppm) surface.writePpm(ppm);
     return 0;
 }

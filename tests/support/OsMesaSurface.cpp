@@ -15,19 +15,25 @@ OsMesaSurface::OsMesaSurface(int width, int height)
                               OSMESA_STENCIL_BITS, 8, OSMESA_PROFILE, OSMESA_COMPAT_PROFILE,
                               0};
     context_ = OSMesaCreateContextAttribs(attributes, nullptr);
+    serial_ = platform::newGlContextSerial();
+    platform::setGlFunctionLookup(OSMesaGetProcAddress);
     if (context_) makeCurrent();
 }
 
 OsMesaSurface::~OsMesaSurface()
 {
+    if (platform::currentGlContext() == serial_) platform::setCurrentGlContext(0);
     if (context_) OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
 }
 
 bool OsMesaSurface::makeCurrent()
 {
     if (!context_) return false;
-    return OSMesaMakeCurrent(static_cast<OSMesaContext>(context_), buffer_.data(),
-                             GL_UNSIGNED_BYTE, width_, height_) == GL_TRUE;
+    if (OSMesaMakeCurrent(static_cast<OSMesaContext>(context_), buffer_.data(), GL_UNSIGNED_BYTE, width_,
+                          height_) != GL_TRUE)
+        return false;
+    platform::setCurrentGlContext(serial_);
+    return true;
 }
 
 std::array<int, 3> OsMesaSurface::pixel(int x, int y) const

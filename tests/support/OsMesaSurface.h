@@ -36,6 +36,7 @@ public:
 
 private:
     void* context_ = nullptr;
+    platform::GlContextSerial serial_ = 0;
     int width_;
     int height_;
     int swaps_ = 0;
