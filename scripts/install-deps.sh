@@ -8,6 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libglu1-mesa-dev libosmesa6-dev mesa-utils libx11-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev
+  libmeshoptimizer-dev
   libgtest-dev googletest
   xvfb xauth xdotool x11-apps imagemagick
   locales

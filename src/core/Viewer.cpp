@@ -67,6 +67,7 @@ int Viewer::frameStep()
     navigator_->step();
     updateFrameStatistics();
     updateScriptClock();
+    renderer_->setAnimating(animating());
     renderer_->drawFrame();
     return 1;
 }

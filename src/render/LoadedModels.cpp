@@ -154,6 +154,8 @@ LoadedModels::~LoadedModels() = default;
 void LoadedModels::freeModel(ObjModel*& slot)
 {
     if (!slot) return;
+    if (&slot == &octreeModel_) ++octreeSerial_;
+    if (&slot == &plainModel_) ++plainSerial_;
     releaseObjDrawing(slot);
     glmFreeModel(slot);
     slot = nullptr;
@@ -283,6 +285,7 @@ void LoadedModels::showDocument(SceneModel& model, const DocumentView& view, Loa
     sceneModel_ = &model;
     view.startOver();
     documentLoaded_ = true;
+    ++documentSerial_;
     triangleCount_ = model.totalTriangles();
     documentTriangles_ = model.drawnTriangles();
     // A half-read document must not look like a clean one.
@@ -358,6 +361,7 @@ LoadOutcome LoadedModels::loadColladaDocument(const std::string& path, const Doc
         textures_.release();
         view.startOver();
         documentLoaded_ = false;
+        ++documentSerial_;
         meshScene_->reset();
         sceneModel_ = &colladaLoader_->model();
     } else if (textures_.earlierLost() && sceneModel_ == &colladaLoader_->model()) {
@@ -365,6 +369,7 @@ LoadOutcome LoadedModels::loadColladaDocument(const std::string& path, const Doc
         // stays on screen could not be drawn as it was.
         colladaLoader_->model().reset();
         documentLoaded_ = false;
+        ++documentSerial_;
     }
     const bool refused =
         refusal.kind == ColladaRefusal::Kind::PathTooLong || refusal.kind == ColladaRefusal::Kind::Unreadable;

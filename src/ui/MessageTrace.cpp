@@ -35,6 +35,18 @@ int testFrameDelayMs()
     return delay;
 }
 
+bool testSlowFrames()
+{
+    static const bool on = std::getenv("VIEWER_TEST_SLOW_FRAMES") != nullptr;
+    return on;
+}
+
+int testCopyTriangles()
+{
+    static const int triangles = delayFromEnvironment("VIEWER_TEST_COPY_TRIANGLES");
+    return triangles;
+}
+
 int testNoticeMs()
 {
     static const int time = delayFromEnvironment("VIEWER_TEST_NOTICE_MS");

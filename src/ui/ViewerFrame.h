@@ -48,6 +48,7 @@ enum : int {
     SaveScreenshot = 25,
     ToggleFullDetail = 26,
     LoadReport = 27,
+    ToggleFastMoving = 28,
     KeysAndMouse = 30,
     About = 5013,
 };
@@ -118,6 +119,7 @@ private:
     void onFrameModel(wxCommandEvent& event);
     void onToggleExamine(wxCommandEvent& event);
     void onToggleFullDetail(wxCommandEvent& event);
+    void onToggleFastMoving(wxCommandEvent& event);
     void onLoadReport(wxCommandEvent& event);
     void onSaveScreenshot(wxCommandEvent& event);
     void onOpenRecent(wxCommandEvent& event);

@@ -19,6 +19,7 @@
 #include "navigation/Framing.h"
 #include "navigation/Navigator.h"
 #include "platform/Platform.h"
+#include "render/MovingDrawing.h"
 #include "render/Renderer.h"
 #include "ui/ViewerCanvas.h"
 
@@ -61,6 +62,7 @@ void ViewerFrame::syncCheckItems()
     check(CommandId::PlayPauseScript, Viewer::instance().isScriptClockRunning() == 1);
     check(CommandId::ToggleExamine, canvas_->examineMode());
     check(CommandId::ToggleFullDetail, r.fullDetail());
+    check(CommandId::ToggleFastMoving, r.movingDrawing().enabled());
 }
 
 void ViewerFrame::onFrameModel(wxCommandEvent&)
@@ -117,6 +119,14 @@ void ViewerFrame::onToggleWireframe(wxCommandEvent&)
 void ViewerFrame::onToggleFullDetail(wxCommandEvent&)
 {
     renderer().toggleFullDetail();
+    syncCheckItems();
+    repaint();
+}
+
+void ViewerFrame::onToggleFastMoving(wxCommandEvent&)
+{
+    MovingDrawing& moving = renderer().movingDrawing();
+    moving.setEnabled(!moving.enabled());
     syncCheckItems();
     repaint();
 }

@@ -1,0 +1,91 @@
+#include "render/MovingDrawing.h"
+
+#include "obj/ObjModel.h"
+#include "render/LoadedModels.h"
+#include "scene/SceneModel.h"
+#include "visibility/Octree.h"
+
+MovingDrawing::MovingDrawing() = default;
+MovingDrawing::~MovingDrawing() = default;
+
+bool MovingDrawing::beginFrame(const View& view, bool animating, bool capture, platform::Tick now)
+{
+    const bool changed = haveView_ && view != lastView_;
+    lastView_ = view;
+    haveView_ = true;
+    if (changed || animating) {
+        lastMove_ = now;
+        moved_ = true;
+    }
+    const bool moving = moved_ && static_cast<platform::Tick>(now - lastMove_) < kHoldMs;
+    if (!moving) moved_ = false;
+    const bool slow = assumeSlow_ || lastFullMs_ > kSlowFrameMs;
+    drawCopies_ = enabled_ && moving && slow && !capture;
+    return drawCopies_;
+}
+
+const CopyMesh* MovingDrawing::copyFor(Slot slot) const
+{
+    return drawCopies_ ? builtCopy(slot) : nullptr;
+}
+
+const CopyMesh* MovingDrawing::builtCopy(Slot slot) const
+{
+    const Entry& entry = entries_[slot];
+    return entry.copy && !entry.copy->runs.empty() ? entry.copy.get() : nullptr;
+}
+
+void MovingDrawing::endFrame(bool drewCopy, platform::Tick elapsedMs)
+{
+    lastDrewCopy_ = drewCopy;
+    if (!drewCopy) lastFullMs_ = static_cast<double>(elapsedMs);
+}
+
+void MovingDrawing::updateSlot(Slot slot, const void* model, std::int64_t triangles, std::uint64_t serial,
+                               const LoadedModels& models, const Octree& root)
+{
+    Entry& entry = entries_[slot];
+    if (entry.model != model || entry.serial != serial) {
+        // Another model (or none) in the slot: what was made for the last goes.
+        entry.build.reset();
+        entry.copy.reset();
+        entry.model = model;
+        entry.serial = serial;
+        if (!model || triangles <= budget_ || !enabled_) {
+            if (!enabled_) entry.model = nullptr;  // taken up again when switched on
+            return;
+        }
+        CopyMesh taken;
+        switch (slot) {
+        case Document: taken = copyOfScene(*models.sceneModel()); break;
+        case OctreeSlot: taken = copyOfOctreeModel(*models.octree(), root); break;
+        case Plain: taken = copyOfObjModel(*models.plain(), models.plain()->materialTextures); break;
+        case kSlots: break;
+        }
+        if (taken.runs.empty()) return;
+        entry.build = std::make_unique<CopyBuild>(std::move(taken), budget_);
+        return;
+    }
+    if (entry.build && entry.build->done()) {
+        entry.copy = std::make_unique<CopyMesh>(entry.build->take());
+        entry.build.reset();
+    }
+}
+
+void MovingDrawing::update(const LoadedModels& models, const Octree& root)
+{
+    const SceneModel* scene = models.documentLoaded() ? models.sceneModel() : nullptr;
+    updateSlot(Document, scene, scene ? models.documentTriangles() : 0, models.documentSerial(), models, root);
+    const ObjModel* octree = models.octree();
+    updateSlot(OctreeSlot, octree, octree ? octree->triangleCount : 0, models.octreeSerial(), models, root);
+    const ObjModel* plain = models.plain();
+    updateSlot(Plain, plain, plain ? plain->triangleCount : 0, models.plainSerial(), models, root);
+}
+
+void MovingDrawing::finishBuilds(const LoadedModels& models, const Octree& root)
+{
+    update(models, root);
+    for (Entry& entry : entries_)
+        if (entry.build) entry.build->wait();
+    update(models, root);
+}
