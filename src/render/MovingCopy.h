@@ -81,6 +81,8 @@ public:
     CopyBuild(const CopyBuild&) = delete;
     CopyBuild& operator=(const CopyBuild&) = delete;
 
+    // Tells the thread to stop at its next run; it ends on its own.
+    void cancel() { state_->cancelled.store(true, std::memory_order_relaxed); }
     // True once the simplified copy is there to take.
     bool done() const { return state_->done.load(std::memory_order_acquire); }
     // The simplified copy, once done (empty before, and after one take).

@@ -41,14 +41,44 @@ void MovingDrawing::endFrame(bool drewCopy, platform::Tick elapsedMs)
     if (!drewCopy) lastFullMs_ = static_cast<double>(elapsedMs);
 }
 
+std::pair<const void*, std::uint64_t> MovingDrawing::current(Slot slot, const LoadedModels& models)
+{
+    switch (slot) {
+    case Document:
+        return {models.documentLoaded() ? models.sceneModel() : nullptr, models.documentSerial()};
+    case OctreeSlot: return {models.octree(), models.octreeSerial()};
+    case Plain: return {models.plain(), models.plainSerial()};
+    case kSlots: break;
+    }
+    return {nullptr, 0};
+}
+
+void MovingDrawing::discard(Entry& entry)
+{
+    if (entry.build) {
+        entry.build->cancel();
+        retired_.push_back(std::move(entry.build));
+    }
+    entry.copy.reset();
+}
+
+void MovingDrawing::dropStale(const LoadedModels& models)
+{
+    for (int s = 0; s < kSlots; ++s) {
+        Entry& entry = entries_[static_cast<std::size_t>(s)];
+        if ((entry.copy || entry.build) && current(static_cast<Slot>(s), models) !=
+                                               std::make_pair(entry.model, entry.serial))
+            discard(entry);
+    }
+}
+
 void MovingDrawing::updateSlot(Slot slot, const void* model, std::int64_t triangles, std::uint64_t serial,
                                const LoadedModels& models, const Octree& root)
 {
     Entry& entry = entries_[slot];
     if (entry.model != model || entry.serial != serial) {
         // Another model (or none) in the slot: what was made for the last goes.
-        entry.build.reset();
-        entry.copy.reset();
+        discard(entry);
         entry.model = model;
         entry.serial = serial;
         if (!model || triangles <= budget_ || !enabled_) {
@@ -74,6 +104,9 @@ void MovingDrawing::updateSlot(Slot slot, const void* model, std::int64_t triang
 
 void MovingDrawing::update(const LoadedModels& models, const Octree& root)
 {
+    // Builds given up whose threads have ended go now.
+    for (std::size_t i = retired_.size(); i-- > 0;)
+        if (retired_[i]->done()) retired_.erase(retired_.begin() + static_cast<std::ptrdiff_t>(i));
     const SceneModel* scene = models.documentLoaded() ? models.sceneModel() : nullptr;
     updateSlot(Document, scene, scene ? models.documentTriangles() : 0, models.documentSerial(), models, root);
     const ObjModel* octree = models.octree();

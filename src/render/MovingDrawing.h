@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "render/MovingCopy.h"
@@ -64,6 +66,9 @@ public:
     // True until the frame after the last moving one has drawn in full.
     bool wantsFrame() const { return lastDrewCopy_; }
 
+    // Before a frame: forgets the copies of slots whose model changed, so
+    // that no frame draws a copy of a model no longer loaded.
+    void dropStale(const LoadedModels& models);
     // After a frame that drew what is loaded (not during a load): takes the
     // finished builds, discards the copies of slots whose model changed and
     // starts the builds of slots drawn in full over the budget.
@@ -82,11 +87,17 @@ private:
     };
     void updateSlot(Slot slot, const void* model, std::int64_t triangles, std::uint64_t serial,
                     const LoadedModels& models, const Octree& root);
+    // The slot's model and serial now (null when empty).
+    static std::pair<const void*, std::uint64_t> current(Slot slot, const LoadedModels& models);
+    // Gives the entry's copy and build up; a running build is cancelled and
+    // kept until its thread has ended, so the GUI never waits for one.
+    void discard(Entry& entry);
 
     bool enabled_ = false;
     bool assumeSlow_ = false;
     std::int64_t budget_ = kDefaultBudget;
     std::array<Entry, kSlots> entries_;
+    std::vector<std::unique_ptr<CopyBuild>> retired_;
     View lastView_{};
     bool haveView_ = false;
     platform::Tick lastMove_ = 0;

@@ -27,6 +27,7 @@ void Renderer::beginMovingFrame()
                                    static_cast<double>(eye.getViewYawOffset()),
                                    static_cast<double>(eye.getViewPitchOffset()),
                                    zoom_};
+    moving_->dropStale(*models_);
     moving_->beginFrame(view, animating_, captureRequested_, platform::tick());
 }
 
