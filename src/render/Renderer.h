@@ -227,6 +227,9 @@ private:
 
     std::unique_ptr<MovingDrawing> moving_;
     bool animating_ = false;
+    // The octree's hint as the last frame left it: a frame drawing the
+    // octree slot's copy keeps it.
+    bool farDetailBefore_ = false;
     // Starts the frame's choice of copies; draws the slot's copy in place
     // of the slot when the frame draws copies (true), counting its triangles.
     void beginMovingFrame();

@@ -27,6 +27,7 @@ void Renderer::beginMovingFrame()
                                    static_cast<double>(eye.getViewYawOffset()),
                                    static_cast<double>(eye.getViewPitchOffset()),
                                    zoom_};
+    farDetailBefore_ = farDetailHidden_;
     moving_->dropStale(*models_);
     moving_->beginFrame(view, animating_, captureRequested_, platform::tick());
 }
@@ -52,6 +53,7 @@ bool Renderer::drawMovingCopy(int slot)
             zoom_ * normalScale_);
     } else {
         const ObjModel* model = which == MovingDrawing::Plain ? models_->plain() : models_->octree();
+        if (which == MovingDrawing::OctreeSlot) farDetailHidden_ = farDetailBefore_;
         // A zoom other than 1 scales the normals with the model: renormalise them.
         if (zoom_ != 1.0) state.enable(GL_NORMALIZE);
         drawCopy(
