@@ -75,10 +75,40 @@ private:
     std::map<Key, std::size_t> index_;
 };
 
-// Appends the triangle's three vertices (unindexed: simplifyCopy welds).
+// Appends the triangle with three vertices of its own (simplifyCopy welds
+// those alike).
 void addTriangle(CopyRun& run, const CopyVertex (&corners)[3])
 {
+    const auto first = static_cast<std::uint32_t>(run.vertices.size());
     run.vertices.insert(run.vertices.end(), corners, corners + 3);
+    run.indices.insert(run.indices.end(), {first, first + 1, first + 2});
+}
+
+// Corners the model itself indexes, each made once a run: the first
+// triangle of a run to use corner `key` adds its vertex, later ones reuse it.
+// The copy then holds each shared corner once instead of once a triangle.
+class SharedCorners {
+public:
+    explicit SharedCorners(std::size_t keys) : run_(keys, 0), place_(keys, 0) {}
+    template <typename Make>
+    std::uint32_t index(CopyRun& run, std::uint32_t runNumber, std::size_t key, Make make)
+    {
+        if (run_[key] != runNumber) {
+            run_[key] = runNumber;
+            place_[key] = static_cast<std::uint32_t>(run.vertices.size());
+            run.vertices.push_back(make());
+        }
+        return place_[key];
+    }
+
+private:
+    std::vector<std::uint32_t> run_;  // the run (number + 1) that made it last
+    std::vector<std::uint32_t> place_;
+};
+
+std::uint32_t runNumber(const CopyMesh& mesh, const CopyRun& run)
+{
+    return static_cast<std::uint32_t>(&run - mesh.runs.data()) + 1;
 }
 
 // A 4 x 4 matrix in OpenGL column order.
@@ -151,13 +181,21 @@ std::int64_t CopyMesh::triangles() const
     return total;
 }
 
-CopyMesh copyOfObjModel(const ObjModel& model, const std::vector<unsigned>& materialTextures)
+namespace {
+
+// The plain slot's copy; with `share`, the untextured corners are made once
+// a run by their normal index, unless a normal index turns out to name two
+// positions (`conflict`: the caller takes the copy again without sharing).
+CopyMesh takeObj(const ObjModel& model, const std::vector<unsigned>& materialTextures, bool share, bool& conflict)
 {
     CopyMesh mesh;
     RunTable<std::pair<const ObjGroup*, bool>> runs(mesh);
     const std::size_t vertices = model.vertices.size() / 3;
     const std::size_t normals = model.normals.size() / 3;
     const std::size_t texCoords = model.texCoords.size() / 2;
+    share = share && normals != 0;
+    SharedCorners shared(share ? normals : 0);
+    std::vector<std::int32_t> vertexOf(share ? normals : 0, 0);  // per normal index, 0: none yet
     // Groups in the order drawing takes them.
     for (const ObjGroup* group = model.groups.get(); group; group = group->next.get()) {
         const bool mapped = !model.texCoords.empty() && group->material < materialTextures.size() &&
@@ -181,6 +219,25 @@ CopyMesh copyOfObjModel(const ObjModel& model, const std::vector<unsigned>& mate
             }
             if (!drawable) continue;
             CopyRun& run = runs.at({group, hasTexCoords}, static_cast<int>(group->material), hasTexCoords);
+            if (share && !hasTexCoords) {
+                for (int k = 0; k < 3; ++k) {
+                    const std::int32_t v = triangle.vertexIndices[k];
+                    const auto n = static_cast<std::size_t>(triangle.normalIndices[k]);
+                    if (vertexOf[n] == 0) vertexOf[n] = v;
+                    if (vertexOf[n] != v) {
+                        conflict = true;
+                        return CopyMesh();
+                    }
+                    run.indices.push_back(shared.index(run, runNumber(mesh, run), n, [&] {
+                        CopyVertex made;
+                        const float* normal = &model.normals[3 * n];
+                        setVertex(made, &model.vertices[3 * static_cast<std::size_t>(v)],
+                                  {normal[0], normal[1], normal[2]}, nullptr, diffuse);
+                        return made;
+                    }));
+                }
+                continue;
+            }
             const float* p[3];
             for (int k = 0; k < 3; ++k) p[k] = &model.vertices[3 * static_cast<std::size_t>(triangle.vertexIndices[k])];
             const Vec3 facet = facetNormal(p[0], p[1], p[2]);
@@ -201,6 +258,16 @@ CopyMesh copyOfObjModel(const ObjModel& model, const std::vector<unsigned>& mate
     return mesh;
 }
 
+}  // namespace
+
+CopyMesh copyOfObjModel(const ObjModel& model, const std::vector<unsigned>& materialTextures)
+{
+    bool conflict = false;
+    CopyMesh mesh = takeObj(model, materialTextures, true, conflict);
+    if (conflict) mesh = takeObj(model, materialTextures, false, conflict);
+    return mesh;
+}
+
 CopyMesh copyOfOctreeModel(const ObjModel& model, const Octree& root)
 {
     CopyMesh mesh;
@@ -212,6 +279,7 @@ CopyMesh copyOfOctreeModel(const ObjModel& model, const Octree& root)
                         model.cornerTexCoords.size() >= entries * 2;
     // A triangle straddling cells is held by each: its ordinal marks it taken.
     std::vector<bool> taken;
+    SharedCorners shared(entries);
     // Key: the material with a map (-1 for none), then the colour's bits.
     using Key = std::tuple<int, std::uint32_t, std::uint32_t, std::uint32_t>;
     RunTable<Key> runs(mesh);
@@ -242,15 +310,20 @@ CopyMesh copyOfOctreeModel(const ObjModel& model, const Octree& root)
             const float* color = &model.cornerColors[3 * c0];
             const Key key = material >= 0 ? Key{material, 0, 0, 0} : Key{-1, bits(color[0]), bits(color[1]), bits(color[2])};
             CopyRun& run = runs.at(key, material, material >= 0);
-            CopyVertex corners[3];
+            const std::uint32_t number = runNumber(mesh, run);
+            // A corner index stands for one position, normal, colour and
+            // texture coordinate: the copy shares it as the tree does.
             for (int k = 0; k < 3; ++k) {
                 const std::size_t c = static_cast<std::size_t>(record.corner[k]);
-                const float* n = &model.normals[3 * c];
-                setVertex(corners[k], &model.cornerPositions[3 * c], {n[0], n[1], n[2]},
-                          material >= 0 ? &model.cornerTexCoords[2 * c] : nullptr,
-                          material >= 0 ? nullptr : &model.cornerColors[3 * c]);
+                run.indices.push_back(shared.index(run, number, c, [&] {
+                    CopyVertex made;
+                    const float* n = &model.normals[3 * c];
+                    setVertex(made, &model.cornerPositions[3 * c], {n[0], n[1], n[2]},
+                              material >= 0 ? &model.cornerTexCoords[2 * c] : nullptr,
+                              material >= 0 ? nullptr : &model.cornerColors[3 * c]);
+                    return made;
+                }));
             }
-            addTriangle(run, corners);
         }
     }
     return mesh;

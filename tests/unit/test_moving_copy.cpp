@@ -115,6 +115,9 @@ struct Taken {
     std::set<std::pair<int, bool>> runs;
     // The placed box in x the copy's positions must lie in.
     float minX, maxX;
+    // Shared corners are taken once (a vertex a grid point and run, about
+    // half a vertex a triangle), not once a triangle.
+    bool shared;
 };
 
 std::set<std::pair<int, bool>> runsOf(const CopyMesh& mesh)
@@ -135,6 +138,13 @@ TEST(MovingCopy, SimplifiedCopiesKeepRunsTextureCoordinatesAndPlaces)
     ASSERT_TRUE(readObjPlain(obj, plainRead).isLoaded());
     test::ModelPtr plain(plainRead);
     ASSERT_EQ(plain->materials.size(), 3u);  // default, red, blue
+    // The reader gives each position normals of its own; here every corner
+    // names normal 1, as no corner index can be shared by.
+    ObjModel* flatRead = nullptr;
+    ASSERT_TRUE(readObjPlain(obj, flatRead).isLoaded());
+    test::ModelPtr flat(flatRead);
+    for (std::size_t t = 0; t < flat->triangles.size(); ++t)
+        for (std::int32_t& n : flat->triangles[t].normalIndices) n = 1;
     Octree tree;
     ObjModel* octreeRead = nullptr;
     ASSERT_TRUE(readObjOptimized(obj, tree, octreeRead).isLoaded());
@@ -152,15 +162,21 @@ TEST(MovingCopy, SimplifiedCopiesKeepRunsTextureCoordinatesAndPlaces)
     };
     const Case cases[] = {
         {"plain OBJ, blue mapped",
-         [&] { return Taken{copyOfObjModel(*plain, blueMapped), kGridTriangles, {{1, false}, {2, true}}, 0.0f, 1.0f}; }},
+         [&] {
+             return Taken{copyOfObjModel(*plain, blueMapped), kGridTriangles, {{1, false}, {2, true}}, 0.0f, 1.0f,
+                          true};
+         }},
         {"plain OBJ, no maps",
-         [&] { return Taken{copyOfObjModel(*plain, {}), kGridTriangles, {{1, false}, {2, false}}, 0.0f, 1.0f}; }},
+         [&] { return Taken{copyOfObjModel(*plain, {}), kGridTriangles, {{1, false}, {2, false}}, 0.0f, 1.0f, true}; }},
+        // One normal index for every position: nothing is shared by index.
+        {"plain OBJ, one normal",
+         [&] { return Taken{copyOfObjModel(*flat, {}), kGridTriangles, {{1, false}, {2, false}}, 0.0f, 1.0f, false}; }},
         // The octree slot without maps: one run per diffuse colour.
         {"octree OBJ",
-         [&] { return Taken{copyOfOctreeModel(*octree, tree), kGridTriangles, {{-1, false}}, 0.0f, 1.0f}; }},
+         [&] { return Taken{copyOfOctreeModel(*octree, tree), kGridTriangles, {{-1, false}}, 0.0f, 1.0f, true}; }},
         // Placed at x 1 (100 x 0.01) and mirrored to -0.01 .. 0.
         {"document, two placements",
-         [&] { return Taken{copyOfScene(scene), 2 * kGridTriangles, {{0, false}, {1, true}}, -0.01f, 1.01f}; }},
+         [&] { return Taken{copyOfScene(scene), 2 * kGridTriangles, {{0, false}, {1, true}}, -0.01f, 1.01f, false}; }},
     };
     constexpr std::int64_t kBudget = 400;
     for (const Case& c : cases) {
@@ -168,6 +184,13 @@ TEST(MovingCopy, SimplifiedCopiesKeepRunsTextureCoordinatesAndPlaces)
         const Taken taken = c.take();
         EXPECT_EQ(taken.mesh.triangles(), taken.fullTriangles);
         EXPECT_EQ(runsOf(taken.mesh), taken.runs);
+        std::size_t vertices = 0;
+        for (const CopyRun& run : taken.mesh.runs) vertices += run.vertices.size();
+        if (taken.shared) {
+            EXPECT_LT(vertices, static_cast<std::size_t>(2 * taken.fullTriangles));
+        } else {
+            EXPECT_EQ(vertices, static_cast<std::size_t>(3 * taken.fullTriangles));
+        }
         const CopyMesh simplified = simplifyCopy(taken.mesh, kBudget);
         EXPECT_EQ(simplified.placed, taken.mesh.placed);
         EXPECT_LE(simplified.triangles(), kBudget + kBudget / 10);
