@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <new>
 #include <tuple>
 #include <utility>
 
@@ -401,8 +403,39 @@ CopyMesh copyOfScene(const SceneModel& scene)
     return mesh;
 }
 
+namespace {
+
+// The simplifier's own scratch memory, as the copies' arrays: large blocks
+// mapped on their own and given back when freed. Each block starts with its
+// length (the simplifier frees by pointer alone).
+constexpr std::size_t kBlockHeader = 16;
+
+void* scratchAllocate(std::size_t bytes)
+{
+    const std::size_t total = bytes + kBlockHeader;
+    void* block = zeroed::allocate(total);
+    *static_cast<std::size_t*>(block) = total;
+    return static_cast<char*>(block) + kBlockHeader;
+}
+
+void scratchRelease(void* p)
+{
+    if (!p) return;
+    char* block = static_cast<char*>(p) - kBlockHeader;
+    zeroed::release(block, *reinterpret_cast<std::size_t*>(block));
+}
+
+void useScratchMemory()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { meshopt_setAllocator(scratchAllocate, scratchRelease); });
+}
+
+}  // namespace
+
 CopyMesh simplifyCopy(CopyMesh mesh, std::int64_t targetTriangles, const std::atomic<bool>* cancelled)
 {
+    useScratchMemory();
     const auto stop = [&] { return cancelled && cancelled->load(std::memory_order_relaxed); };
     const std::int64_t total = mesh.triangles();
     CopyMesh result;
@@ -418,24 +451,24 @@ CopyMesh simplifyCopy(CopyMesh mesh, std::int64_t targetTriangles, const std::at
         if (count == 0) continue;
         // Weld vertices alike in every attribute: what the simplifier moves
         // along are the mesh's shared edges.
-        std::vector<unsigned> remap(run.vertices.size());
+        ZeroedVector<unsigned> remap(run.vertices.size());
         const std::size_t unique = meshopt_generateVertexRemap(remap.data(), run.indices.data(), count,
                                                                run.vertices.data(), run.vertices.size(),
                                                                sizeof(CopyVertex));
-        std::vector<CopyVertex> welded(unique);
+        ZeroedVector<CopyVertex> welded(unique);
         meshopt_remapVertexBuffer(welded.data(), run.vertices.data(), run.vertices.size(), sizeof(CopyVertex),
                                   remap.data());
-        std::vector<unsigned> indices(count);
+        ZeroedVector<unsigned> indices(count);
         meshopt_remapIndexBuffer(indices.data(), run.indices.data(), count, remap.data());
-        std::vector<CopyVertex>().swap(run.vertices);
-        std::vector<std::uint32_t>().swap(run.indices);
+        ZeroedVector<CopyVertex>().swap(run.vertices);
+        ZeroedVector<std::uint32_t>().swap(run.indices);
         if (stop()) return CopyMesh();
 
         // This run's share of the target, in whole triangles.
         const std::int64_t runTriangles = static_cast<std::int64_t>(count / 3);
         const std::int64_t share =
             total > 0 ? std::max<std::int64_t>(1, targetTriangles * runTriangles / total) : runTriangles;
-        std::vector<unsigned> simplified(count);
+        ZeroedVector<unsigned> simplified(count);
         std::size_t kept = count;
         if (share < runTriangles) {
             const std::size_t target = static_cast<std::size_t>(share) * 3;
@@ -444,7 +477,7 @@ CopyMesh simplifyCopy(CopyMesh mesh, std::int64_t targetTriangles, const std::at
                                     sizeof(CopyVertex), target, 1.0f, 0, nullptr);
             if (kept > target + target / 20) {
                 // Its topology (borders, seams) held the simplifier back.
-                std::vector<unsigned> sloppy(count);
+                ZeroedVector<unsigned> sloppy(count);
                 const std::size_t coarse = meshopt_simplifySloppy(sloppy.data(), indices.data(), count,
                                                                   welded[0].position, unique, sizeof(CopyVertex),
                                                                   target, 1.0f, nullptr);
@@ -458,6 +491,7 @@ CopyMesh simplifyCopy(CopyMesh mesh, std::int64_t targetTriangles, const std::at
         }
         simplified.resize(kept);
         if (kept == 0) continue;
+        ZeroedVector<unsigned>().swap(indices);
         // Only the vertices the simplified triangles use, in the order they use them.
         CopyRun out;
         out.material = run.material;
@@ -466,7 +500,7 @@ CopyMesh simplifyCopy(CopyMesh mesh, std::int64_t targetTriangles, const std::at
         const std::size_t used = meshopt_optimizeVertexFetch(out.vertices.data(), simplified.data(), kept,
                                                              welded.data(), unique, sizeof(CopyVertex));
         out.vertices.resize(used);
-        out.indices.assign(simplified.begin(), simplified.end());
+        out.indices.swap(simplified);
         result.runs.push_back(std::move(out));
     }
     return result;
@@ -475,7 +509,12 @@ CopyMesh simplifyCopy(CopyMesh mesh, std::int64_t targetTriangles, const std::at
 CopyBuild::CopyBuild(CopyMesh mesh, std::int64_t targetTriangles) : state_(std::make_shared<State>())
 {
     thread_ = std::thread([state = state_, input = std::move(mesh), targetTriangles]() mutable {
-        state->result = simplifyCopy(std::move(input), targetTriangles, &state->cancelled);
+        try {
+            state->result = simplifyCopy(std::move(input), targetTriangles, &state->cancelled);
+        } catch (const std::bad_alloc&) {
+            // No copy: the model is drawn in full while moving too.
+            state->result = CopyMesh();
+        }
         state->done.store(true, std::memory_order_release);
     });
 }

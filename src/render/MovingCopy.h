@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/ZeroedArray.h"
+
 class Octree;
 class SceneModel;
 struct ObjModel;
@@ -35,8 +37,10 @@ static_assert(sizeof(CopyVertex) == 11 * sizeof(float), "CopyVertex is packed fl
 struct CopyRun {
     int material = -1;      // the slot's material index (OBJ) or entry (document)
     bool textured = false;  // texture coordinates are drawn, the colours are not
-    std::vector<CopyVertex> vertices;
-    std::vector<std::uint32_t> indices;  // three a triangle, into vertices
+    // Large arrays are mappings of their own, given back to the system as
+    // soon as they go: a copy's making holds its memory only that long.
+    ZeroedVector<CopyVertex> vertices;
+    ZeroedVector<std::uint32_t> indices;  // three a triangle, into vertices
 };
 
 struct CopyMesh {

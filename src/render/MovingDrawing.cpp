@@ -1,5 +1,8 @@
 #include "render/MovingDrawing.h"
 
+#include <new>
+#include <system_error>
+
 #include "obj/ObjModel.h"
 #include "render/LoadedModels.h"
 #include "scene/SceneModel.h"
@@ -85,15 +88,23 @@ void MovingDrawing::updateSlot(Slot slot, const void* model, std::int64_t triang
             if (!enabled_) entry.model = nullptr;  // taken up again when switched on
             return;
         }
-        CopyMesh taken;
-        switch (slot) {
-        case Document: taken = copyOfScene(*models.sceneModel()); break;
-        case OctreeSlot: taken = copyOfOctreeModel(*models.octree(), root); break;
-        case Plain: taken = copyOfObjModel(*models.plain(), models.plain()->materialTextures); break;
-        case kSlots: break;
+        // Without the memory or a thread for it there is no copy: the
+        // model is drawn in full while moving too.
+        try {
+            CopyMesh taken;
+            switch (slot) {
+            case Document: taken = copyOfScene(*models.sceneModel()); break;
+            case OctreeSlot: taken = copyOfOctreeModel(*models.octree(), root); break;
+            case Plain: taken = copyOfObjModel(*models.plain(), models.plain()->materialTextures); break;
+            case kSlots: break;
+            }
+            if (taken.runs.empty()) return;
+            entry.build = std::make_unique<CopyBuild>(std::move(taken), budget_);
+        } catch (const std::bad_alloc&) {
+            entry.build.reset();
+        } catch (const std::system_error&) {
+            entry.build.reset();
         }
-        if (taken.runs.empty()) return;
-        entry.build = std::make_unique<CopyBuild>(std::move(taken), budget_);
         return;
     }
     if (entry.build && entry.build->done()) {
