@@ -68,6 +68,7 @@ int Viewer::frameStep()
     updateFrameStatistics();
     updateScriptClock();
     updateAnimation();
+    renderer_->setAnimating(animating());
     renderer_->drawFrame();
     return 1;
 }

@@ -156,6 +156,8 @@ LoadedModels::~LoadedModels() = default;
 void LoadedModels::freeModel(ObjModel*& slot)
 {
     if (!slot) return;
+    if (&slot == &octreeModel_) ++octreeSerial_;
+    if (&slot == &plainModel_) ++plainSerial_;
     releaseObjDrawing(slot);
     glmFreeModel(slot);
     slot = nullptr;
@@ -288,6 +290,7 @@ void LoadedModels::showDocument(SceneModel& model, const DocumentView& view, Loa
     view.startOver();
     documentLoaded_ = true;
     animation_.start(&model);
+    ++documentSerial_;
     triangleCount_ = model.totalTriangles();
     documentTriangles_ = model.drawnTriangles();
     // A half-read document must not look like a clean one.
@@ -387,6 +390,7 @@ LoadOutcome LoadedModels::loadColladaDocument(const std::string& path, const Doc
         view.startOver();
         documentLoaded_ = false;
         animation_.stop();
+        ++documentSerial_;
         meshScene_->reset();
         sceneModel_ = &colladaLoader_->model();
     } else if (textures_.earlierLost() && sceneModel_ == &colladaLoader_->model()) {
@@ -395,6 +399,7 @@ LoadOutcome LoadedModels::loadColladaDocument(const std::string& path, const Doc
         colladaLoader_->model().reset();
         documentLoaded_ = false;
         animation_.stop();
+        ++documentSerial_;
     }
     const bool refused =
         refusal.kind == ColladaRefusal::Kind::PathTooLong || refusal.kind == ColladaRefusal::Kind::Unreadable;

@@ -6,6 +6,7 @@
 // prepared as it is loaded.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -113,6 +114,12 @@ public:
     // could not be scanned".
     LoadOutcome scanPdms(const std::string& path, long long* elements = nullptr);
 
+    // Grow each time the slot's model goes or the document on screen
+    // changes: what was made from the model before is stale.
+    std::uint64_t documentSerial() const { return documentSerial_; }
+    std::uint64_t octreeSerial() const { return octreeSerial_; }
+    std::uint64_t plainSerial() const { return plainSerial_; }
+
     // The triangles of the document, or of the octree model, whichever was
     // loaded last (0 after the octree slot was emptied).
     int triangleCount() const { return triangleCount_; }
@@ -174,4 +181,7 @@ private:
     long long documentTriangles_ = 0;
     int triangleCount_ = 0;
     int octreeLeafSize_ = 50;
+    std::uint64_t documentSerial_ = 0;
+    std::uint64_t octreeSerial_ = 0;
+    std::uint64_t plainSerial_ = 0;
 };

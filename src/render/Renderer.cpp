@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include "navigation/Entity.h"
+#include "render/MovingDrawing.h"
 #include "render/ShapeListCache.h"
 #include "render/SkyBox.h"
 #include "render/TextureTable.h"
@@ -32,7 +33,8 @@ Renderer::Renderer(const RendererSources& sources, ErrorLog& log)
       textures_(std::make_unique<TextureTable>(log)),
       models_(std::make_unique<LoadedModels>(log, *textures_, *sources.octree)),
       skyBox_(std::make_unique<SkyBox>()),
-      shapeLists_(std::make_unique<ShapeListCache>())
+      shapeLists_(std::make_unique<ShapeListCache>()),
+      moving_(std::make_unique<MovingDrawing>())
 {
 }
 
@@ -78,6 +80,8 @@ void Renderer::setupGlState()
 
 void Renderer::drawFrame()
 {
+    const platform::Tick start = platform::tick();
+    beginMovingFrame();
     glClearColor(0.9f, 0.9f, 0.9f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
@@ -103,12 +107,19 @@ void Renderer::drawFrame()
 
     trianglesInView_ = 0;
     farDetailHidden_ = false;
+    bool drewCopy = false;
     if (!loading_) {
         glPushMatrix();
         glScaled(zoom_, zoom_, zoom_);
-        if (models_->documentLoaded()) drawColladaDocument();
-        if (models_->octree()) drawOctreeModel();
-        if (models_->plain()) drawPlainModel();
+        // Each slot's simplified copy while the view moves, else the slot.
+        const auto copyOf = [&](MovingDrawing::Slot slot) {
+            const bool drawn = drawMovingCopy(slot);
+            drewCopy = drewCopy || drawn;
+            return drawn;
+        };
+        if (models_->documentLoaded() && !copyOf(MovingDrawing::Document)) drawColladaDocument();
+        if (models_->octree() && !copyOf(MovingDrawing::OctreeSlot)) drawOctreeModel();
+        if (models_->plain() && !copyOf(MovingDrawing::Plain)) drawPlainModel();
         glPopMatrix();
 
         if (models_->actor()) drawActor();
@@ -118,6 +129,10 @@ void Renderer::drawFrame()
     glFlush();
     if (captureRequested_) readCapture();
     if (deviceContext_) deviceContext_->swapBuffers();
+    moving_->endFrame(drewCopy, platform::tick() - start);
+    // What was drawn in full is shown: the copies of large models are made
+    // from it in the background.
+    if (!loading_) moving_->update(*models_, *sources_.octree);
 }
 
 void Renderer::drawSurroundings()

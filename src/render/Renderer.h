@@ -27,6 +27,7 @@ class Viewpoint;
 class Octree;
 class Frustum;
 class ScriptRunner;
+class MovingDrawing;
 
 // The engine objects a frame is drawn from, owned by whoever owns the
 // renderer and outliving it: the eye, the octree of the optimized model with
@@ -98,6 +99,15 @@ public:
     int visibleIndexCapacity() const { return static_cast<int>(visibleIndices_.size()); }
     double octreeLeafSize() const { return models_->octreeLeafSize(); }
     void setOctreeLeafSize(float size) { models_->setOctreeLeafSize(size); }
+
+    // --- Simplified copies drawn while the view moves (RendererMoving.cpp) ---
+    MovingDrawing& movingDrawing() { return *moving_; }
+    // Whether the view changes by itself this frame (flight, a script
+    // playing), told before drawFrame.
+    void setAnimating(bool on) { animating_ = on; }
+    // True when the last frame drew a copy: frames must go on until one
+    // draws in full again.
+    bool wantsFullFrame() const;
 
     // --- Textures and sky box (RendererTextures.cpp) ---
     // The directory of the current COLLADA file; "/" is appended.
@@ -214,6 +224,16 @@ private:
     int captureHeight_ = 0;
 
     void readCapture();
+
+    std::unique_ptr<MovingDrawing> moving_;
+    bool animating_ = false;
+    // The octree's hint as the last frame left it: a frame drawing the
+    // octree slot's copy keeps it.
+    bool farDetailBefore_ = false;
+    // Starts the frame's choice of copies; draws the slot's copy in place
+    // of the slot when the frame draws copies (true), counting its triangles.
+    void beginMovingFrame();
+    bool drawMovingCopy(int slot);
 };
 
 // Chooses and sets the pixel format; shows "ChoosePixelFormat failed" or

@@ -58,13 +58,18 @@ void addHeading(std::string& text, const std::string& heading)
 }
 
 // The shortcut rows of one menu: "&Open model\tCtrl-O" gives the key
-// "Ctrl-O" and the action "Open model"; items without a shortcut are left out.
+// "Ctrl-O" and the action "Open model"; items without a shortcut are left
+// out, but for switches (check items), listed as "menu only".
 std::string shortcutRows(const wxMenu& menu)
 {
     std::string rows;
     for (const wxMenuItem* item : menu.GetMenuItems()) {
         const wxString label = item->GetItemLabel();
         const int tab = label.Find('\t');
+        if (tab == wxNOT_FOUND && item->IsCheckable()) {
+            addRow(rows, "menu only", std::string(wxMenuItem::GetLabelText(label).utf8_str()));
+            continue;
+        }
         if (tab == wxNOT_FOUND || static_cast<std::size_t>(tab) + 1 >= label.size()) continue;
         wxString action = wxMenuItem::GetLabelText(label.Left(static_cast<std::size_t>(tab)));
         if (action.EndsWith("...")) action.RemoveLast(3);

@@ -15,6 +15,17 @@ int delayFromEnvironment(const char* name)
     return static_cast<int>(value);
 }
 
+// A whole number from 0 to a thousand million; anything else is 0.
+int countFromEnvironment(const char* name)
+{
+    const char* text = std::getenv(name);
+    if (!text) return 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 1000000000) return 0;
+    return static_cast<int>(value);
+}
+
 }  // namespace
 
 bool tracingMessages()
@@ -33,6 +44,18 @@ int testFrameDelayMs()
 {
     static const int delay = delayFromEnvironment("VIEWER_TEST_FRAME_DELAY_MS");
     return delay;
+}
+
+bool testSlowFrames()
+{
+    static const bool on = std::getenv("VIEWER_TEST_SLOW_FRAMES") != nullptr;
+    return on;
+}
+
+int testCopyTriangles()
+{
+    static const int triangles = countFromEnvironment("VIEWER_TEST_COPY_TRIANGLES");
+    return triangles;
 }
 
 int testNoticeMs()

@@ -13,5 +13,12 @@ bool tracingMessages();
 int testProgressDelayMs();
 // VIEWER_TEST_FRAME_DELAY_MS: each drawn frame waits this long.
 int testFrameDelayMs();
+// VIEWER_TEST_SLOW_FRAMES set: every frame drawn in full counts as slow, so
+// that moving frames draw the simplified copies whatever the machine's speed.
+bool testSlowFrames();
+// VIEWER_TEST_COPY_TRIANGLES: models over this many triangles get a
+// simplified copy of about as many (0: the usual budget; a count above the
+// model's turns the copies off).
+int testCopyTriangles();
 // VIEWER_TEST_NOTICE_MS: a timed notice shows this long (0: its usual time).
 int testNoticeMs();

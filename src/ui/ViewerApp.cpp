@@ -17,6 +17,7 @@
 #include "navigation/Entity.h"
 #include "navigation/Navigator.h"
 #include "platform/Platform.h"
+#include "render/MovingDrawing.h"
 #include "render/Renderer.h"
 #include "render/SkyBox.h"
 #include "ui/MessageTrace.h"
@@ -62,6 +63,9 @@ wxMenu* viewMenu()
                           "Drag to orbit, right-drag to pan, wheel to move closer");
     menu->AppendCheckItem(CommandId::ToggleFullDetail, "Full &detail\tL",
                           "Draw every triangle of an octree model, however far away");
+    menu->AppendCheckItem(CommandId::ToggleFastMoving, "Fast drawing while moving",
+                          "While the view moves, draw a simplified copy of a large model");
+    menu->Check(CommandId::ToggleFastMoving, true);
     menu->Append(CommandId::LoadReport, "Load &report...\tCtrl-R",
                  "What the last load reported, with the file's and the log's full paths");
     menu->AppendCheckItem(CommandId::PlayAnimation, "&Play animation\tSpace",
@@ -168,7 +172,15 @@ int ViewerApp::MainLoop()
     m_mainLoop = loop;
     wxEventLoopActivator activate(loop);
     OnLaunched();
-    if (Renderer* renderer = Viewer::instance().renderer()) renderer->setDataFolder(dataFolder_);
+    if (Renderer* renderer = Viewer::instance().renderer()) {
+        renderer->setDataFolder(dataFolder_);
+        // The window draws large models from simplified copies while the
+        // view moves (the View menu switches it).
+        MovingDrawing& moving = renderer->movingDrawing();
+        moving.setEnabled(true);
+        moving.setAssumeSlowFrames(testSlowFrames());
+        if (testCopyTriangles() > 0) moving.setBudget(testCopyTriangles());
+    }
     // The window is on screen: set GL up now rather than at the first paint,
     // which the toolkit sends only after a few turns of the loop, so that
     // the first frame drawn is already the full picture.
@@ -182,14 +194,17 @@ int ViewerApp::MainLoop()
     // message, and draws again when one brings input.
     const auto still = [&] {
         const Renderer* renderer = viewer.renderer();
+        // A frame that drew a simplified copy is followed by more until one
+        // draws in full again (MovingDrawing::kHoldMs after the last move).
         return canvas.glReady() && startupFiles_.empty() && startupNotices_.empty() && !viewer.animating() &&
                !canvas.readsJoystick() &&
-               !(renderer && renderer->loading());
+               !(renderer && (renderer->loading() || renderer->wantsFullFrame()));
     };
     // End-to-end tests follow the eye frame by frame on standard error.
     int stillFrames = 0;
     unsigned seenActivity = canvas.activity();
     bool idleShown = false;
+    bool drewCopy = false;  // the last frame traced
     running_ = true;
     while (running_) {
         ProcessIdle();
@@ -221,6 +236,9 @@ int ViewerApp::MainLoop()
         if (tracingMessages()) {
             const Viewpoint& eye = *viewer.navigator()->getViewpoint();
             std::fprintf(stderr, "frame eye %.3f %.3f %.3f\n", eye.getX(), eye.getY(), eye.getZ());
+            const bool copy = viewer.renderer()->movingDrawing().lastFrameDrewCopy();
+            if (copy || drewCopy) std::fprintf(stderr, copy ? "frame drew the moving copy\n" : "frame drew in full\n");
+            drewCopy = copy;
         }
         // Loads need the GL state of the first paint (texture names).
         if ((!startupFiles_.empty() || !startupNotices_.empty()) && frame_->canvas()->glReady() &&

@@ -50,6 +50,7 @@ enum : int {
     LoadReport = 27,
     PlayAnimation = 28,
     NextAnimationClip = 29,
+    ToggleFastMoving = 31,
     KeysAndMouse = 30,
     About = 5013,
 };
@@ -123,6 +124,7 @@ private:
     void onToggleFullDetail(wxCommandEvent& event);
     void onPlayAnimation(wxCommandEvent& event);
     void onNextAnimationClip(wxCommandEvent& event);
+    void onToggleFastMoving(wxCommandEvent& event);
     void onLoadReport(wxCommandEvent& event);
     void onSaveScreenshot(wxCommandEvent& event);
     void onOpenRecent(wxCommandEvent& event);

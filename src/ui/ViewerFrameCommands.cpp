@@ -19,6 +19,7 @@
 #include "navigation/Framing.h"
 #include "navigation/Navigator.h"
 #include "platform/Platform.h"
+#include "render/MovingDrawing.h"
 #include "render/Renderer.h"
 #include "ui/ViewerCanvas.h"
 
@@ -63,6 +64,7 @@ void ViewerFrame::syncCheckItems()
     check(CommandId::ToggleFullDetail, r.fullDetail());
     shownPlaying_ = r.models().animation().playing();
     check(CommandId::PlayAnimation, shownPlaying_);
+    check(CommandId::ToggleFastMoving, r.movingDrawing().enabled());
 }
 
 void ViewerFrame::onFrameModel(wxCommandEvent&)
@@ -119,6 +121,14 @@ void ViewerFrame::onToggleWireframe(wxCommandEvent&)
 void ViewerFrame::onToggleFullDetail(wxCommandEvent&)
 {
     renderer().toggleFullDetail();
+    syncCheckItems();
+    repaint();
+}
+
+void ViewerFrame::onToggleFastMoving(wxCommandEvent&)
+{
+    MovingDrawing& moving = renderer().movingDrawing();
+    moving.setEnabled(!moving.enabled());
     syncCheckItems();
     repaint();
 }

@@ -50,7 +50,7 @@ for row in "Up / Down move forward / back" "Left / Right strafe left / right" "P
     "throttle thrust" "stick roll and pitch" "hat look direction" \
     "Ctrl-O Open model" "Ctrl-X Exit" "L Full detail" "E Examine mode" "Ctrl-F Frame model" \
     "W Wireframe toggle" "+ Zoom increase 10X" "Ctrl-M Open OBJ model (octree)" "Delete Clear OBJ models" \
-    "F12 Save screenshot" "P Play/pause script" "F1 About"; do
+    "F12 Save screenshot" "P Play/pause script" "F1 About" "menu only Fast drawing while moving"; do
     grep -qxF " $row" "$WORK/rows.txt" || grep -qxF "$row" "$WORK/rows.txt" || fail "Keys and mouse lacks \"$row\""
 done
 pass "Help > Keys and mouse lists keys, mouse, modes and every menu shortcut"
