@@ -1,6 +1,7 @@
 #include "obj/ObjReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -151,7 +152,16 @@ void growBox(float* box, const float* p, bool first)
     }
 }
 
+std::atomic<unsigned> triangleLimit{kObjMaxTriangles};
+
 }  // namespace
+
+void setObjTriangleLimit(unsigned limit)
+{
+    triangleLimit = std::clamp(limit, 1u, kObjHighestTriangleLimit);
+}
+
+unsigned objTriangleLimit() { return triangleLimit; }
 
 int glmFirstPass(ObjModel* model, ObjSource& source)
 {
@@ -213,12 +223,13 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
     model->texCoordCount = static_cast<std::uint32_t>(texCoords);
     model->triangleCount = static_cast<std::uint32_t>(triangles);
 
-    if (triangles > kObjMaxTriangles) {
+    const unsigned limit = objTriangleLimit();
+    if (triangles > limit) {
         char text[128];
         std::snprintf(text, sizeof text, "Max number of triangles exceeded: %d, unable to load model !",
-                      static_cast<int>(kObjMaxTriangles));
+                      static_cast<int>(limit));
         platform::showMessage(text, "TestViewer", platform::MessageIcon::Error, platform::MessageOwner::None);
-        source.refuse("more than " + std::to_string(kObjMaxTriangles) + " triangles");
+        source.refuse("more than " + std::to_string(limit) + " triangles");
         return 0;
     }
 
