@@ -6,12 +6,29 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 namespace parallel {
 
 namespace {
 
 constexpr std::size_t kDefaultBytes = std::size_t{4} << 20;
 std::atomic<std::size_t> textBytes{kDefaultBytes};
+std::atomic<unsigned> fixedPieces{0};
+
+// The cores this process may run on: hardware_concurrency(), or fewer when
+// the process is bound to some (taskset, a container's share).
+unsigned usableCores()
+{
+    unsigned cores = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int allowed = CPU_COUNT(&set);
+        if (allowed > 0 && (cores == 0 || static_cast<unsigned>(allowed) < cores)) cores = static_cast<unsigned>(allowed);
+    }
+    return cores;
+}
 
 }  // namespace
 
@@ -19,11 +36,15 @@ std::size_t parallelTextBytes() { return textBytes; }
 
 void setParallelTextBytes(std::size_t bytes) { textBytes = std::max<std::size_t>(bytes, 1); }
 
+void setParallelPieces(unsigned pieces) { fixedPieces = pieces; }
+
 unsigned piecesFor(std::size_t bytes)
 {
     const std::size_t threshold = parallelTextBytes();
     if (bytes < threshold) return 1;
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    if (fixedPieces != 0) return fixedPieces;
+    const unsigned cores = usableCores();
+    if (cores < 2) return 1;
     const std::size_t smallest = std::max<std::size_t>(threshold / 4, 1);
     const std::size_t fit = std::max<std::size_t>(bytes / smallest, 2);
     return static_cast<unsigned>(std::min<std::size_t>(cores, fit));

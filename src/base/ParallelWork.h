@@ -18,9 +18,14 @@ std::size_t parallelTextBytes();
 void setParallelTextBytes(std::size_t bytes);
 
 // How many pieces a text of `bytes` is done in: 1 below
-// parallelTextBytes(), else std::thread::hardware_concurrency() (at least 2)
-// or fewer when the pieces would be small.
+// parallelTextBytes() or on one core, else std::thread::hardware_concurrency()
+// (fewer when the process is bound to fewer cores, or when the pieces would
+// be small).
 unsigned piecesFor(std::size_t bytes);
+// For tests: texts that are shared out go in exactly this many pieces
+// (0: as the machine has cores), so that the cuts fall where a test wants
+// them on any machine.
+void setParallelPieces(unsigned pieces);
 
 // Calls work(i) for every i in [0, pieces), piece 0 on the calling thread
 // and every other one on a thread of its own (on the calling thread too when

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/LoadFailure.h"
+#include "base/ParallelWork.h"
 #include "obj/ObjNormals.h"
 #include "platform/Platform.h"
 
@@ -153,6 +158,7 @@ void growBox(float* box, const float* p, bool first)
 }
 
 std::atomic<unsigned> triangleLimit{kObjMaxTriangles};
+std::atomic<unsigned> lastReadParts{1};
 
 }  // namespace
 
@@ -162,6 +168,8 @@ void setObjTriangleLimit(unsigned limit)
 }
 
 unsigned objTriangleLimit() { return triangleLimit; }
+
+unsigned objLastReadParts() { return lastReadParts; }
 
 int glmFirstPass(ObjModel* model, ObjSource& source)
 {
@@ -240,7 +248,9 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
     return 1;
 }
 
-int glmDataPassTriangles(ObjModel* model, ObjSource& source)
+namespace {
+
+int readTrianglesInOrder(ObjModel* model, ObjSource& source)
 {
     ObjGroup* group = glmGroupByName(model, "default");
     std::uint32_t nextVertex = 1, nextNormal = 1, nextTexCoord = 1, nextTriangle = 0;
@@ -356,8 +366,237 @@ int glmDataPassTriangles(ObjModel* model, ObjSource& source)
             break;
         }
     }
-    if (!ok) return 0;
+    return ok ? 1 : 0;
+}
 
+// A corner value no read of this part has set: the face takes it from the
+// part before, which only reading in order knows.
+constexpr int kUnread = INT_MIN;
+
+// What one part of the text holds, read on its own from a line start until
+// the first keyword at or after its end.
+struct PartRead {
+    struct Face {
+        std::uint32_t firstCorner = 0;
+        std::uint32_t corners = 0;
+        // Entries of the part read before the face.
+        std::uint32_t vertices = 0, texCoords = 0, normals = 0;
+        CornerFormat format = CornerFormat::Vertex;
+    };
+    std::vector<float> vertices;   // three a v line
+    std::vector<float> texCoords;  // two a vt line
+    std::uint32_t normals = 0;     // vn lines, read and not kept
+    std::vector<Face> faces;
+    std::vector<Corner> corners;   // as read, corner after corner
+    // The usemtl names, each with the number of the part's faces before it.
+    std::vector<std::pair<std::size_t, std::string>> materials;
+    std::size_t stop = 0;  // the keyword the reading stopped at (or the end)
+    bool outOfMemory = false;
+};
+
+// Reads [from, to) of the text as the data pass reads it, into `part`.
+void readPart(std::string_view text, std::size_t from, std::size_t to, PartRead& part)
+{
+    ObjSource source(text, from);
+    Corner corner{kUnread, kUnread, kUnread};
+    CornerFormat format = CornerFormat::Vertex;
+    std::string_view token;
+    for (;;) {
+        // The next keyword starts at or after the end: the next part's.
+        std::size_t next = source.position();
+        while (next < text.size() && ObjSource::isSpace(text[next])) ++next;
+        part.stop = next;
+        if (next >= to || !source.readToken(token)) break;
+        switch (token[0]) {
+        case 'v':
+            if (token.size() == 1) {
+                float value[3] = {0, 0, 0};
+                for (float& v : value) source.readFloat(v);
+                part.vertices.insert(part.vertices.end(), value, value + 3);
+            } else if (token[1] == 'n') {
+                float scratch[3] = {0, 0, 0};
+                for (float& v : scratch) source.readFloat(v);
+                ++part.normals;
+            } else if (token[1] == 't') {
+                float value[2] = {0, 0};
+                for (float& v : value) source.readFloat(v);
+                part.texCoords.insert(part.texCoords.end(), value, value + 2);
+            } else {
+                source.skipRestOfLine();
+            }
+            break;
+        case 'u':
+            part.materials.emplace_back(part.faces.size(), firstWordOfLine(source));
+            break;
+        case 'f': {
+            PartRead::Face face;
+            face.firstCorner = static_cast<std::uint32_t>(part.corners.size());
+            face.vertices = static_cast<std::uint32_t>(part.vertices.size() / 3);
+            face.texCoords = static_cast<std::uint32_t>(part.texCoords.size() / 2);
+            face.normals = part.normals;
+            readFace(source, corner, format, [&](int, const Corner& c) {
+                part.corners.push_back(c);
+                return true;
+            });
+            face.format = format;
+            face.corners = static_cast<std::uint32_t>(part.corners.size()) - face.firstCorner;
+            part.faces.push_back(face);
+            break;
+        }
+        default:
+            source.skipRestOfLine();
+            break;
+        }
+    }
+}
+
+// The data pass's steps 1 and 2 with the text read in `parts` parts at once
+// and put together in file order. False, with the groups as they were, when
+// the parts do not join up exactly (a face or a number reaching over a cut,
+// a face taking a value from the face before it), when a face names nothing
+// or the passes disagree: reading in order then gives the model or the
+// report, as ever. Entries it wrote are written again with the same values.
+bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
+{
+    const std::string_view text = source.text();
+    std::vector<std::size_t> cuts(parts + 1, text.size());
+    cuts[0] = 0;
+    for (unsigned k = 1; k < parts; ++k) {
+        std::size_t at = std::max(cuts[k - 1], text.size() / parts * k);
+        if (at > 0 && at < text.size() && text[at - 1] != '\n') {
+            const void* end = std::memchr(text.data() + at, '\n', text.size() - at);
+            at = end ? static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) + 1 : text.size();
+        }
+        cuts[k] = at;
+    }
+    std::vector<PartRead> read(parts);
+    parallel::runPieces(parts, [&](unsigned k) {
+        try {
+            readPart(text, cuts[k], cuts[k + 1], read[k]);
+        } catch (const std::bad_alloc&) {
+            read[k] = PartRead();
+            read[k].outOfMemory = true;
+        }
+    });
+    for (const PartRead& part : read)
+        if (part.outOfMemory) throw std::bad_alloc();
+
+    std::vector<std::uint32_t> materials;  // each group's, for going back
+    for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) materials.push_back(g->material);
+    auto undo = [&] {
+        std::size_t i = 0;
+        for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) {
+            g->triangleCount = 0;
+            g->material = materials[i++];
+        }
+        return false;
+    };
+
+    // The part before each part stopped before a keyword; reading in order
+    // goes on from there, and the part must have begun at the same word.
+    for (unsigned k = 1; k < parts; ++k) {
+        const std::size_t stop = read[k - 1].stop;
+        if (stop < cuts[k]) return false;
+        for (std::size_t i = cuts[k]; i < stop; ++i)
+            if (!ObjSource::isSpace(text[i])) return false;
+    }
+
+    ObjGroup* group = glmGroupByName(model, "default");
+    std::uint32_t vertexBase = 0, texCoordBase = 0, normalBase = 0, nextTriangle = 0;
+    // Names of no material, said once the parts are put together.
+    std::vector<const std::string*> unknown;
+    auto useMaterial = [&](const std::string& name) {
+        if (ObjGroup* named = glmGroupByName(model, name)) group = named;
+        if (!group) return;
+        bool found = false;
+        group->material = glmLookUpMaterial(model, name, found);
+        if (!found) unknown.push_back(&name);
+    };
+    auto addTriangle = [&](const ObjTriangle& triangle) {
+        if (!group || nextTriangle >= model->triangles.size() || group->triangleCount >= group->triangles.size())
+            return false;
+        model->triangles[nextTriangle] = triangle;
+        group->triangles[group->triangleCount++] = static_cast<std::int32_t>(nextTriangle++);
+        return true;
+    };
+    for (unsigned k = 0; k < parts; ++k) {
+        const PartRead& part = read[k];
+        const std::size_t vertexLines = part.vertices.size() / 3;
+        for (std::size_t j = 0; j < vertexLines; ++j) {
+            const std::size_t entry = vertexBase + j + 1;
+            if (entry > model->vertexCount) break;
+            std::copy_n(&part.vertices[3 * j], 3, &model->vertices[3 * entry]);
+        }
+        const std::size_t texCoordLines = part.texCoords.size() / 2;
+        for (std::size_t j = 0; j < texCoordLines; ++j) {
+            const std::size_t entry = texCoordBase + j + 1;
+            if (entry > model->texCoordCount) break;
+            std::copy_n(&part.texCoords[2 * j], 2, &model->texCoords[2 * entry]);
+        }
+
+        std::size_t nextMaterial = 0;
+        for (std::size_t f = 0; f < part.faces.size(); ++f) {
+            for (; nextMaterial < part.materials.size() && part.materials[nextMaterial].first == f; ++nextMaterial)
+                useMaterial(part.materials[nextMaterial].second);
+            const PartRead::Face& face = part.faces[f];
+            const bool hasTexCoord =
+                face.format == CornerFormat::VertexTexCoord || face.format == CornerFormat::VertexTexCoordNormal;
+            const bool hasNormal =
+                face.format == CornerFormat::VertexNormal || face.format == CornerFormat::VertexTexCoordNormal;
+            const std::uint32_t vertexRead = vertexBase + face.vertices;
+            const std::uint32_t texCoordRead = texCoordBase + face.texCoords;
+            const std::uint32_t normalRead = normalBase + face.normals;
+            auto setCorner = [&](ObjTriangle& triangle, int slot, const Corner& c) {
+                if (c.v == kUnread || (hasTexCoord && c.t == kUnread) || (hasNormal && c.n == kUnread)) return false;
+                const std::int32_t v = resolveIndex(c.v, vertexRead, model->vertexCount);
+                const std::int32_t t = hasTexCoord ? resolveIndex(c.t, texCoordRead, model->texCoordCount) : 0;
+                const std::int32_t n = hasNormal ? resolveIndex(c.n, normalRead, model->normalCount) : 0;
+                if (v == 0 || (hasTexCoord && t == 0) || (hasNormal && n == 0)) return false;
+                triangle.vertexIndices[slot] = v;
+                triangle.texCoordIndices[slot] = t;
+                triangle.normalIndices[slot] = n;
+                return true;
+            };
+            const Corner* corners = &part.corners[face.firstCorner];
+            ObjTriangle current;
+            for (std::uint32_t i = 0; i < face.corners; ++i) {
+                if (i < 3) {
+                    if (!setCorner(current, static_cast<int>(i), corners[i])) return undo();
+                    if (i == 2 && !addTriangle(current)) return undo();
+                    continue;
+                }
+                // A fan around the first corner.
+                ObjTriangle next = current;
+                next.vertexIndices[1] = current.vertexIndices[2];
+                next.texCoordIndices[1] = current.texCoordIndices[2];
+                next.normalIndices[1] = current.normalIndices[2];
+                if (!setCorner(next, 2, corners[i])) return undo();
+                current = next;
+                if (!addTriangle(current)) return undo();
+            }
+        }
+        for (; nextMaterial < part.materials.size(); ++nextMaterial) useMaterial(part.materials[nextMaterial].second);
+        vertexBase += static_cast<std::uint32_t>(vertexLines);
+        texCoordBase += static_cast<std::uint32_t>(texCoordLines);
+        normalBase += part.normals;
+    }
+    // Fewer faces than the first pass counted: the file changed.
+    if (nextTriangle != model->triangles.size()) return undo();
+    for (const std::string* name : unknown)
+        std::printf("glmFindMaterial():  can't find material \"%s\".\n", name->c_str());
+    return true;
+}
+
+}  // namespace
+
+int glmDataPassTriangles(ObjModel* model, ObjSource& source)
+{
+    const unsigned parts = parallel::piecesFor(source.text().size());
+    lastReadParts = parts;
+    if (parts < 2 || !readTrianglesInParts(model, source, parts)) {
+        lastReadParts = 1;
+        if (!readTrianglesInOrder(model, source)) return 0;
+    }
     glmTriangleNormals(model);
     glmVertexNormals(model, 30.0f);
     return 1;

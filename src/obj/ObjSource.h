@@ -27,6 +27,9 @@ public:
 
     ObjSource() = default;
     explicit ObjSource(std::string text) : owned_(std::move(text)), text_(owned_) {}
+    // A cursor over a text the caller keeps alive, from `from` on: one of
+    // several reading parts of one file at once.
+    ObjSource(std::string_view text, std::size_t from) : text_(text), pos_(std::min(from, text.size())) {}
     ~ObjSource();
     ObjSource(const ObjSource&) = delete;
     ObjSource& operator=(const ObjSource&) = delete;

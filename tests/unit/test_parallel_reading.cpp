@@ -14,6 +14,10 @@
 #include "base/ParallelWork.h"
 #include "collada/ColladaLoader.h"
 #include "collada/NumberTable.h"
+#include "obj/ObjModel.h"
+#include "obj/ObjReader.h"
+#include "obj/ObjReaderOptimized.h"
+#include "visibility/Octree.h"
 #include "scene/SceneModel.h"
 #include "scene/SceneShape.h"
 
@@ -24,6 +28,7 @@ struct UsualSharing {
     ~UsualSharing()
     {
         parallel::setParallelTextBytes(std::size_t{4} << 20);
+        parallel::setParallelPieces(0);
         collada::NumberTable::setSlots(collada::NumberTable::kSlots);
     }
 };
@@ -71,12 +76,14 @@ TEST(ParallelReading, NumberListsReadTheSameOnAnyNumberOfThreads)
             if (slots == 3 && text.size() > 40) {
                 EXPECT_NE(single.find("pieces 3:"), std::string::npos) << single;
             }
-            for (const std::size_t threshold : {1, 2, 3, 5, 8, 13}) {
-                SCOPED_TRACE("threshold " + std::to_string(threshold));
-                parallel::setParallelTextBytes(threshold);
-                EXPECT_GT(parallel::piecesFor(text.size()), text.size() >= threshold ? 1u : 0u);
-                EXPECT_EQ(readings(text), single);
-            }
+            for (const std::size_t threshold : {1, 3, 13})
+                for (const unsigned pieces : {2u, 3u, 5u, 8u, 13u}) {
+                    SCOPED_TRACE("threshold " + std::to_string(threshold) + ", pieces " + std::to_string(pieces));
+                    parallel::setParallelTextBytes(threshold);
+                    parallel::setParallelPieces(pieces);
+                    EXPECT_EQ(parallel::piecesFor(text.size()), text.size() >= threshold ? pieces : 1u);
+                    EXPECT_EQ(readings(text), single);
+                }
         }
     }
 }
@@ -192,9 +199,115 @@ TEST(ParallelReading, ADocumentLoadsTheSameOnAnyNumberOfThreads)
     EXPECT_NE(single.find("S grid 169 169 0 867\n"), std::string::npos);
     EXPECT_NE(single.find("S poly 169 0 0 "), std::string::npos);
     EXPECT_NE(single.find("E 2 Triangles with no material\n"), std::string::npos);
-    for (const std::size_t threshold : {1, 7, 64, 1000}) {
-        SCOPED_TRACE(threshold);
-        parallel::setParallelTextBytes(threshold);
-        EXPECT_EQ(loadedModel(path), single);
+    for (const std::size_t threshold : {1, 7, 64, 1000})
+        for (const unsigned pieces : {2u, 3u, 7u}) {
+            SCOPED_TRACE(std::to_string(threshold) + " bytes, " + std::to_string(pieces) + " pieces");
+            parallel::setParallelTextBytes(threshold);
+            parallel::setParallelPieces(pieces);
+            EXPECT_EQ(loadedModel(path), single);
+        }
+}
+
+namespace {
+
+template <typename Floats>
+void putFloats(std::ostringstream& out, const char* name, const Floats& values)
+{
+    out << name;
+    for (float v : values) out << " " << v;
+    out << "\n";
+}
+
+// Everything the plain reader made of a file, and everything it said.
+std::string objReading(const std::string& path)
+{
+    std::ostringstream out;
+    out.precision(9);
+    test::Output said = test::captureOutput([&] {
+        ObjModel* read = nullptr;
+        const LoadOutcome outcome = readObjPlain(path, read);
+        test::ModelPtr model(read);
+        out << "outcome " << static_cast<int>(outcome.kind) << " " << outcome.triangles << " " << outcome.reason << "\n";
+        if (!model) return;
+        out << "counts " << model->vertexCount << " " << model->normalCount << " " << model->texCoordCount << " "
+            << model->triangleCount << "\n";
+        putFloats(out, "v", model->vertices);
+        putFloats(out, "vt", model->texCoords);
+        putFloats(out, "vn", model->normals);
+        putFloats(out, "fn", model->facetNormals);
+        out << "t";
+        for (const ObjTriangle& t : model->triangles)
+            for (int k = 0; k < 3; ++k)
+                out << " " << t.vertexIndices[k] << "/" << t.texCoordIndices[k] << "/" << t.normalIndices[k];
+        out << "\n";
+        for (const ObjGroup* g = model->groups.get(); g; g = g->next.get()) {
+            out << "g " << g->name << " m" << g->material << ":";
+            for (std::uint32_t i = 0; i < g->triangleCount; ++i) out << " " << g->triangles[i];
+            putFloats(out, " box", g->bounds);
+        }
+        putFloats(out, "box", model->bounds);
+    });
+    return out.str() + "OUT " + said.out + "ERR " + said.err;
+}
+
+}  // namespace
+
+const char* const kPlainLines =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 1\nvn 0 0 1\nusemtl red\nf 1/1/1 2/2/1 3/1/1\n"
+    "f 1/1/1 3/1/1 4/2/1\nv 2 0 0\nv 2 1 0\nusemtl blue\nf 2/1/1 5/2/1 6/1/1 3/2/1\nusemtl red\n"
+    "f -1/-1/-1 -2/-2/-1 -3/-1/-1\nv 3 0 0\nv 3 1 0\nf 5 7 8 6\nf 7/2 8/1 6/2\n";
+
+// Files read in two to nine parts at once, so that the cuts fall on every
+// kind of line: the model, or the refusal with its line, is the one reading
+// in order gives.
+TEST(ParallelReading, AnObjFileReadsTheSameInAnyNumberOfParts)
+{
+    UsualSharing usual;
+    test::writeFile("parts.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+    const std::string body =
+        "# corners of every form\nmtllib parts.mtl\n"
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 1.5 -0.25\nv 2 2\n 2\n"  // a vertex over two lines
+        "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\nvn 0 1 0\n\n\n"
+        "usemtl red\nf 1 2 3 4\nf 1/1 2/2 3/3\nf 1/1/1 2/2/2 3/3/1 4/4/2 5/1/1\n"
+        "usemtl blue\nf 2//1 3//2 6//1\nf 1// 2//2 3//\n"  // the second takes its first normal from the face before
+        "g ignored\nf -1 -2 -3\nf 4 5\n6\nusemtl red\nf 1 2 3 \n4 5\nvp 1 2\nf\nv 3 3 3\n"
+        "f 1/2 3 4\nusemtl nothing\nf 6 5 4\nusemtl blue\nf 6 1 2\n";
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"every form", body},
+        {"three times over", body + body + body},
+        {"a vertex beyond the file near the end", body + body + "f 1 2 99\n" + body},
+        {"a texture coordinate of none, early", "v 0 0 0\nf 1/1 1/1 1/1\n" + body + body},
+        {"a negative index before anything", body + "f -40 1 2\n" + body},
+        {"a face cut short at the end", body + "f 1 2"},
+        {"Windows line ends", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3\r\nf 3 2 1\r\n"},
+        {"plain lines", "mtllib parts.mtl\n" + std::string(kPlainLines)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = test::writeFile("parts.obj", c.text);
+        parallel::setParallelTextBytes(std::size_t{1} << 30);
+        const std::string inOrder = objReading(path);
+        EXPECT_NE(inOrder.find("outcome"), std::string::npos);
+        for (unsigned pieces = 2; pieces <= 9; ++pieces) {
+            SCOPED_TRACE(pieces);
+            parallel::setParallelTextBytes(1);
+            parallel::setParallelPieces(pieces);
+            EXPECT_EQ(parallel::piecesFor(c.text.size()), pieces);
+            EXPECT_EQ(objReading(path), inOrder);
+            // Lines that each stand alone are read in the parts.
+            if (std::string(c.name) == "plain lines") {
+                EXPECT_EQ(objLastReadParts(), pieces);
+            }
+        }
     }
+    // What the comparison is about.
+    parallel::setParallelTextBytes(std::size_t{1} << 30);
+    const std::string loaded = objReading(test::writeFile("parts.obj", body));
+    EXPECT_NE(loaded.find("outcome 0 "), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("g blue m2:"), std::string::npos) << loaded;
+    const std::string refused = objReading(test::writeFile("parts.obj", body + body + "f 1 2 99\n" + body));
+    EXPECT_NE(refused.find("names vertex 99 of 18"), std::string::npos) << refused;
 }
