@@ -171,25 +171,30 @@ unsigned objTriangleLimit() { return triangleLimit; }
 
 unsigned objLastReadParts() { return lastReadParts; }
 
-int glmFirstPass(ObjModel* model, ObjSource& source)
-{
-    ObjGroup* group = glmNewGroup(model, "default");
+namespace {
+
+// What the first pass counts and meets, in order.
+struct FirstPassState {
+    ObjGroup* group = nullptr;
     std::uint64_t vertices = 0, normals = 0, texCoords = 0, triangles = 0;
     bool librarySeen = false;
     ObjLibraryMemo libraries;
+};
+
+void countInOrder(ObjModel* model, ObjSource& source, FirstPassState& state)
+{
     Corner corner;
     CornerFormat format;
-
     std::string_view token;
     while (source.readToken(token)) {
         switch (token[0]) {
         case 'v':
             if (token.size() == 1) {
-                ++vertices;
+                ++state.vertices;
             } else if (token[1] == 'n') {
-                ++normals;
+                ++state.normals;
             } else if (token[1] == 't') {
-                ++texCoords;
+                ++state.texCoords;
             } else {
                 std::printf("glmFirstPass(): Unknown token \"%s\".\n", std::string(token).c_str());
             }
@@ -198,18 +203,18 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
         case 'm': {
             const std::string name = firstWordOfLine(source);
             model->materialLibrary = name;
-            glmNameMTL(model, libraries, name);
-            librarySeen = true;
+            glmNameMTL(model, state.libraries, name);
+            state.librarySeen = true;
             break;
         }
         case 'u':
-            group = glmNewGroup(model, firstWordOfLine(source));
+            state.group = glmNewGroup(model, firstWordOfLine(source));
             break;
         case 'f':
             readFace(source, corner, format, [&](int i, const Corner&) {
                 if (i >= 2) {
-                    ++triangles;
-                    ++group->triangleCount;
+                    ++state.triangles;
+                    ++state.group->triangleCount;
                 }
                 return true;
             });
@@ -219,6 +224,157 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
             break;
         }
     }
+}
+
+// What one part of the text holds for the first pass.
+struct PartCount {
+    // A line the pass acts on in order: a material library ('m'), a group
+    // ('u') or an unknown v-token ('?'), after `triangles` of the part's.
+    struct Event {
+        char kind;
+        std::uint64_t triangles;
+        std::string text;
+    };
+    std::uint64_t vertices = 0, normals = 0, texCoords = 0, triangles = 0;
+    std::vector<Event> events;
+    std::size_t stop = 0;
+    bool outOfMemory = false;
+};
+
+void countPart(std::string_view text, std::size_t from, std::size_t to, PartCount& part)
+{
+    ObjSource source(text, from);
+    Corner corner;
+    CornerFormat format;
+    std::string_view token;
+    for (;;) {
+        std::size_t next = source.position();
+        while (next < text.size() && ObjSource::isSpace(text[next])) ++next;
+        part.stop = next;
+        if (next >= to || !source.readToken(token)) break;
+        switch (token[0]) {
+        case 'v':
+            if (token.size() == 1) {
+                ++part.vertices;
+            } else if (token[1] == 'n') {
+                ++part.normals;
+            } else if (token[1] == 't') {
+                ++part.texCoords;
+            } else {
+                part.events.push_back({'?', part.triangles, std::string(token)});
+            }
+            source.skipRestOfLine();
+            break;
+        case 'm':
+        case 'u':
+            part.events.push_back({token[0], part.triangles, firstWordOfLine(source)});
+            break;
+        case 'f':
+            readFace(source, corner, format, [&](int i, const Corner&) {
+                if (i >= 2) ++part.triangles;
+                return true;
+            });
+            break;
+        default:
+            source.skipRestOfLine();
+            break;
+        }
+    }
+}
+
+// The cuts of a text into `parts` parts at line starts.
+std::vector<std::size_t> lineCuts(std::string_view text, unsigned parts)
+{
+    std::vector<std::size_t> cuts(parts + 1, text.size());
+    cuts[0] = 0;
+    for (unsigned k = 1; k < parts; ++k) {
+        std::size_t at = std::max(cuts[k - 1], text.size() / parts * k);
+        if (at > 0 && at < text.size() && text[at - 1] != '\n') {
+            const void* end = std::memchr(text.data() + at, '\n', text.size() - at);
+            at = end ? static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) + 1 : text.size();
+        }
+        cuts[k] = at;
+    }
+    return cuts;
+}
+
+// Whether parts that each stopped at the first keyword at or after their end
+// (`stop`) join up: the next part began at that same keyword.
+template <typename Part>
+bool partsJoin(std::string_view text, const std::vector<std::size_t>& cuts, const std::vector<Part>& read)
+{
+    for (std::size_t k = 1; k < read.size(); ++k) {
+        const std::size_t stop = read[k - 1].stop;
+        if (stop < cuts[k]) return false;
+        for (std::size_t i = cuts[k]; i < stop; ++i)
+            if (!ObjSource::isSpace(text[i])) return false;
+    }
+    return true;
+}
+
+// The first pass's counting with the text counted in `parts` parts at once,
+// then everything it acts on done in file order; false, having done
+// nothing, when the parts do not join up exactly.
+bool countInParts(ObjModel* model, ObjSource& source, unsigned parts, FirstPassState& state)
+{
+    const std::string_view text = source.text();
+    const std::vector<std::size_t> cuts = lineCuts(text, parts);
+    std::vector<PartCount> read(parts);
+    parallel::runPieces(parts, [&](unsigned k) {
+        try {
+            countPart(text, cuts[k], cuts[k + 1], read[k]);
+        } catch (const std::bad_alloc&) {
+            read[k] = PartCount();
+            read[k].outOfMemory = true;
+        }
+    });
+    for (const PartCount& part : read)
+        if (part.outOfMemory) throw std::bad_alloc();
+    if (!partsJoin(text, cuts, read)) return false;
+
+    for (const PartCount& part : read) {
+        state.vertices += part.vertices;
+        state.normals += part.normals;
+        state.texCoords += part.texCoords;
+        std::uint64_t counted = 0;  // of the part's triangles
+        auto countUpTo = [&](std::uint64_t triangles) {
+            state.triangles += triangles - counted;
+            state.group->triangleCount += static_cast<std::uint32_t>(triangles - counted);
+            counted = triangles;
+        };
+        for (const PartCount::Event& event : part.events) {
+            countUpTo(event.triangles);
+            if (event.kind == '?') {
+                std::printf("glmFirstPass(): Unknown token \"%s\".\n", event.text.c_str());
+            } else if (event.kind == 'm') {
+                model->materialLibrary = event.text;
+                glmNameMTL(model, state.libraries, event.text);
+                state.librarySeen = true;
+            } else {
+                state.group = glmNewGroup(model, event.text);
+            }
+        }
+        countUpTo(part.triangles);
+    }
+    return true;
+}
+
+}  // namespace
+
+int glmFirstPass(ObjModel* model, ObjSource& source)
+{
+    FirstPassState state;
+    state.group = glmNewGroup(model, "default");
+    const unsigned parts = parallel::piecesFor(source.text().size());
+    lastReadParts = parts;
+    if (parts < 2 || !countInParts(model, source, parts, state)) {
+        lastReadParts = 1;
+        countInOrder(model, source, state);
+    }
+    ObjLibraryMemo& libraries = state.libraries;
+    const bool librarySeen = state.librarySeen;
+    const std::uint64_t vertices = state.vertices, normals = state.normals, texCoords = state.texCoords,
+                        triangles = state.triangles;
 
     glmFinishMTL(model, libraries);
     if (!librarySeen) {
@@ -459,16 +615,7 @@ void readPart(std::string_view text, std::size_t from, std::size_t to, PartRead&
 bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
 {
     const std::string_view text = source.text();
-    std::vector<std::size_t> cuts(parts + 1, text.size());
-    cuts[0] = 0;
-    for (unsigned k = 1; k < parts; ++k) {
-        std::size_t at = std::max(cuts[k - 1], text.size() / parts * k);
-        if (at > 0 && at < text.size() && text[at - 1] != '\n') {
-            const void* end = std::memchr(text.data() + at, '\n', text.size() - at);
-            at = end ? static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) + 1 : text.size();
-        }
-        cuts[k] = at;
-    }
+    const std::vector<std::size_t> cuts = lineCuts(text, parts);
     std::vector<PartRead> read(parts);
     parallel::runPieces(parts, [&](unsigned k) {
         try {
@@ -492,14 +639,7 @@ bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
         return false;
     };
 
-    // The part before each part stopped before a keyword; reading in order
-    // goes on from there, and the part must have begun at the same word.
-    for (unsigned k = 1; k < parts; ++k) {
-        const std::size_t stop = read[k - 1].stop;
-        if (stop < cuts[k]) return false;
-        for (std::size_t i = cuts[k]; i < stop; ++i)
-            if (!ObjSource::isSpace(text[i])) return false;
-    }
+    if (!partsJoin(text, cuts, read)) return false;
 
     ObjGroup* group = glmGroupByName(model, "default");
     std::uint32_t vertexBase = 0, texCoordBase = 0, normalBase = 0, nextTriangle = 0;
@@ -592,7 +732,7 @@ bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
 int glmDataPassTriangles(ObjModel* model, ObjSource& source)
 {
     const unsigned parts = parallel::piecesFor(source.text().size());
-    lastReadParts = parts;
+    if (parts < lastReadParts) lastReadParts = parts;
     if (parts < 2 || !readTrianglesInParts(model, source, parts)) {
         lastReadParts = 1;
         if (!readTrianglesInOrder(model, source)) return 0;

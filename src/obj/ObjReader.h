@@ -100,8 +100,9 @@ int glmFirstPass(ObjModel* model, ObjSource& source);
 // faces (the file changed) also returns 0, with kFileChangedReason.
 int glmDataPassTriangles(ObjModel* model, ObjSource& source);
 
-// How many parts at once the last data pass read its text in: 1 when it read
-// in order (a small file, or parts that did not join up exactly).
+// How many parts at once the passes of the last read took the text in, the
+// fewer of the first pass's and the data pass's: 1 when one read in order (a
+// small file, or parts that did not join up exactly).
 unsigned objLastReadParts();
 
 // Step 4: each group's box around its triangles' corners (zero box when it
