@@ -12,8 +12,9 @@ namespace parallel {
 
 namespace {
 
-constexpr std::size_t kDefaultBytes = std::size_t{4} << 20;
-std::atomic<std::size_t> textBytes{kDefaultBytes};
+// Smaller pieces cost more in starting threads than they save.
+constexpr std::size_t kSmallestPiece = std::size_t{64} << 10;
+std::atomic<std::size_t> textBytes{kParallelTextBytes};
 std::atomic<unsigned> fixedPieces{0};
 
 // The cores this process may run on: hardware_concurrency(), or fewer when
@@ -45,7 +46,7 @@ unsigned piecesFor(std::size_t bytes)
     if (fixedPieces != 0) return fixedPieces;
     const unsigned cores = usableCores();
     if (cores < 2) return 1;
-    const std::size_t smallest = std::max<std::size_t>(threshold / 4, 1);
+    const std::size_t smallest = std::max<std::size_t>(std::min(threshold / 4, kSmallestPiece), 1);
     const std::size_t fit = std::max<std::size_t>(bytes / smallest, 2);
     return static_cast<unsigned>(std::min<std::size_t>(cores, fit));
 }

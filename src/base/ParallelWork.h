@@ -1,6 +1,7 @@
 // Work on a large text shared out over the machine's cores: a text of at
 // least parallelTextBytes() is cut into one piece per core (never pieces of
-// less than a quarter of that size), each piece done on a thread of its own;
+// less than 64 KiB, or a quarter of that size when it is lower), each piece
+// done on a thread of its own;
 // a smaller text is done on the calling thread. The readers that use it
 // merge the pieces' results in text order, so the result is the same
 // whatever the number of threads.
@@ -11,7 +12,8 @@
 
 namespace parallel {
 
-// 4 MiB unless set: texts of this size and more are shared out.
+constexpr std::size_t kParallelTextBytes = std::size_t{512} << 10;
+// kParallelTextBytes unless set: texts of this size and more are shared out.
 std::size_t parallelTextBytes();
 // For tests: share out texts from this size on (at least 1); the cut points
 // of a small text then fall between every few characters.

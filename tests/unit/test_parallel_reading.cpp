@@ -27,7 +27,7 @@ namespace {
 struct UsualSharing {
     ~UsualSharing()
     {
-        parallel::setParallelTextBytes(std::size_t{4} << 20);
+        parallel::setParallelTextBytes(parallel::kParallelTextBytes);
         parallel::setParallelPieces(0);
         collada::NumberTable::setSlots(collada::NumberTable::kSlots);
     }
