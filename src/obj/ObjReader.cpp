@@ -241,7 +241,9 @@ struct PartCount {
     bool outOfMemory = false;
 };
 
-void countPart(std::string_view text, std::size_t from, std::size_t to, PartCount& part)
+// As readPart, for the first pass.
+void countPart(std::string_view text, std::size_t from, std::size_t to, PartCount& part, ObjSource* progress,
+               unsigned parts)
 {
     ObjSource source(text, from);
     Corner corner;
@@ -251,6 +253,7 @@ void countPart(std::string_view text, std::size_t from, std::size_t to, PartCoun
         std::size_t next = source.position();
         while (next < text.size() && ObjSource::isSpace(text[next])) ++next;
         part.stop = next;
+        if (progress) progress->reportRead((next - from) * parts);
         if (next >= to || !source.readToken(token)) break;
         switch (token[0]) {
         case 'v':
@@ -322,7 +325,7 @@ bool countInParts(ObjModel* model, ObjSource& source, unsigned parts, FirstPassS
     std::vector<PartCount> read(parts);
     parallel::runPieces(parts, [&](unsigned k) {
         try {
-            countPart(text, cuts[k], cuts[k + 1], read[k]);
+            countPart(text, cuts[k], cuts[k + 1], read[k], k == 0 ? &source : nullptr, parts);
         } catch (const std::bad_alloc&) {
             read[k] = PartCount();
             read[k].outOfMemory = true;
@@ -330,6 +333,7 @@ bool countInParts(ObjModel* model, ObjSource& source, unsigned parts, FirstPassS
     });
     for (const PartCount& part : read)
         if (part.outOfMemory) throw std::bad_alloc();
+    source.reportRead(text.size());
     if (!partsJoin(text, cuts, read)) return false;
 
     for (const PartCount& part : read) {
@@ -550,8 +554,11 @@ struct PartRead {
     bool outOfMemory = false;
 };
 
-// Reads [from, to) of the text as the data pass reads it, into `part`.
-void readPart(std::string_view text, std::size_t from, std::size_t to, PartRead& part)
+// Reads [from, to) of the text as the data pass reads it, into `part`. The
+// part read on the loading thread reports the progress of all `parts` to
+// `progress` (null for the others), as if they kept pace with it.
+void readPart(std::string_view text, std::size_t from, std::size_t to, PartRead& part, ObjSource* progress,
+              unsigned parts)
 {
     ObjSource source(text, from);
     Corner corner{kUnread, kUnread, kUnread};
@@ -562,6 +569,7 @@ void readPart(std::string_view text, std::size_t from, std::size_t to, PartRead&
         std::size_t next = source.position();
         while (next < text.size() && ObjSource::isSpace(text[next])) ++next;
         part.stop = next;
+        if (progress) progress->reportRead((next - from) * parts);
         if (next >= to || !source.readToken(token)) break;
         switch (token[0]) {
         case 'v':
@@ -619,7 +627,7 @@ bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
     std::vector<PartRead> read(parts);
     parallel::runPieces(parts, [&](unsigned k) {
         try {
-            readPart(text, cuts[k], cuts[k + 1], read[k]);
+            readPart(text, cuts[k], cuts[k + 1], read[k], k == 0 ? &source : nullptr, parts);
         } catch (const std::bad_alloc&) {
             read[k] = PartRead();
             read[k].outOfMemory = true;
@@ -627,6 +635,7 @@ bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
     });
     for (const PartRead& part : read)
         if (part.outOfMemory) throw std::bad_alloc();
+    source.reportRead(text.size());
 
     std::vector<std::uint32_t> materials;  // each group's, for going back
     for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) materials.push_back(g->material);

@@ -56,6 +56,9 @@ public:
     // From now on the reading is reported as progress, as `passes` passes
     // over the whole text.
     void reportProgress(unsigned passes) { progress_.start(text_.size(), passes); }
+    // The pass has read up to `position` of the text, for a pass read in
+    // parts by other cursors (only ever on the thread that reads this one).
+    void reportRead(std::size_t position) { progress_.update(std::min(position, text_.size())); }
     bool atEnd() const { return pos_ >= text_.size(); }
     std::size_t position() const { return pos_; }
     // 1-based line number of a position, for messages.
