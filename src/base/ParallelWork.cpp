@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -54,17 +55,28 @@ unsigned piecesFor(std::size_t bytes)
 void runPieces(unsigned pieces, const std::function<void(unsigned)>& work)
 {
     if (pieces == 0) return;
+    // What a piece throws is thrown again once every piece is done.
+    std::vector<std::exception_ptr> thrown(pieces);
+    auto guarded = [&](unsigned i) {
+        try {
+            work(i);
+        } catch (...) {
+            thrown[i] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
     threads.reserve(pieces - 1);
     unsigned started = 1;
     try {
-        for (; started < pieces; ++started) threads.emplace_back(work, started);
+        for (; started < pieces; ++started) threads.emplace_back(guarded, started);
     } catch (const std::system_error&) {
         // No thread to be had: the calling thread does the rest.
     }
-    for (unsigned i = started; i < pieces; ++i) work(i);
-    work(0);
+    for (unsigned i = started; i < pieces; ++i) guarded(i);
+    guarded(0);
     for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& e : thrown)
+        if (e) std::rethrow_exception(e);
 }
 
 }  // namespace parallel

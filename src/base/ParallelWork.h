@@ -31,8 +31,8 @@ void setParallelPieces(unsigned pieces);
 
 // Calls work(i) for every i in [0, pieces), piece 0 on the calling thread
 // and every other one on a thread of its own (on the calling thread too when
-// no thread can be started), and returns when all are done. `work` must not
-// throw.
+// no thread can be started), and returns when all are done; then throws
+// what a piece threw, if one did (the first piece's first).
 void runPieces(unsigned pieces, const std::function<void(unsigned)>& work);
 
 }  // namespace parallel
