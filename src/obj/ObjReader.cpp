@@ -226,6 +226,10 @@ void countInOrder(ObjModel* model, ObjSource& source, FirstPassState& state)
     }
 }
 
+// A part hands back the mapped pages it has gone past every megabyte, as the
+// reading in order does.
+constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
+
 // What one part of the text holds for the first pass.
 struct PartCount {
     // A line the pass acts on in order: a material library ('m'), a group
@@ -242,10 +246,12 @@ struct PartCount {
 };
 
 // As readPart, for the first pass.
-void countPart(std::string_view text, std::size_t from, std::size_t to, PartCount& part, ObjSource* progress,
+void countPart(ObjSource& owner, std::size_t from, std::size_t to, PartCount& part, ObjSource* progress,
                unsigned parts)
 {
+    const std::string_view text = owner.text();
     ObjSource source(text, from);
+    std::size_t released = from;  // the mapped pages before this go back
     Corner corner;
     CornerFormat format;
     std::string_view token;
@@ -254,6 +260,10 @@ void countPart(std::string_view text, std::size_t from, std::size_t to, PartCoun
         while (next < text.size() && ObjSource::isSpace(text[next])) ++next;
         part.stop = next;
         if (progress) progress->reportRead((next - from) * parts);
+        if (next - released > kReleaseStep) {
+            owner.releaseRead(released, next);
+            released = next;
+        }
         if (next >= to || !source.readToken(token)) break;
         switch (token[0]) {
         case 'v':
@@ -325,7 +335,7 @@ bool countInParts(ObjModel* model, ObjSource& source, unsigned parts, FirstPassS
     std::vector<PartCount> read(parts);
     parallel::runPieces(parts, [&](unsigned k) {
         try {
-            countPart(text, cuts[k], cuts[k + 1], read[k], k == 0 ? &source : nullptr, parts);
+            countPart(source, cuts[k], cuts[k + 1], read[k], k == 0 ? &source : nullptr, parts);
         } catch (const std::bad_alloc&) {
             read[k] = PartCount();
             read[k].outOfMemory = true;
@@ -557,10 +567,12 @@ struct PartRead {
 // Reads [from, to) of the text as the data pass reads it, into `part`. The
 // part read on the loading thread reports the progress of all `parts` to
 // `progress` (null for the others), as if they kept pace with it.
-void readPart(std::string_view text, std::size_t from, std::size_t to, PartRead& part, ObjSource* progress,
+void readPart(ObjSource& owner, std::size_t from, std::size_t to, PartRead& part, ObjSource* progress,
               unsigned parts)
 {
+    const std::string_view text = owner.text();
     ObjSource source(text, from);
+    std::size_t released = from;  // the mapped pages before this go back
     Corner corner{kUnread, kUnread, kUnread};
     CornerFormat format = CornerFormat::Vertex;
     std::string_view token;
@@ -570,6 +582,10 @@ void readPart(std::string_view text, std::size_t from, std::size_t to, PartRead&
         while (next < text.size() && ObjSource::isSpace(text[next])) ++next;
         part.stop = next;
         if (progress) progress->reportRead((next - from) * parts);
+        if (next - released > kReleaseStep) {
+            owner.releaseRead(released, next);
+            released = next;
+        }
         if (next >= to || !source.readToken(token)) break;
         switch (token[0]) {
         case 'v':
@@ -627,7 +643,7 @@ bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
     std::vector<PartRead> read(parts);
     parallel::runPieces(parts, [&](unsigned k) {
         try {
-            readPart(text, cuts[k], cuts[k + 1], read[k], k == 0 ? &source : nullptr, parts);
+            readPart(source, cuts[k], cuts[k + 1], read[k], k == 0 ? &source : nullptr, parts);
         } catch (const std::bad_alloc&) {
             read[k] = PartRead();
             read[k].outOfMemory = true;

@@ -59,6 +59,10 @@ public:
     // The pass has read up to `position` of the text, for a pass read in
     // parts by other cursors (only ever on the thread that reads this one).
     void reportRead(std::size_t position) { progress_.update(std::min(position, text_.size())); }
+    // Hands back the mapped pages wholly inside [from, to) that a cursor over
+    // this text has gone past; safe from several threads at once (it changes
+    // nothing of this cursor).
+    void releaseRead(std::size_t from, std::size_t to);
     bool atEnd() const { return pos_ >= text_.size(); }
     std::size_t position() const { return pos_; }
     // 1-based line number of a position, for messages.
