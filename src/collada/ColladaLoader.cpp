@@ -564,7 +564,7 @@ void ColladaLoader::readGeometries()
             }
             if (isElement("float_array", true)) {
                 lastArrayId_ = attributeText("id");
-                const std::int64_t m = splitNumbers(reader_->arrayText());
+                const std::int64_t m = numbers_.splitDoubles(reader_->arrayText());
                 ++arrays;
                 if (arrays == 1) {
                     for (std::int64_t i = 0; i < ceilDiv(m, 3); ++i)
@@ -620,7 +620,7 @@ void ColladaLoader::readSourceArray(const collada::MeshSources& mesh, int ordina
     const int kept = mesh.storedOfArray(ordinal);
     if (kept < 0) return;
     const std::int64_t numbers = mesh.storedSources()[static_cast<std::size_t>(kept)].numbers;
-    splitNumbers(text);
+    numbers_.splitDoubles(text);
     for (std::int64_t i = 0; i < numbers; ++i) currentShape_->addSourceNumber(kept, numberAsDouble(i));
 }
 

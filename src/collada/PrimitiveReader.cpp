@@ -177,7 +177,7 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
             addInput(inputs);
             layoutMade = false;
         } else if (tag == "vcount" && kind == PrimitiveKind::Polylist && reader_.isOpen()) {
-            const int sizes = numbers_.split(reader_.arrayText());
+            const int sizes = numbers_.splitInts(reader_.arrayText());
             const std::int64_t used = std::min<std::int64_t>(sizes, announced);
             polygonSizes.resize(static_cast<std::size_t>(used));
             for (std::int64_t i = 0; i < used; ++i) polygonSizes[static_cast<std::size_t>(i)] = numbers_.asInt(i);
@@ -193,7 +193,7 @@ PrimitiveReader::Result PrimitiveReader::read(PrimitiveKind kind, int count, con
             }
             // Counting needs only how many numbers there are.
             const std::string_view list = reader_.arrayText();
-            const std::int64_t numbers = sink ? numbers_.split(list) : numbers_.count(list);
+            const std::int64_t numbers = sink ? numbers_.splitInts(list) : numbers_.count(list);
             const std::int64_t corners = ceilDiv(numbers, layout.stride);
             result.foundP = true;
             if (kind == PrimitiveKind::Triangles) {
@@ -276,7 +276,7 @@ PrimitiveReader::LineResult PrimitiveReader::readLines(PrimitiveKind kind, int c
         } else if (tag == "p" && (reader_.isOpen() || !strips)) {
             useInputs(inputs, inputsGathered, layout, layoutMade);
             const std::string_view list = reader_.arrayText();
-            const std::int64_t numbers = sink ? numbers_.split(list) : numbers_.count(list);
+            const std::int64_t numbers = sink ? numbers_.splitInts(list) : numbers_.count(list);
             const std::int64_t corners = numbers / layout.stride;
             result.foundP = true;
             if (!strips) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "assimp/AssimpReader.h"
+#include "core/TriangleLimit.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool asksForPicture(const std::vector<std::string>& arguments)
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--") return false;
         if (arguments[i] == "--render") return true;
-        if (arguments[i] == "--octree" || arguments[i] == "--size") ++i;
+        if (arguments[i] == "--octree" || arguments[i] == "--size" || arguments[i] == "--max-triangles") ++i;
     }
     return false;
 }
@@ -142,6 +143,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             if (!parseSize(size, render.width, render.height))
                 usageError("--size takes N or WxH, each side 1 to " + std::to_string(RenderRequest::kMaxSide) +
                            ", not " + size);
+        } else if (!optionsEnded && argument == "--max-triangles") {
+            if (i + 1 >= arguments.size()) {
+                usageError("--max-triangles needs a number of triangles");
+                continue;
+            }
+            const std::string& count = arguments[++i];
+            unsigned limit = 0;
+            if (parseTriangleLimit(count, limit)) {
+                result.maxTriangles = limit;
+                render.maxTriangles = limit;
+            } else {
+                usageError("--max-triangles takes a number from 1 to 715827882, not " + count);
+            }
         } else if (render.requested && !optionsEnded && argument == "--octree") {
             // Its file is still the one to draw: one mistake, one line.
             usageError("--render draws one .dae or .obj file as the plain reader reads it: no --octree");
@@ -204,6 +218,9 @@ std::string usageText()
            "                     \"NAME: N triangles read, M drawn\" and exit\n"
            "  --size N|WxH       the picture's size for --render (default 800x600;\n"
            "                     N alone is N x N), each side 1 to 8192\n"
+           "  --max-triangles N  read OBJ models of up to N triangles (default 500000)\n"
+           "                     and give documents room to match; kept for later\n"
+           "                     sessions with the recent files\n"
            "  --help             show this text and exit\n"
            "  --version          show the version and exit\n"
            "After loading files named here the view is framed on them.\n";
@@ -216,7 +233,13 @@ std::string versionLine(const char* version)
 
 std::vector<std::string> renderArguments(const RenderRequest& request)
 {
-    return {"--render", request.output,
-            "--size", std::to_string(request.width) + "x" + std::to_string(request.height),
-            "--", request.input};
+    std::vector<std::string> arguments = {"--render", request.output, "--size",
+                                          std::to_string(request.width) + "x" + std::to_string(request.height)};
+    if (request.maxTriangles != 0) {
+        arguments.push_back("--max-triangles");
+        arguments.push_back(std::to_string(request.maxTriangles));
+    }
+    arguments.push_back("--");
+    arguments.push_back(request.input);
+    return arguments;
 }

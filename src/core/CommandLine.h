@@ -1,5 +1,5 @@
 // The viewer's command line: `viewer [--help] [--version] [FILE...]` with
-// `--octree FILE.obj`, or `viewer --render OUT.png [--size WxH] FILE` for a
+// `--octree FILE.obj` and `--max-triangles N`, or `viewer --render OUT.png [--size WxH] FILE` for a
 // picture drawn without a window. Each file is opened by its extension, compared without
 // regard to case. Parsing is pure: whether a file exists is checked when it
 // is opened (FileOpener).
@@ -37,6 +37,7 @@ struct RenderRequest {
     std::string input;  // of any extension: the offscreen program refuses other kinds
     int width = kDefaultWidth;
     int height = kDefaultHeight;
+    unsigned maxTriangles = 0;  // --max-triangles, handed on; 0 when not given
 };
 
 struct CommandLine {
@@ -48,6 +49,9 @@ struct CommandLine {
     // with status 2 before any window opens.
     bool usageError = false;
     RenderRequest render;
+    // --max-triangles N: the model readers' triangle limit (core/
+    // TriangleLimit.h); 0 when not given.
+    unsigned maxTriangles = 0;
 };
 
 // Parses the arguments after the program name. An unknown option, an unknown
@@ -55,8 +59,9 @@ struct CommandLine {
 // arguments are still taken. An unknown option also sets `usageError`.
 // With --render the arguments must name OUT and exactly one FILE (no
 // --octree), and --size one side N (N x N) or WxH, each side 1 to 8192;
-// --size without --render is an error too. Each such mistake gives one line
-// and sets `usageError`; FILE's extension is not judged here.
+// --size without --render is an error too. --max-triangles takes N, 1 to
+// 715827882, in either form. Each such mistake gives one line and sets
+// `usageError`; FILE's extension is not judged here.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The --help text, ending with a newline.

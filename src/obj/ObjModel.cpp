@@ -112,6 +112,15 @@ ObjGroup* glmNewGroup(ObjModel* model, const std::string& name)
 
 std::uint32_t glmFindMaterial(ObjModel* model, const std::string& name)
 {
+    bool found = false;
+    const std::uint32_t index = glmLookUpMaterial(model, name, found);
+    if (!found) std::printf("glmFindMaterial():  can't find material \"%s\".\n", name.c_str());
+    return index;
+}
+
+std::uint32_t glmLookUpMaterial(ObjModel* model, const std::string& name, bool& found)
+{
+    found = false;
     std::vector<std::uint32_t>& table = model->materialIndex;
     const std::vector<ObjMaterial>& materials = model->materials;
     if (!model->materialIndexMade) {
@@ -130,10 +139,12 @@ std::uint32_t glmFindMaterial(ObjModel* model, const std::string& name)
         const std::size_t mask = table.size() - 1;
         for (std::size_t at = std::hash<std::string_view>()(name) & mask; table[at] != 0; at = (at + 1) & mask) {
             const std::uint32_t index = table[at] - 1;
-            if (index < materials.size() && materials[index].name == name) return index;
+            if (index < materials.size() && materials[index].name == name) {
+                found = true;
+                return index;
+            }
         }
     }
-    std::printf("glmFindMaterial():  can't find material \"%s\".\n", name.c_str());
     return 0;
 }
 

@@ -170,6 +170,8 @@ ObjGroup* glmNewGroup(ObjModel* model, const std::string& name);
 // Index of the first material named exactly `name`; otherwise prints
 // "glmFindMaterial():  can't find material \"%s\".\n" on stdout and returns 0.
 std::uint32_t glmFindMaterial(ObjModel* model, const std::string& name);
+// The same without a word: `found` says whether there is one.
+std::uint32_t glmLookUpMaterial(ObjModel* model, const std::string& name, bool& found);
 // `path` cut just after its last '/' (or, when it has none, its last '\\');
 // empty when it has neither.
 std::string glmModelDirectory(const std::string& path);

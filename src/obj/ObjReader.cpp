@@ -1,14 +1,20 @@
 #include "obj/ObjReader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/LoadFailure.h"
+#include "base/ParallelWork.h"
 #include "obj/ObjNormals.h"
 #include "platform/Platform.h"
 
@@ -151,27 +157,44 @@ void growBox(float* box, const float* p, bool first)
     }
 }
 
+std::atomic<unsigned> triangleLimit{kObjMaxTriangles};
+std::atomic<unsigned> lastReadParts{1};
+
 }  // namespace
 
-int glmFirstPass(ObjModel* model, ObjSource& source)
+void setObjTriangleLimit(unsigned limit)
 {
-    ObjGroup* group = glmNewGroup(model, "default");
+    triangleLimit = std::clamp(limit, 1u, kObjHighestTriangleLimit);
+}
+
+unsigned objTriangleLimit() { return triangleLimit; }
+
+unsigned objLastReadParts() { return lastReadParts; }
+
+namespace {
+
+// What the first pass counts and meets, in order.
+struct FirstPassState {
+    ObjGroup* group = nullptr;
     std::uint64_t vertices = 0, normals = 0, texCoords = 0, triangles = 0;
     bool librarySeen = false;
     ObjLibraryMemo libraries;
+};
+
+void countInOrder(ObjModel* model, ObjSource& source, FirstPassState& state)
+{
     Corner corner;
     CornerFormat format;
-
     std::string_view token;
     while (source.readToken(token)) {
         switch (token[0]) {
         case 'v':
             if (token.size() == 1) {
-                ++vertices;
+                ++state.vertices;
             } else if (token[1] == 'n') {
-                ++normals;
+                ++state.normals;
             } else if (token[1] == 't') {
-                ++texCoords;
+                ++state.texCoords;
             } else {
                 std::printf("glmFirstPass(): Unknown token \"%s\".\n", std::string(token).c_str());
             }
@@ -180,18 +203,18 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
         case 'm': {
             const std::string name = firstWordOfLine(source);
             model->materialLibrary = name;
-            glmNameMTL(model, libraries, name);
-            librarySeen = true;
+            glmNameMTL(model, state.libraries, name);
+            state.librarySeen = true;
             break;
         }
         case 'u':
-            group = glmNewGroup(model, firstWordOfLine(source));
+            state.group = glmNewGroup(model, firstWordOfLine(source));
             break;
         case 'f':
             readFace(source, corner, format, [&](int i, const Corner&) {
                 if (i >= 2) {
-                    ++triangles;
-                    ++group->triangleCount;
+                    ++state.triangles;
+                    ++state.group->triangleCount;
                 }
                 return true;
             });
@@ -201,6 +224,171 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
             break;
         }
     }
+}
+
+// A part hands back the mapped pages it has gone past every megabyte, as the
+// reading in order does.
+constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
+
+// What one part of the text holds for the first pass.
+struct PartCount {
+    // A line the pass acts on in order: a material library ('m'), a group
+    // ('u') or an unknown v-token ('?'), after `triangles` of the part's.
+    struct Event {
+        char kind;
+        std::uint64_t triangles;
+        std::string text;
+    };
+    std::uint64_t vertices = 0, normals = 0, texCoords = 0, triangles = 0;
+    std::vector<Event> events;
+    std::size_t stop = 0;
+    bool outOfMemory = false;
+};
+
+// As readPart, for the first pass.
+void countPart(ObjSource& owner, std::size_t from, std::size_t to, PartCount& part, ObjSource* progress,
+               unsigned parts)
+{
+    const std::string_view text = owner.text();
+    ObjSource source(text, from);
+    std::size_t released = from;  // the mapped pages before this go back
+    Corner corner;
+    CornerFormat format;
+    std::string_view token;
+    for (;;) {
+        std::size_t next = source.position();
+        while (next < text.size() && ObjSource::isSpace(text[next])) ++next;
+        part.stop = next;
+        if (progress) progress->reportRead((next - from) * parts);
+        if (next - released > kReleaseStep) {
+            owner.releaseRead(released, next);
+            released = next;
+        }
+        if (next >= to || !source.readToken(token)) break;
+        switch (token[0]) {
+        case 'v':
+            if (token.size() == 1) {
+                ++part.vertices;
+            } else if (token[1] == 'n') {
+                ++part.normals;
+            } else if (token[1] == 't') {
+                ++part.texCoords;
+            } else {
+                part.events.push_back({'?', part.triangles, std::string(token)});
+            }
+            source.skipRestOfLine();
+            break;
+        case 'm':
+        case 'u':
+            part.events.push_back({token[0], part.triangles, firstWordOfLine(source)});
+            break;
+        case 'f':
+            readFace(source, corner, format, [&](int i, const Corner&) {
+                if (i >= 2) ++part.triangles;
+                return true;
+            });
+            break;
+        default:
+            source.skipRestOfLine();
+            break;
+        }
+    }
+}
+
+// The cuts of a text into `parts` parts at line starts.
+std::vector<std::size_t> lineCuts(std::string_view text, unsigned parts)
+{
+    std::vector<std::size_t> cuts(parts + 1, text.size());
+    cuts[0] = 0;
+    for (unsigned k = 1; k < parts; ++k) {
+        std::size_t at = std::max(cuts[k - 1], text.size() / parts * k);
+        if (at > 0 && at < text.size() && text[at - 1] != '\n') {
+            const void* end = std::memchr(text.data() + at, '\n', text.size() - at);
+            at = end ? static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) + 1 : text.size();
+        }
+        cuts[k] = at;
+    }
+    return cuts;
+}
+
+// Whether parts that each stopped at the first keyword at or after their end
+// (`stop`) join up: the next part began at that same keyword.
+template <typename Part>
+bool partsJoin(std::string_view text, const std::vector<std::size_t>& cuts, const std::vector<Part>& read)
+{
+    for (std::size_t k = 1; k < read.size(); ++k) {
+        const std::size_t stop = read[k - 1].stop;
+        if (stop < cuts[k]) return false;
+        for (std::size_t i = cuts[k]; i < stop; ++i)
+            if (!ObjSource::isSpace(text[i])) return false;
+    }
+    return true;
+}
+
+// The first pass's counting with the text counted in `parts` parts at once,
+// then everything it acts on done in file order; false, having done
+// nothing, when the parts do not join up exactly.
+bool countInParts(ObjModel* model, ObjSource& source, unsigned parts, FirstPassState& state)
+{
+    const std::string_view text = source.text();
+    const std::vector<std::size_t> cuts = lineCuts(text, parts);
+    std::vector<PartCount> read(parts);
+    parallel::runPieces(parts, [&](unsigned k) {
+        try {
+            countPart(source, cuts[k], cuts[k + 1], read[k], k == 0 ? &source : nullptr, parts);
+        } catch (const std::bad_alloc&) {
+            read[k] = PartCount();
+            read[k].outOfMemory = true;
+        }
+    });
+    for (const PartCount& part : read)
+        if (part.outOfMemory) throw std::bad_alloc();
+    source.reportRead(text.size());
+    if (!partsJoin(text, cuts, read)) return false;
+
+    for (const PartCount& part : read) {
+        state.vertices += part.vertices;
+        state.normals += part.normals;
+        state.texCoords += part.texCoords;
+        std::uint64_t counted = 0;  // of the part's triangles
+        auto countUpTo = [&](std::uint64_t triangles) {
+            state.triangles += triangles - counted;
+            state.group->triangleCount += static_cast<std::uint32_t>(triangles - counted);
+            counted = triangles;
+        };
+        for (const PartCount::Event& event : part.events) {
+            countUpTo(event.triangles);
+            if (event.kind == '?') {
+                std::printf("glmFirstPass(): Unknown token \"%s\".\n", event.text.c_str());
+            } else if (event.kind == 'm') {
+                model->materialLibrary = event.text;
+                glmNameMTL(model, state.libraries, event.text);
+                state.librarySeen = true;
+            } else {
+                state.group = glmNewGroup(model, event.text);
+            }
+        }
+        countUpTo(part.triangles);
+    }
+    return true;
+}
+
+}  // namespace
+
+int glmFirstPass(ObjModel* model, ObjSource& source)
+{
+    FirstPassState state;
+    state.group = glmNewGroup(model, "default");
+    const unsigned parts = parallel::piecesFor(source.text().size());
+    lastReadParts = parts;
+    if (parts < 2 || !countInParts(model, source, parts, state)) {
+        lastReadParts = 1;
+        countInOrder(model, source, state);
+    }
+    ObjLibraryMemo& libraries = state.libraries;
+    const bool librarySeen = state.librarySeen;
+    const std::uint64_t vertices = state.vertices, normals = state.normals, texCoords = state.texCoords,
+                        triangles = state.triangles;
 
     glmFinishMTL(model, libraries);
     if (!librarySeen) {
@@ -213,12 +401,13 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
     model->texCoordCount = static_cast<std::uint32_t>(texCoords);
     model->triangleCount = static_cast<std::uint32_t>(triangles);
 
-    if (triangles > kObjMaxTriangles) {
+    const unsigned limit = objTriangleLimit();
+    if (triangles > limit) {
         char text[128];
         std::snprintf(text, sizeof text, "Max number of triangles exceeded: %d, unable to load model !",
-                      static_cast<int>(kObjMaxTriangles));
+                      static_cast<int>(limit));
         platform::showMessage(text, "TestViewer", platform::MessageIcon::Error, platform::MessageOwner::None);
-        source.refuse("more than " + std::to_string(kObjMaxTriangles) + " triangles");
+        source.refuse("more than " + std::to_string(limit) + " triangles");
         return 0;
     }
 
@@ -229,7 +418,9 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
     return 1;
 }
 
-int glmDataPassTriangles(ObjModel* model, ObjSource& source)
+namespace {
+
+int readTrianglesInOrder(ObjModel* model, ObjSource& source)
 {
     ObjGroup* group = glmGroupByName(model, "default");
     std::uint32_t nextVertex = 1, nextNormal = 1, nextTexCoord = 1, nextTriangle = 0;
@@ -345,8 +536,232 @@ int glmDataPassTriangles(ObjModel* model, ObjSource& source)
             break;
         }
     }
-    if (!ok) return 0;
+    return ok ? 1 : 0;
+}
 
+// A corner value no read of this part has set: the face takes it from the
+// part before, which only reading in order knows.
+constexpr int kUnread = INT_MIN;
+
+// What one part of the text holds, read on its own from a line start until
+// the first keyword at or after its end.
+struct PartRead {
+    struct Face {
+        std::uint32_t firstCorner = 0;
+        std::uint32_t corners = 0;
+        // Entries of the part read before the face.
+        std::uint32_t vertices = 0, texCoords = 0, normals = 0;
+        CornerFormat format = CornerFormat::Vertex;
+    };
+    std::vector<float> vertices;   // three a v line
+    std::vector<float> texCoords;  // two a vt line
+    std::uint32_t normals = 0;     // vn lines, read and not kept
+    std::vector<Face> faces;
+    std::vector<Corner> corners;   // as read, corner after corner
+    // The usemtl names, each with the number of the part's faces before it.
+    std::vector<std::pair<std::size_t, std::string>> materials;
+    std::size_t stop = 0;  // the keyword the reading stopped at (or the end)
+    bool outOfMemory = false;
+};
+
+// Reads [from, to) of the text as the data pass reads it, into `part`. The
+// part read on the loading thread reports the progress of all `parts` to
+// `progress` (null for the others), as if they kept pace with it.
+void readPart(ObjSource& owner, std::size_t from, std::size_t to, PartRead& part, ObjSource* progress,
+              unsigned parts)
+{
+    const std::string_view text = owner.text();
+    ObjSource source(text, from);
+    std::size_t released = from;  // the mapped pages before this go back
+    Corner corner{kUnread, kUnread, kUnread};
+    CornerFormat format = CornerFormat::Vertex;
+    std::string_view token;
+    for (;;) {
+        // The next keyword starts at or after the end: the next part's.
+        std::size_t next = source.position();
+        while (next < text.size() && ObjSource::isSpace(text[next])) ++next;
+        part.stop = next;
+        if (progress) progress->reportRead((next - from) * parts);
+        if (next - released > kReleaseStep) {
+            owner.releaseRead(released, next);
+            released = next;
+        }
+        if (next >= to || !source.readToken(token)) break;
+        switch (token[0]) {
+        case 'v':
+            if (token.size() == 1) {
+                float value[3] = {0, 0, 0};
+                for (float& v : value) source.readFloat(v);
+                part.vertices.insert(part.vertices.end(), value, value + 3);
+            } else if (token[1] == 'n') {
+                float scratch[3] = {0, 0, 0};
+                for (float& v : scratch) source.readFloat(v);
+                ++part.normals;
+            } else if (token[1] == 't') {
+                float value[2] = {0, 0};
+                for (float& v : value) source.readFloat(v);
+                part.texCoords.insert(part.texCoords.end(), value, value + 2);
+            } else {
+                source.skipRestOfLine();
+            }
+            break;
+        case 'u':
+            part.materials.emplace_back(part.faces.size(), firstWordOfLine(source));
+            break;
+        case 'f': {
+            PartRead::Face face;
+            face.firstCorner = static_cast<std::uint32_t>(part.corners.size());
+            face.vertices = static_cast<std::uint32_t>(part.vertices.size() / 3);
+            face.texCoords = static_cast<std::uint32_t>(part.texCoords.size() / 2);
+            face.normals = part.normals;
+            readFace(source, corner, format, [&](int, const Corner& c) {
+                part.corners.push_back(c);
+                return true;
+            });
+            face.format = format;
+            face.corners = static_cast<std::uint32_t>(part.corners.size()) - face.firstCorner;
+            part.faces.push_back(face);
+            break;
+        }
+        default:
+            source.skipRestOfLine();
+            break;
+        }
+    }
+}
+
+// The data pass's steps 1 and 2 with the text read in `parts` parts at once
+// and put together in file order. False, with the groups as they were, when
+// the parts do not join up exactly (a face or a number reaching over a cut,
+// a face taking a value from the face before it), when a face names nothing
+// or the passes disagree: reading in order then gives the model or the
+// report, as ever. Entries it wrote are written again with the same values.
+bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
+{
+    const std::string_view text = source.text();
+    const std::vector<std::size_t> cuts = lineCuts(text, parts);
+    std::vector<PartRead> read(parts);
+    parallel::runPieces(parts, [&](unsigned k) {
+        try {
+            readPart(source, cuts[k], cuts[k + 1], read[k], k == 0 ? &source : nullptr, parts);
+        } catch (const std::bad_alloc&) {
+            read[k] = PartRead();
+            read[k].outOfMemory = true;
+        }
+    });
+    for (const PartRead& part : read)
+        if (part.outOfMemory) throw std::bad_alloc();
+    source.reportRead(text.size());
+
+    std::vector<std::uint32_t> materials;  // each group's, for going back
+    for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) materials.push_back(g->material);
+    auto undo = [&] {
+        std::size_t i = 0;
+        for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) {
+            g->triangleCount = 0;
+            g->material = materials[i++];
+        }
+        return false;
+    };
+
+    if (!partsJoin(text, cuts, read)) return false;
+
+    ObjGroup* group = glmGroupByName(model, "default");
+    std::uint32_t vertexBase = 0, texCoordBase = 0, normalBase = 0, nextTriangle = 0;
+    // Names of no material, said once the parts are put together.
+    std::vector<const std::string*> unknown;
+    auto useMaterial = [&](const std::string& name) {
+        if (ObjGroup* named = glmGroupByName(model, name)) group = named;
+        if (!group) return;
+        bool found = false;
+        group->material = glmLookUpMaterial(model, name, found);
+        if (!found) unknown.push_back(&name);
+    };
+    auto addTriangle = [&](const ObjTriangle& triangle) {
+        if (!group || nextTriangle >= model->triangles.size() || group->triangleCount >= group->triangles.size())
+            return false;
+        model->triangles[nextTriangle] = triangle;
+        group->triangles[group->triangleCount++] = static_cast<std::int32_t>(nextTriangle++);
+        return true;
+    };
+    for (unsigned k = 0; k < parts; ++k) {
+        const PartRead& part = read[k];
+        const std::size_t vertexLines = part.vertices.size() / 3;
+        for (std::size_t j = 0; j < vertexLines; ++j) {
+            const std::size_t entry = vertexBase + j + 1;
+            if (entry > model->vertexCount) break;
+            std::copy_n(&part.vertices[3 * j], 3, &model->vertices[3 * entry]);
+        }
+        const std::size_t texCoordLines = part.texCoords.size() / 2;
+        for (std::size_t j = 0; j < texCoordLines; ++j) {
+            const std::size_t entry = texCoordBase + j + 1;
+            if (entry > model->texCoordCount) break;
+            std::copy_n(&part.texCoords[2 * j], 2, &model->texCoords[2 * entry]);
+        }
+
+        std::size_t nextMaterial = 0;
+        for (std::size_t f = 0; f < part.faces.size(); ++f) {
+            for (; nextMaterial < part.materials.size() && part.materials[nextMaterial].first == f; ++nextMaterial)
+                useMaterial(part.materials[nextMaterial].second);
+            const PartRead::Face& face = part.faces[f];
+            const bool hasTexCoord =
+                face.format == CornerFormat::VertexTexCoord || face.format == CornerFormat::VertexTexCoordNormal;
+            const bool hasNormal =
+                face.format == CornerFormat::VertexNormal || face.format == CornerFormat::VertexTexCoordNormal;
+            const std::uint32_t vertexRead = vertexBase + face.vertices;
+            const std::uint32_t texCoordRead = texCoordBase + face.texCoords;
+            const std::uint32_t normalRead = normalBase + face.normals;
+            auto setCorner = [&](ObjTriangle& triangle, int slot, const Corner& c) {
+                if (c.v == kUnread || (hasTexCoord && c.t == kUnread) || (hasNormal && c.n == kUnread)) return false;
+                const std::int32_t v = resolveIndex(c.v, vertexRead, model->vertexCount);
+                const std::int32_t t = hasTexCoord ? resolveIndex(c.t, texCoordRead, model->texCoordCount) : 0;
+                const std::int32_t n = hasNormal ? resolveIndex(c.n, normalRead, model->normalCount) : 0;
+                if (v == 0 || (hasTexCoord && t == 0) || (hasNormal && n == 0)) return false;
+                triangle.vertexIndices[slot] = v;
+                triangle.texCoordIndices[slot] = t;
+                triangle.normalIndices[slot] = n;
+                return true;
+            };
+            const Corner* corners = &part.corners[face.firstCorner];
+            ObjTriangle current;
+            for (std::uint32_t i = 0; i < face.corners; ++i) {
+                if (i < 3) {
+                    if (!setCorner(current, static_cast<int>(i), corners[i])) return undo();
+                    if (i == 2 && !addTriangle(current)) return undo();
+                    continue;
+                }
+                // A fan around the first corner.
+                ObjTriangle next = current;
+                next.vertexIndices[1] = current.vertexIndices[2];
+                next.texCoordIndices[1] = current.texCoordIndices[2];
+                next.normalIndices[1] = current.normalIndices[2];
+                if (!setCorner(next, 2, corners[i])) return undo();
+                current = next;
+                if (!addTriangle(current)) return undo();
+            }
+        }
+        for (; nextMaterial < part.materials.size(); ++nextMaterial) useMaterial(part.materials[nextMaterial].second);
+        vertexBase += static_cast<std::uint32_t>(vertexLines);
+        texCoordBase += static_cast<std::uint32_t>(texCoordLines);
+        normalBase += part.normals;
+    }
+    // Fewer faces than the first pass counted: the file changed.
+    if (nextTriangle != model->triangles.size()) return undo();
+    for (const std::string* name : unknown)
+        std::printf("glmFindMaterial():  can't find material \"%s\".\n", name->c_str());
+    return true;
+}
+
+}  // namespace
+
+int glmDataPassTriangles(ObjModel* model, ObjSource& source)
+{
+    const unsigned parts = parallel::piecesFor(source.text().size());
+    if (parts < lastReadParts) lastReadParts = parts;
+    if (parts < 2 || !readTrianglesInParts(model, source, parts)) {
+        lastReadParts = 1;
+        if (!readTrianglesInOrder(model, source)) return 0;
+    }
     glmTriangleNormals(model);
     glmVertexNormals(model, 30.0f);
     return 1;

@@ -25,8 +25,19 @@
 #include "obj/ObjModel.h"
 #include "obj/ObjSource.h"
 
-// More triangles than this and a file is refused.
+// More triangles than this and a file is refused, unless the limit is set
+// otherwise.
 constexpr unsigned kObjMaxTriangles = 500000;
+// The highest limit there can be: three corner indices of every triangle
+// within what an int counts.
+constexpr unsigned kObjHighestTriangleLimit = 715827882;  // INT_MAX / 3
+
+// The triangle limit of every OBJ reader (plain, octree, actor, vehicle):
+// kObjMaxTriangles until set. A value of 0 or above kObjHighestTriangleLimit
+// is taken as the nearest of the two ends (1 or the highest). The limit is
+// the process's, read at each load.
+void setObjTriangleLimit(unsigned limit);
+unsigned objTriangleLimit();
 
 // A data pass: fills the arrays the first pass sized. Returns 1, or 0 to
 // refuse the file (it has then printed why on stderr and given the reason
@@ -36,7 +47,8 @@ using ObjDataPassFn = std::function<int(ObjModel* model, ObjSource& source)>;
 // Reads the OBJ file into a new model, or returns null:
 // - the file cannot be opened: "<caller>() failed: can't open data file
 //   \"<path>\".\n" on stderr;
-// - more than 500000 triangles: the message box of glmFirstPass;
+// - more than objTriangleLimit() (500000 by default) triangles: the message
+//   box of glmFirstPass;
 // - `dataPass` returns 0.
 // Steps: model with `path`; glmFirstPass; vertices (count + 1 entries) and
 // triangles allocated, normals and texCoords only when the file has any;
@@ -52,7 +64,8 @@ ObjModel* glmReadOBJCommon(const std::string& path, const char* callerName,
 // loaded all the same); else `model` is null and the outcome
 // - failed with kCannotOpenReason, kFileChangedReason or kOutOfMemoryReason
 //   (base/LoadFailure.h), no box shown;
-// - refused with "more than 500000 triangles", glmFirstPass's box shown;
+// - refused with "more than 500000 triangles" (the limit), glmFirstPass's
+//   box shown;
 // - refused with the data pass's reason ("face 3 on line 7 names vertex 9
 //   of 4"), no box shown.
 LoadOutcome readObjCommon(const std::string& path, const char* callerName, const ObjDataPassFn& dataPass,
@@ -69,8 +82,8 @@ LoadOutcome readObjPlain(const std::string& path, ObjModel*& model);
 // "glmFirstPass(): Unknown token \"%s\".\n" on stdout and its line is
 // skipped. Returns 0 after showing the "Max number of triangles exceeded"
 // box (caption "TestViewer", error icon, no owner) when there are more than
-// 500000 triangles (the reason "more than 500000 triangles" given to
-// source.refuse); otherwise sizes every group's triangle array, sets group
+// objTriangleLimit() triangles, the box and the reason ("more than 500000
+// triangles", given to source.refuse) naming the limit; otherwise sizes every group's triangle array, sets group
 // counts back to 0 and returns 1.
 int glmFirstPass(ObjModel* model, ObjSource& source);
 
@@ -86,6 +99,11 @@ int glmFirstPass(ObjModel* model, ObjSource& source);
 // corner), and 0 is returned. First and second pass not meeting the same
 // faces (the file changed) also returns 0, with kFileChangedReason.
 int glmDataPassTriangles(ObjModel* model, ObjSource& source);
+
+// How many parts at once the passes of the last read took the text in, the
+// fewer of the first pass's and the data pass's: 1 when one read in order (a
+// small file, or parts that did not join up exactly).
+unsigned objLastReadParts();
 
 // Step 4: each group's box around its triangles' corners (zero box when it
 // has none) and the model's box, which starts at the origin.

@@ -92,6 +92,15 @@ void ObjSource::releaseBehind()
     }
 }
 
+void ObjSource::releaseRead(std::size_t from, std::size_t to)
+{
+    constexpr std::size_t kPage = 4096;
+    if (!mapping_.mapped()) return;
+    const std::size_t begin = (from + kPage - 1) / kPage * kPage;
+    const std::size_t end = std::min(to, text_.size()) / kPage * kPage;
+    if (end > begin) mapping_.release(begin, end - begin);
+}
+
 int ObjSource::lineAt(std::size_t position) const
 {
     position = std::min(position, text_.size());

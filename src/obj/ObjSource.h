@@ -27,6 +27,9 @@ public:
 
     ObjSource() = default;
     explicit ObjSource(std::string text) : owned_(std::move(text)), text_(owned_) {}
+    // A cursor over a text the caller keeps alive, from `from` on: one of
+    // several reading parts of one file at once.
+    ObjSource(std::string_view text, std::size_t from) : text_(text), pos_(std::min(from, text.size())) {}
     ~ObjSource();
     ObjSource(const ObjSource&) = delete;
     ObjSource& operator=(const ObjSource&) = delete;
@@ -53,6 +56,13 @@ public:
     // From now on the reading is reported as progress, as `passes` passes
     // over the whole text.
     void reportProgress(unsigned passes) { progress_.start(text_.size(), passes); }
+    // The pass has read up to `position` of the text, for a pass read in
+    // parts by other cursors (only ever on the thread that reads this one).
+    void reportRead(std::size_t position) { progress_.update(std::min(position, text_.size())); }
+    // Hands back the mapped pages wholly inside [from, to) that a cursor over
+    // this text has gone past; safe from several threads at once (it changes
+    // nothing of this cursor).
+    void releaseRead(std::size_t from, std::size_t to);
     bool atEnd() const { return pos_ >= text_.size(); }
     std::size_t position() const { return pos_; }
     // 1-based line number of a position, for messages.

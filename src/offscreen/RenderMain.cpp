@@ -13,6 +13,7 @@
 #include "base/TextFile.h"
 #include "core/CommandLine.h"
 #include "core/DataFolder.h"
+#include "core/TriangleLimit.h"
 #include "offscreen/OffscreenPicture.h"
 #include "platform/Platform.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Usage: %s --render OUT.png [--size N|WxH] FILE\n", argc > 0 ? argv[0] : "quorvant-render");
         return 2;
     }
+    if (commandLine.maxTriangles != 0) applyTriangleLimit(commandLine.maxTriangles);
     platform::keepLargeBlocks();
     // No application object: the toolkit starts as a console program, which
     // reads and writes images without a display.

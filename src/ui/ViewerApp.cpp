@@ -290,6 +290,7 @@ int main(int argc, char** argv)
     if (!wxTheApp || !wxTheApp->CallOnInit()) return 1;
 
     ViewerApp& app = wxGetApp();
+    if (commandLine.maxTriangles != 0 && app.frame()) app.frame()->keepTriangleLimit(commandLine.maxTriangles);
     app.setStartupFiles(commandLine.files);
     app.setStartupNotices(commandLine.errors);
     app.setDataFolder(dataFolder);

@@ -79,6 +79,9 @@ public:
     void openFiles(const std::vector<OpenRequest>& requests, bool requireReadable = true);
     // The "Open recent" submenu, filled from the saved list.
     void attachRecentMenu(wxMenu* menu);
+    // The triangle limit kept with the recent files: set for this and later
+    // sessions (`--max-triangles`), and read back at the start.
+    void keepTriangleLimit(unsigned limit);
 
 private:
     // A file-open dialog owned by the frame; the chosen full path (its bytes), or empty

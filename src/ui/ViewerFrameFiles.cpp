@@ -29,6 +29,7 @@
 #include "base/TextFile.h"
 #include "core/DataFolder.h"
 #include "core/FileOpener.h"
+#include "core/TriangleLimit.h"
 #include "core/Viewer.h"
 #include "platform/Platform.h"
 #include "render/Renderer.h"
@@ -80,6 +81,8 @@ constexpr platform::Tick kProgressDelayMs = 500;
 constexpr platform::Tick kProgressStepMs = 100;
 // Longer paths are shortened in the middle in the Open recent menu.
 constexpr std::size_t kRecentLabelChars = 70;
+// The triangle limit's place in the settings, beside the recent files.
+const char* const kTriangleLimitKey = "Limits/MaxTriangles";
 
 std::string toPath(const wxString& path)
 {
@@ -269,6 +272,21 @@ void ViewerFrame::attachRecentMenu(wxMenu* menu)
     }
     recent_.fromLines(lines);
     refreshRecentMenu();
+    // A limit the viewer did not write (no number, out of range) leaves the
+    // usual one.
+    wxString limitText;
+    unsigned limit = 0;
+    if (config->Read(kTriangleLimitKey, &limitText) && parseTriangleLimit(toPath(limitText), limit))
+        applyTriangleLimit(limit);
+}
+
+void ViewerFrame::keepTriangleLimit(unsigned limit)
+{
+    applyTriangleLimit(limit);
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!config) return;
+    config->Write(kTriangleLimitKey, wxString::Format("%u", limit));
+    config->Flush();
 }
 
 void ViewerFrame::refreshRecentMenu()

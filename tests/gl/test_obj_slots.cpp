@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
 #include "base/ErrorLog.h"
+#include "core/TriangleLimit.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
 #include "navigation/Navigator.h"
@@ -201,6 +203,76 @@ TEST(ObjSlots, EveryLoadThatDoesNotLoadSaysWhy)
         }
     }
     r.clearModels();
+}
+
+// A raised limit holds for every OBJ slot; the default refuses the same
+// file with the usual box, and a limit one short names itself in the box.
+TEST(ObjSlots, ARaisedTriangleLimitLetsEverySlotReadLargerModels)
+{
+    Renderer& r = scene().renderer;
+    // A 548 x 548 grid of quads: 600608 triangles in some 20 MB.
+    constexpr int kSide = 548;
+    constexpr int kTriangles = 2 * kSide * kSide;
+    std::string text;
+    text.reserve(std::size_t{24} << 20);
+    char line[96];
+    for (int z = 0; z <= kSide; ++z)
+        for (int x = 0; x <= kSide; ++x) {
+            std::snprintf(line, sizeof line, "v %d %.3f %d\n", x, 0.25 * ((x * 7 + z * 3) % 5), -z);
+            text += line;
+        }
+    for (int z = 0; z < kSide; ++z)
+        for (int x = 0; x < kSide; ++x) {
+            const int a = z * (kSide + 1) + x + 1;
+            std::snprintf(line, sizeof line, "f %d %d %d %d\n", a, a + 1, a + kSide + 2, a + kSide + 1);
+            text += line;
+        }
+    const std::string path = test::writeFile("grid.obj", text);
+    text = std::string();
+
+    struct LimitBack {
+        ~LimitBack() { applyTriangleLimit(kDefaultTriangleLimit); }
+    } limitBack;
+    const struct {
+        unsigned limit;
+        bool loads;
+    } limits[] = {{kDefaultTriangleLimit, false}, {kTriangles, true}, {kTriangles - 1, false}};
+    enum class Slot { Plain, Actor, Vehicle, Octree };
+    for (const auto& l : limits) {
+        applyTriangleLimit(l.limit);
+        for (Slot slot : {Slot::Plain, Slot::Actor, Slot::Vehicle, Slot::Octree}) {
+            SCOPED_TRACE(std::to_string(l.limit) + " slot " + std::to_string(static_cast<int>(slot)));
+            test::MessageRecorder boxes;
+            LoadOutcome outcome;
+            ObjModel* held = nullptr;
+            LoadedModels& models = r.models();
+            test::captureOutput([&] {
+                switch (slot) {
+                case Slot::Plain: outcome = models.loadPlain(path), held = models.plain(); break;
+                case Slot::Actor: outcome = models.loadActor(path), held = models.actor(); break;
+                case Slot::Vehicle: outcome = models.loadVehicle(path), held = models.vehicle(); break;
+                case Slot::Octree: outcome = models.loadOctree(path), held = models.octree(); break;
+                }
+            });
+            if (l.loads) {
+                EXPECT_TRUE(outcome.isLoaded());
+                EXPECT_EQ(outcome.triangles, kTriangles);
+                ASSERT_TRUE(held);
+                EXPECT_EQ(held->triangleCount, static_cast<unsigned>(kTriangles));
+                EXPECT_TRUE(boxes.messages().empty());
+                continue;
+            }
+            EXPECT_FALSE(held);
+            EXPECT_EQ(outcome.kind, LoadOutcome::Kind::Refused);
+            EXPECT_EQ(outcome.reason, "more than " + std::to_string(l.limit) + " triangles");
+            ASSERT_EQ(boxes.messages().size(), 1u);
+            EXPECT_EQ(boxes.messages()[0].text,
+                      "Max number of triangles exceeded: " + std::to_string(l.limit) + ", unable to load model !");
+            EXPECT_EQ(boxes.messages()[0].caption, "TestViewer");
+        }
+        r.clearModels();
+    }
+    EXPECT_EQ(r.models().triangleCount(), 0);
 }
 
 TEST(ObjSlots, DrawingIsPreparedAtLoad)

@@ -6,6 +6,7 @@
 
 #include "OsMesaSurface.h"
 #include "TestSupport.h"
+#include "core/TriangleLimit.h"
 #include "core/Viewer.h"
 #include "navigation/Entity.h"
 #include "navigation/Navigator.h"
@@ -25,6 +26,10 @@ long peakResidentKb()
 Renderer& offscreenEngine(test::OsMesaSurface& surface)
 {
     platform::keepLargeBlocks();  // as the viewer does
+    // BENCH_MAX_TRIANGLES=N: the limit `viewer --max-triangles N` sets.
+    unsigned limit = 0;
+    if (const char* text = std::getenv("BENCH_MAX_TRIANGLES"); text && parseTriangleLimit(text, limit))
+        applyTriangleLimit(limit);
     Renderer& renderer = test::engine();
     renderer.createContext(&surface);
     surface.setViewerProjection();

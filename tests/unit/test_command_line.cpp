@@ -178,6 +178,45 @@ TEST(CommandLine, RenderRequestIsHandedOnWithTheFileAfterTheOptions)
     EXPECT_EQ(again.render.height, 40);
 }
 
+TEST(CommandLine, MaxTrianglesTakesOneCountInEitherForm)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        unsigned limit;  // 0: not set
+        bool usageError;
+        std::size_t files;
+    } cases[] = {
+        {{"--max-triangles", "600000", "a.obj"}, 600000, false, 1},
+        {{"a.obj", "--max-triangles", "1"}, 1, false, 1},
+        {{"--max-triangles", "715827882"}, 715827882, false, 0},
+        {{"--max-triangles", "715827883"}, 0, true, 0},
+        {{"--max-triangles", "0", "a.obj"}, 0, true, 1},
+        {{"--max-triangles", "5e6"}, 0, true, 0},
+        {{"--max-triangles", "-5"}, 0, true, 0},
+        {{"--max-triangles", "99999999999999999999"}, 0, true, 0},
+        {{"--max-triangles"}, 0, true, 0},
+        // After "--" it is a file name like any other.
+        {{"--", "--max-triangles", "7"}, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        const CommandLine parsed = parseCommandLine(c.arguments);
+        const std::string name = c.arguments.size() > 1 ? c.arguments[1] : c.arguments[0];
+        EXPECT_EQ(parsed.maxTriangles, c.limit) << name;
+        EXPECT_EQ(parsed.usageError, c.usageError) << name;
+        EXPECT_EQ(parsed.files.size(), c.files) << name;
+    }
+
+    // A picture of a large model: the offscreen program is told the limit.
+    const CommandLine picture = parseCommandLine({"--render", "o.png", "--max-triangles", "2000000", "big.obj"});
+    ASSERT_FALSE(picture.usageError);
+    EXPECT_EQ(picture.render.input, "big.obj");
+    const std::vector<std::string> handed = renderArguments(picture.render);
+    EXPECT_EQ(handed, (std::vector<std::string>{"--render", "o.png", "--size", "800x600", "--max-triangles", "2000000",
+                                                "--", "big.obj"}));
+    EXPECT_EQ(parseCommandLine(handed).maxTriangles, 2000000u);
+    EXPECT_NE(usageText().find("--max-triangles N"), std::string::npos);
+}
+
 TEST(CommandLine, HelpListsTheRenderOptions)
 {
     const std::string text = usageText();
