@@ -873,7 +873,7 @@ bool Reader::readNodes(std::string& why)
         }
         if (!mesh.targets.empty()) {
             SceneMorph* morph = model_.newMorph();
-            morph->method = SceneMorph::Method::Relative;
+            morph->method = SceneMorph::Method::Normalized;  // its targets are made whole
             morph->weightsId = node->name();
             morph->targets = mesh.targets;
             morph->weights = mesh.weights;

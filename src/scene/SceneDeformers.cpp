@@ -300,12 +300,14 @@ void SceneDeformers::poseOne(Deformer& d, const SceneMatrix* world, const std::v
     const Vec3* inNormals = d.restNormals.data();
     if (d.morph) {
         // The blend, into the skin's input (or, without one, the output).
+        // Whole targets take their weights from the base; offsets add to it.
+        const bool offsets = d.morph->method == SceneMorph::Method::Relative;
         float restWeight = 1.0f;
         std::vector<float> weights;
         for (const Deformer::Target& target : d.targets) {
             const std::size_t w = static_cast<std::size_t>(target.weight);
             weights.push_back(w < d.morph->weights.size() ? d.morph->weights[w] : 0.0f);
-            restWeight -= weights.back();
+            if (!offsets) restWeight -= weights.back();
         }
         Vec3* blendPositions = d.skin ? d.morphedPositions.data() : outPositions;
         Vec3* blendNormals = d.skin ? d.morphedNormals.data() : outNormals;
@@ -314,6 +316,7 @@ void SceneDeformers::poseOne(Deformer& d, const SceneMatrix* world, const std::v
                 float x = rest[v][0] * restWeight, y = rest[v][1] * restWeight, z = rest[v][2] * restWeight;
                 for (std::size_t t = 0; t < d.targets.size(); ++t) {
                     const std::vector<Vec3>& from = normal ? d.targets[t].normals : d.targets[t].positions;
+                    if (from.empty() && offsets) continue;
                     const Vec3& p = from.empty() ? rest[v] : from[static_cast<std::size_t>(v)];
                     x += weights[t] * p[0];
                     y += weights[t] * p[1];

@@ -71,8 +71,10 @@ struct SceneSkin {
 
 // A morph: the shape an instance draws is its base shape blended with
 // target shapes by their weights. Normalized: base * (1 - sum of weights)
-// + sum of weight * target; Relative: base + sum of weight * (target - base).
-// The targets have the base shape's vertices, one for one. Animation
+// + sum of weight * target, the targets whole shapes; Relative: base + sum
+// of weight * target, the targets offsets from the base (a target without
+// normals leaves them). The targets have the base shape's vertices, one for
+// one. Animation
 // channels write the weights; `weightsId` is the id of the weights the
 // document names (what a channel addresses).
 struct SceneMorph {

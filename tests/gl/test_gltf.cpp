@@ -518,7 +518,7 @@ TEST(Gltf, SkinAndMorphAreRead)
     }
     ASSERT_EQ(model.morphCount(), 1);
     const SceneMorph& morph = model.morphAt(0);
-    EXPECT_EQ(morph.method, SceneMorph::Method::Relative);
+    EXPECT_EQ(morph.method, SceneMorph::Method::Normalized);  // targets made whole
     ASSERT_EQ(morph.targets.size(), 1u);
     EXPECT_EQ(morph.weights, std::vector<float>{0.25f});  // the node's weights over the mesh's
     EXPECT_FLOAT_EQ(morph.targets[0]->vertex(1)[2], 1.0f);

@@ -50,6 +50,20 @@ std::string strip(const std::string& id, double dy)
            "          <p>0 2 1 1 2 3 2 4 3 3 4 5</p>\n        </triangles>\n      </mesh>\n    </geometry>\n";
 }
 
+// The same strip's vertices as offsets: each moved dy up, normals unmoved.
+std::string offsetStrip(const std::string& id, double dy)
+{
+    std::string numbers;
+    for (int i = 0; i < 6; ++i) numbers += "0 " + std::to_string(dy) + " 0 ";
+    return "    <geometry id=\"" + id + "\">\n      <mesh>\n" + floatSource(id + "-pos", numbers, 18) +
+           floatSource(id + "-nrm", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", 18) + "        <vertices id=\"" + id +
+           "-vtx\">\n          <input semantic=\"POSITION\" source=\"#" + id + "-pos\"/>\n"
+           "          <input semantic=\"NORMAL\" source=\"#" + id + "-nrm\"/>\n        </vertices>\n"
+           "        <triangles count=\"4\" material=\"Red\">\n"
+           "          <input semantic=\"VERTEX\" source=\"#" + id + "-vtx\" offset=\"0\"/>\n"
+           "          <p>0 2 1 1 2 3 2 4 3 3 4 5</p>\n        </triangles>\n      </mesh>\n    </geometry>\n";
+}
+
 std::string document(const std::string& body)
 {
     return "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\">\n" + kLooks + body + "</COLLADA>\n";
@@ -245,7 +259,8 @@ TEST(ColladaSkins, PosingAgainFollowsChangedJointTransforms)
     EXPECT_FLOAT_EQ(model.shapeAt(0)->vertex(5)[0], 2.0f);  // the document's geometry as read
 }
 
-// A morph of the strip toward a copy of it two higher, at weight 0.5: half
+// A morph of the strip toward a copy of it two higher (NORMALIZED: the
+// whole shape; RELATIVE: its offsets from the strip), at weight 0.5: half
 // way, by either method; the weights keep the id of their source.
 std::string liftMorph(const std::string& method)
 {
@@ -264,7 +279,9 @@ TEST(ColladaSkins, MorphsBlendTheirTargetsByTheirWeights)
         SCOPED_TRACE(method);
         const std::string morph = liftMorph(method);
         SceneModel& model = loadText(document(
-            colladaLibrary("geometries", strip("arm", 0.0) + strip("arm-up", 2.0)) +
+            colladaLibrary("geometries", strip("arm", 0.0) + (std::string(method) == "RELATIVE"
+                                                                   ? offsetStrip("arm-up", 2.0)
+                                                                   : strip("arm-up", 2.0))) +
             colladaLibrary("controllers", morph) +
             colladaLibrary("visual_scenes", "    <visual_scene id=\"s\">\n      <node id=\"n\">\n"
                                             "        <instance_controller url=\"#lift\"/>\n      </node>\n"
