@@ -34,22 +34,7 @@ constexpr double kEyeDistance = 3.0;
 // direct one; the direct one is returned.
 Pixels render(SceneModel& model, bool lit = false)
 {
-    test::OsMesaSurface& surface = test::drawingEngine().surface;
-    const auto picture = [&](bool direct) {
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        const GLfloat fromEye[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-        glLightfv(GL_LIGHT0, GL_POSITION, fromEye);
-        glTranslated(0.0, 0.0, -kEyeDistance);
-        if (!lit) glDisable(GL_LIGHTING);
-        if (direct) model.draw(1.0, 1.0);
-        else model.drawRecorded(1.0, 1.0);
-        glEnable(GL_LIGHTING);
-        glFinish();
-        return surface.buffer();
-    };
+    const auto picture = [&](bool direct) { return test::drawnFromEye(model, kEyeDistance, lit, direct); };
     const Pixels direct = picture(true);
     const GLenum clientArrays[] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY};
     std::vector<GLboolean> before;
@@ -63,11 +48,7 @@ Pixels render(SceneModel& model, bool lit = false)
 // The pixel showing world point (x, y, 0) on the 256 x 256 surface.
 Rgb at(const Pixels& pixels, double x, double y)
 {
-    const double half = kEyeDistance * std::tan(22.5 * M_PI / 180.0);
-    const int px = static_cast<int>(128.0 + 128.0 * x / half);
-    const int py = static_cast<int>(128.0 + 128.0 * y / half);
-    const std::size_t i = (static_cast<std::size_t>(py) * 256 + px) * 4;
-    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    return test::colourAtPoint(pixels, kEyeDistance, x, y);
 }
 
 SceneModel& load(const std::string& text, const std::string& directory = ".")

@@ -31,35 +31,15 @@ constexpr double kEyeDistance = 3.0;
 // must give the direct drawing's picture, which is returned.
 Pixels render(SceneModel& model, bool lit)
 {
-    test::OsMesaSurface& surface = test::drawingEngine().surface;
-    const auto picture = [&](bool direct) {
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        const GLfloat fromEye[4] = {0.0f, 0.0f, 1.0f, 0.0f};
-        glLightfv(GL_LIGHT0, GL_POSITION, fromEye);
-        glTranslated(0.0, 0.0, -kEyeDistance);
-        if (!lit) glDisable(GL_LIGHTING);
-        if (direct) model.draw(1.0, 1.0);
-        else model.drawRecorded(1.0, 1.0);
-        glEnable(GL_LIGHTING);
-        glFinish();
-        return surface.buffer();
-    };
-    const Pixels direct = picture(true);
-    EXPECT_TRUE(picture(false) == direct) << "the frame's drawing differs from the direct one";
+    const Pixels direct = test::drawnFromEye(model, kEyeDistance, lit, true);
+    EXPECT_TRUE(test::drawnFromEye(model, kEyeDistance, lit, false) == direct)
+        << "the frame's drawing differs from the direct one";
     return direct;
 }
 
-// The pixel showing world point (x, y, 0) on the 256 x 256 surface.
 Rgb at(const Pixels& pixels, double x, double y)
 {
-    const double half = kEyeDistance * std::tan(22.5 * M_PI / 180.0);
-    const int px = static_cast<int>(128.0 + 128.0 * x / half);
-    const int py = static_cast<int>(128.0 + 128.0 * y / half);
-    const std::size_t i = (static_cast<std::size_t>(py) * 256 + px) * 4;
-    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    return test::colourAtPoint(pixels, kEyeDistance, x, y);
 }
 
 std::string rgbText(const Rgb& c)

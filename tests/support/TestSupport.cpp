@@ -101,4 +101,30 @@ std::string colladaLibrary(const std::string& kind, const std::string& content)
     return "  <library_" + kind + ">\n" + content + "  </library_" + kind + ">\n";
 }
 
+std::string redMaterialLibraries()
+{
+    return colladaLibrary("effects",
+                          "    <effect id=\"red-fx\">\n      <profile_COMMON>\n        <technique sid=\"common\">\n"
+                          "          <phong>\n            <diffuse>\n              <color>1 0 0 1</color>\n"
+                          "            </diffuse>\n          </phong>\n        </technique>\n"
+                          "      </profile_COMMON>\n    </effect>\n") +
+           colladaLibrary("materials", "    <material id=\"red-id\" name=\"Red\">\n"
+                                       "      <instance_effect url=\"#red-fx\"/>\n    </material>\n");
+}
+
+std::string oneTriangleGeometry()
+{
+    return colladaLibrary(
+        "geometries",
+        "    <geometry id=\"g\">\n      <mesh>\n        <source id=\"g-pos\">\n"
+        "          <float_array id=\"g-pos-array\" count=\"9\">0 0 0 1 0 0 0 1 0</float_array>\n"
+        "          <technique_common>\n            <accessor source=\"#g-pos-array\" count=\"3\" stride=\"3\">\n"
+        "              <param name=\"X\" type=\"float\"/>\n              <param name=\"Y\" type=\"float\"/>\n"
+        "              <param name=\"Z\" type=\"float\"/>\n            </accessor>\n          </technique_common>\n"
+        "        </source>\n        <vertices id=\"g-vtx\">\n          <input semantic=\"POSITION\" source=\"#g-pos\"/>\n"
+        "        </vertices>\n        <triangles material=\"Red\" count=\"1\">\n"
+        "          <input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/>\n          <p>0 1 2</p>\n"
+        "        </triangles>\n      </mesh>\n    </geometry>\n");
+}
+
 }  // namespace test

@@ -95,6 +95,12 @@ Output captureOutput(Call&& call)
 // A COLLADA library element of `kind` ("geometries", ...) around `content`,
 // laid out one element a line as the test documents are.
 std::string colladaLibrary(const std::string& kind, const std::string& content);
+// The effect and material libraries of one red phong material "Red" (id
+// "red-id").
+std::string redMaterialLibraries();
+// A geometry library of one triangle (0,0,0) (1,0,0) (0,1,0), geometry "g",
+// material symbol "Red".
+std::string oneTriangleGeometry();
 
 // Sets LC_NUMERIC to German (decimal comma), as GTK does from a user's
 // settings; builds the locale under ./locale when the machine has only its

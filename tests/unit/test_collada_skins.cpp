@@ -25,13 +25,7 @@ std::string floatSource(const std::string& id, const std::string& numbers, int c
            std::to_string(count) + "\">" + numbers + "</float_array>\n        </source>\n";
 }
 
-const std::string kLooks =
-    colladaLibrary("effects", "    <effect id=\"red-fx\">\n      <profile_COMMON>\n        <technique sid=\"common\">\n"
-                              "          <phong>\n            <diffuse>\n              <color>1 0 0 1</color>\n"
-                              "            </diffuse>\n          </phong>\n        </technique>\n"
-                              "      </profile_COMMON>\n    </effect>\n") +
-    colladaLibrary("materials", "    <material id=\"red-id\" name=\"Red\">\n      <instance_effect url=\"#red-fx\"/>\n"
-                                "    </material>\n");
+const std::string kLooks = test::redMaterialLibraries();
 
 // A strip of four triangles along x: vertices (0,0) (0,1) (1,0) (1,1) (2,0)
 // (2,1), shifted by `dy`.
