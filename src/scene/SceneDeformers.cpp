@@ -95,6 +95,26 @@ void split(int n, int threads, const Work& work)
     for (std::thread& thread : started) thread.join();
 }
 
+// The weighted sum of the N-number joint matrices in `table` that
+// influences[from, to) name, into m; the bind shape's own (at index `bind`,
+// also what a joint of -1 names) for a vertex without influences.
+template <int N>
+void blendMatrices(float (&m)[N], const float* table, int bind, const SceneSkin::Influence* influences,
+                   std::int64_t from, std::int64_t to)
+{
+    if (from == to) {
+        std::copy(table + N * bind, table + N * bind + N, m);
+        return;
+    }
+    std::fill(m, m + N, 0.0f);
+    for (std::int64_t i = from; i < to; ++i) {
+        const int joint = influences[i].joint < 0 ? bind : influences[i].joint;
+        const float w = influences[i].weight;
+        const float* k = table + N * joint;
+        for (int c = 0; c < N; ++c) m[c] += w * k[c];
+    }
+}
+
 }  // namespace
 
 struct SceneDeformers::Deformer {
@@ -342,17 +362,7 @@ void SceneDeformers::poseOne(Deformer& d, const SceneMatrix* world, const std::v
                 float m[12];
                 const std::int64_t from = v < skinned ? firsts[static_cast<std::size_t>(v)] : 0;
                 const std::int64_t to = v < skinned ? firsts[static_cast<std::size_t>(v) + 1] : 0;
-                if (from == to) {
-                    std::copy(matrices + 12 * bind, matrices + 12 * bind + 12, m);
-                } else {
-                    std::fill(m, m + 12, 0.0f);
-                    for (std::int64_t i = from; i < to; ++i) {
-                        const int joint = influences[i].joint < 0 ? bind : influences[i].joint;
-                        const float w = influences[i].weight;
-                        const float* k = matrices + 12 * joint;
-                        for (int c = 0; c < 12; ++c) m[c] += w * k[c];
-                    }
-                }
+                blendMatrices(m, matrices, bind, influences, from, to);
                 const Vec3 p = inPositions[v];
                 outPositions[v] = {m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3],
                                    m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7],
@@ -366,17 +376,7 @@ void SceneDeformers::poseOne(Deformer& d, const SceneMatrix* world, const std::v
                 const int v = follows[n];
                 const std::int64_t from = v >= 0 && v < skinned ? firsts[static_cast<std::size_t>(v)] : 0;
                 const std::int64_t to = v >= 0 && v < skinned ? firsts[static_cast<std::size_t>(v) + 1] : 0;
-                if (from == to) {
-                    std::copy(normalMatrices + 9 * bind, normalMatrices + 9 * bind + 9, m);
-                } else {
-                    std::fill(m, m + 9, 0.0f);
-                    for (std::int64_t i = from; i < to; ++i) {
-                        const int joint = influences[i].joint < 0 ? bind : influences[i].joint;
-                        const float w = influences[i].weight;
-                        const float* k = normalMatrices + 9 * joint;
-                        for (int c = 0; c < 9; ++c) m[c] += w * k[c];
-                    }
-                }
+                blendMatrices(m, normalMatrices, bind, influences, from, to);
                 const Vec3 q = inNormals[n];
                 outNormals[n] = unitAtNormalScale(m[0] * q[0] + m[1] * q[1] + m[2] * q[2],
                                                   m[3] * q[0] + m[4] * q[1] + m[5] * q[2],
