@@ -211,9 +211,9 @@ unsigned Reader::loadTexture(int texture)
     if (!image.image.empty()) {
         // A hint for pictures whose first bytes say nothing (TGA).
         const std::string hint = image.mimeType == "image/jpeg" ? "x.jpg" : image.mimeType == "image/png" ? "x.png" : image.uri;
-        made = images_->loadBytes(name, image.image.data(), image.image.size(), hint);
+        made = images_->loadBytes(name, image.image.data(), image.image.size(), hint, true);
     } else if (!image.uri.empty()) {
-        made = images_->load(name, gltfPercentDecoded(image.uri));
+        made = images_->load(name, gltfPercentDecoded(image.uri), true);
     }
     if (!made) {
         log_.addError(2, "Image file not found", image.uri.empty() ? name : image.uri);
@@ -301,6 +301,7 @@ void Reader::readMaterials()
             material.texture = loadTexture(map.index);
             samplerOf(map.index, material);
             record.textured = material.texture != SceneMaterial::kNoTexture;
+            material.textureAlpha = record.textured && images_ && images_->hasAlpha(material.texture);
             if (record.textured) material.textureName = path_ + "#texture" + std::to_string(map.index);
             record.texCoordSet = map.texCoord;
             const auto transform = map.extensions.find("KHR_texture_transform");

@@ -1,5 +1,5 @@
-// What every picture decoder of this folder hands back: RGB bytes and a
-// result that says why a file was refused. The decoders work on bytes in
+// What every picture decoder of this folder hands back: RGB (or RGBA) bytes
+// and a result that says why a file was refused. The decoders work on bytes in
 // memory, read nothing outside [data, data + size) and write nothing outside
 // the pixels they allocated; untrusted bytes never abort or assert.
 #pragma once
@@ -11,12 +11,14 @@
 
 enum class ImageKind { Png, Jpeg, Bmp, Tga, Tiff };
 
-// A decoded picture: width x height pixels of red, green, blue, rows from
-// the top, each row right after the one before (no padding). An alpha
-// channel in the file is dropped; a palette is expanded.
+// A decoded picture: width x height pixels of red, green, blue (and alpha
+// when `channels` is 4), rows from the top, each row right after the one
+// before (no padding). An alpha channel in the file is dropped unless the
+// decode was asked to keep it (PNG and TGA only); a palette is expanded.
 struct DecodedImage {
     int width = 0;
     int height = 0;
+    int channels = 3;  // bytes a pixel in `rgb`: 3, or 4 with alpha
     std::vector<unsigned char> rgb;
 };
 

@@ -49,11 +49,17 @@ bool imageKindOf(const std::string& path, const unsigned char* head, std::size_t
 ImageResult decodeImage(const unsigned char* data, std::size_t size, ImageKind kind, const ImageLimits& limits,
                         DecodedImage& image)
 {
+    return decodeImage(data, size, kind, limits, image, false);
+}
+
+ImageResult decodeImage(const unsigned char* data, std::size_t size, ImageKind kind, const ImageLimits& limits,
+                        DecodedImage& image, bool keepAlpha)
+{
     switch (kind) {
-    case ImageKind::Png: return decodePng(data, size, limits, image);
+    case ImageKind::Png: return decodePng(data, size, limits, image, keepAlpha);
     case ImageKind::Jpeg: return decodeJpeg(data, size, limits, image);
     case ImageKind::Bmp: return decodeBmp(data, size, limits, image);
-    case ImageKind::Tga: return decodeTga(data, size, limits, image);
+    case ImageKind::Tga: return decodeTga(data, size, limits, image, keepAlpha);
     case ImageKind::Tiff: return decodeTiff(data, size, limits, image);
     }
     image = DecodedImage{};

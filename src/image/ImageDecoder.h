@@ -18,3 +18,8 @@ bool imageKindOf(const std::string& path, const unsigned char* head, std::size_t
 // Decodes the bytes as a picture of `kind` within the limits.
 ImageResult decodeImage(const unsigned char* data, std::size_t size, ImageKind kind, const ImageLimits& limits,
                         DecodedImage& image);
+// The same, keeping the picture's alpha when `keepAlpha` and the file has
+// one (a PNG with an alpha channel or a tRNS chunk, a 32-bit TGA with alpha
+// bits): the image then has 4 channels. Other pictures decode as above.
+ImageResult decodeImage(const unsigned char* data, std::size_t size, ImageKind kind, const ImageLimits& limits,
+                        DecodedImage& image, bool keepAlpha);

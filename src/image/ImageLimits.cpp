@@ -32,14 +32,16 @@ ImageResult checkImageSize(std::int64_t width, std::int64_t height, std::uint64_
     return ImageResult::decoded();
 }
 
-ImageResult allocateImage(DecodedImage& image, int width, int height)
+ImageResult allocateImage(DecodedImage& image, int width, int height, int channels)
 {
     image.width = image.height = 0;
+    image.channels = channels == 4 ? 4 : 3;
     image.rgb.clear();
     try {
-        image.rgb.assign(std::size_t(width) * std::size_t(height) * 3, 0);
+        image.rgb.assign(std::size_t(width) * std::size_t(height) * std::size_t(image.channels), 0);
     } catch (const std::bad_alloc&) {
         image.rgb = std::vector<unsigned char>();
+        image.channels = 3;
         return ImageResult::refused(ImageStatus::OutOfMemory, "not enough memory for the pixels");
     }
     image.width = width;

@@ -19,6 +19,8 @@ std::uint64_t imageByteAllowance(std::uint64_t fileSize, const ImageLimits& limi
 ImageResult checkImageSize(std::int64_t width, std::int64_t height, std::uint64_t fileSize,
                            std::uint64_t workingBytes, const ImageLimits& limits);
 
-// Sizes `image` to width x height RGB pixels, zeroed (black); OutOfMemory
-// when the allocation fails. The size must have passed checkImageSize.
-ImageResult allocateImage(DecodedImage& image, int width, int height);
+// Sizes `image` to width x height pixels of `channels` bytes (3 RGB, 4
+// RGBA), zeroed (black); OutOfMemory when the allocation fails. The size
+// must have passed checkImageSize, with the alpha bytes (one a pixel) as
+// working bytes for 4 channels.
+ImageResult allocateImage(DecodedImage& image, int width, int height, int channels = 3);

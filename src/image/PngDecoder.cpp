@@ -18,6 +18,7 @@ struct PngSource {
     std::size_t size = 0;
     std::size_t at = 0;
     const ImageLimits* limits = nullptr;
+    bool keepAlpha = false;
     DecodedImage* image = nullptr;
     std::vector<png_bytep> rows;
     ImageResult result;
@@ -62,22 +63,31 @@ bool decodeRows(png_structp png, png_infop info, PngSource& source)
     // more than a row.
     source.result = checkImageSize(width, height, source.size, 0, *source.limits);
     if (!source.result) return true;
-    source.result = allocateImage(*source.image, static_cast<int>(width), static_cast<int>(height));
+    const bool alpha = source.keepAlpha && ((colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS));
+    const int channels = alpha ? 4 : 3;
+    // The alpha bytes count as one more a pixel (the sides are bounded now).
+    if (alpha) source.result = checkImageSize(width, height, source.size, std::uint64_t(width) * height, *source.limits);
+    if (!source.result) return true;
+    source.result = allocateImage(*source.image, static_cast<int>(width), static_cast<int>(height), channels);
     if (!source.result) return true;
 
     if (depth == 16) png_set_strip_16(png);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    png_set_strip_alpha(png);
+    if (alpha)
+        png_set_tRNS_to_alpha(png);  // a tRNS chunk becomes an alpha channel
+    else
+        png_set_strip_alpha(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t(width) * 3 || png_get_channels(png, info) != 3) {
+    if (png_get_rowbytes(png, info) != std::size_t(width) * channels || png_get_channels(png, info) != channels) {
         source.result = ImageResult::refused(ImageStatus::Unsupported, "a pixel layout that does not turn into RGB");
         return true;
     }
     source.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) source.rows[y] = source.image->rgb.data() + std::size_t(y) * width * 3;
+    for (png_uint_32 y = 0; y < height; ++y)
+        source.rows[y] = source.image->rgb.data() + std::size_t(y) * width * channels;
     png_read_image(png, source.rows.data());
     png_read_end(png, nullptr);
     return true;
@@ -87,6 +97,12 @@ bool decodeRows(png_structp png, png_infop info, PngSource& source)
 
 ImageResult decodePng(const unsigned char* data, std::size_t size, const ImageLimits& limits, DecodedImage& image)
 {
+    return decodePng(data, size, limits, image, false);
+}
+
+ImageResult decodePng(const unsigned char* data, std::size_t size, const ImageLimits& limits, DecodedImage& image,
+                      bool keepAlpha)
+{
     image = DecodedImage{};
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0)
         return ImageResult::refused(size < 8 ? ImageStatus::Truncated : ImageStatus::Malformed, "no PNG signature");
@@ -94,6 +110,7 @@ ImageResult decodePng(const unsigned char* data, std::size_t size, const ImageLi
     source.data = data;
     source.size = size;
     source.limits = &limits;
+    source.keepAlpha = keepAlpha;
     source.image = &image;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, fail, reportWarning);
     if (!png) return ImageResult::refused(ImageStatus::OutOfMemory, "not enough memory for the decoder");

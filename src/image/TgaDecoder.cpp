@@ -36,6 +36,7 @@ struct TgaHeader {
     unsigned bits = 0;        // of a pixel in the data
     bool topDown = false;
     bool rightToLeft = false;
+    unsigned alphaBits = 0;   // of a pixel, from the descriptor
     std::size_t dataAt = 0;   // the first pixel byte
     std::uint32_t mapFirst = 0;
     std::vector<Colour> map;  // the colour map of a mapped picture
@@ -53,6 +54,7 @@ ImageResult readHeader(const unsigned char* data, std::size_t size, TgaHeader& h
     h.height = little16(data + 14);
     h.bits = data[16];
     h.rightToLeft = data[17] & 0x10;
+    h.alphaBits = data[17] & 0x0F;
     h.topDown = data[17] & 0x20;
 
     const unsigned base = h.type & ~8u;
@@ -102,6 +104,12 @@ Colour pixelColour(const TgaHeader& h, const unsigned char* p)
 
 ImageResult decodeTga(const unsigned char* data, std::size_t size, const ImageLimits& limits, DecodedImage& image)
 {
+    return decodeTga(data, size, limits, image, false);
+}
+
+ImageResult decodeTga(const unsigned char* data, std::size_t size, const ImageLimits& limits, DecodedImage& image,
+                      bool keepAlpha)
+{
     image = DecodedImage{};
     if (!data) size = 0;
     TgaHeader h;
@@ -109,6 +117,12 @@ ImageResult decodeTga(const unsigned char* data, std::size_t size, const ImageLi
     if (!result) return result;
     result = checkImageSize(h.width, h.height, size, 0, limits);
     if (!result) return result;
+    // Alpha from the fourth byte of a 32-bit true-colour pixel, one more
+    // byte a pixel (the sides are bounded now).
+    const bool alpha = keepAlpha && (h.type & ~8u) == kTrueColour && h.bits == 32 && h.alphaBits > 0;
+    if (alpha) result = checkImageSize(h.width, h.height, size, std::uint64_t(h.width) * std::uint64_t(h.height), limits);
+    if (!result) return result;
+    const std::size_t channels = alpha ? 4 : 3;
     // Before the pixels are allocated: the data must hold them, raw, or as
     // packets of at most 128 pixels each.
     const std::size_t pixelBytes = (h.bits + 7) / 8;
@@ -117,21 +131,23 @@ ImageResult decodeTga(const unsigned char* data, std::size_t size, const ImageLi
     if (!(h.type & 8) && available / pixelBytes < pixels) return cutShort("the pixels are cut short");
     if ((h.type & 8) && available / (1 + pixelBytes) * 128 < pixels)
         return cutShort("the run-length packets are cut short");
-    result = allocateImage(image, static_cast<int>(h.width), static_cast<int>(h.height));
+    result = allocateImage(image, static_cast<int>(h.width), static_cast<int>(h.height), static_cast<int>(channels));
     if (!result) return result;
 
-    const auto store = [&](std::size_t n, const Colour& c) {
+    const auto store = [&](std::size_t n, const unsigned char* p) {
+        const Colour c = pixelColour(h, p);
         // Pixel n of the file's order: rows from the bottom unless top-down,
         // pixels from the left unless right to left.
         const std::size_t fileRow = n / std::size_t(h.width), fileColumn = n % std::size_t(h.width);
         const std::size_t row = h.topDown ? fileRow : std::size_t(h.height) - 1 - fileRow;
         const std::size_t column = h.rightToLeft ? std::size_t(h.width) - 1 - fileColumn : fileColumn;
-        unsigned char* dst = image.rgb.data() + (row * std::size_t(h.width) + column) * 3;
+        unsigned char* dst = image.rgb.data() + (row * std::size_t(h.width) + column) * channels;
         dst[0] = c[0], dst[1] = c[1], dst[2] = c[2];
+        if (alpha) dst[3] = p[3];
     };
     const unsigned char* p = data + h.dataAt;
     if (!(h.type & 8)) {
-        for (std::size_t n = 0; n < pixels; ++n) store(n, pixelColour(h, p + n * pixelBytes));
+        for (std::size_t n = 0; n < pixels; ++n) store(n, p + n * pixelBytes);
         return ImageResult::decoded();
     }
     const unsigned char* const end = data + size;
@@ -152,7 +168,7 @@ ImageResult decodeTga(const unsigned char* data, std::size_t size, const ImageLi
             image = DecodedImage{};
             return cutShort("a packet is cut short");
         }
-        for (std::size_t i = 0; i < count; ++i, ++n) store(n, pixelColour(h, repeated ? p : p + i * pixelBytes));
+        for (std::size_t i = 0; i < count; ++i, ++n) store(n, repeated ? p : p + i * pixelBytes);
         p += bytes;
     }
     return ImageResult::decoded();

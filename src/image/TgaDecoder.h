@@ -5,7 +5,9 @@
 // rows bottom-up or top-down, right to left where the descriptor says.
 // Every read is checked against the file's end and every write against
 // the picture: a file cut short, a packet past the picture and an unknown
-// variant are refused with the reason.
+// variant are refused with the reason. The alpha of a 32-bit true-colour
+// picture whose descriptor gives it alpha bits is kept when asked (RGBA);
+// every other picture decodes to RGB.
 #pragma once
 
 #include <cstddef>
@@ -13,3 +15,5 @@
 #include "image/DecodedImage.h"
 
 ImageResult decodeTga(const unsigned char* data, std::size_t size, const ImageLimits& limits, DecodedImage& image);
+ImageResult decodeTga(const unsigned char* data, std::size_t size, const ImageLimits& limits, DecodedImage& image,
+                      bool keepAlpha);

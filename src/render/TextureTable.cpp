@@ -107,14 +107,14 @@ enum class PictureRead { Decoded, Refused, OverBudget };
 // Decodes a picture of a known kind whose header allows it and whose
 // texels fit in `texelsLeft`; the refusal's line is kept quiet when `quiet`.
 PictureRead decodePicture(const std::string& path, ImageKind kind, const PictureFile& file, int maxSide,
-                          std::uint64_t texelsLeft, bool quiet, DecodedImage& image)
+                          std::uint64_t texelsLeft, bool quiet, DecodedImage& image, bool keepAlpha = false)
 {
     ImageHeader header;
     if (!sizeAllowsDecoding(path, kind, file, maxSide, quiet, header)) return PictureRead::Refused;
     if (std::uint64_t(header.width) * std::uint64_t(header.height) > texelsLeft) return PictureRead::OverBudget;
     ImageLimits limits;
     limits.maxSide = maxSide;
-    const ImageResult result = decodeImage(file.data(), file.size(), kind, limits, image);
+    const ImageResult result = decodeImage(file.data(), file.size(), kind, limits, image, keepAlpha);
     if (!result) {
         if (!quiet) std::fprintf(stderr, "Texture %s: %s, not read\n", path.c_str(), result.reason.c_str());
         return PictureRead::Refused;
@@ -127,14 +127,17 @@ PictureRead decodePicture(const std::string& path, ImageKind kind, const Picture
 // the image's own memory, which is released after. An image without pixels
 // leaves the texture one mid-grey texel, also when the name held an image
 // from an earlier document: the surfaces it covers show as grey, not as the
-// black of a texture without an image.
-void uploadImage(DecodedImage& image)
+// black of a texture without an image. An image of 4 channels goes up as
+// RGBA; true then.
+bool uploadImage(DecodedImage& image)
 {
     const int width = image.width, height = image.height;
     unsigned char* pixels = image.rgb.data();
-    const bool hasPixels = !image.rgb.empty() && width > 0 && height > 0;
+    const bool alpha = image.channels == 4;
+    const std::size_t channels = alpha ? 4 : 3;
+    const bool hasPixels = width > 0 && height > 0 && image.rgb.size() == std::size_t(width) * height * channels;
     if (hasPixels) {
-        const std::size_t rowBytes = std::size_t(width) * 3;
+        const std::size_t rowBytes = std::size_t(width) * channels;
         for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
             std::swap_ranges(pixels + rowBytes * top, pixels + rowBytes * (top + 1), pixels + rowBytes * bottom);
     }
@@ -144,12 +147,15 @@ void uploadImage(DecodedImage& image)
     static const unsigned char kGrey[3] = {128, 128, 128};
     if (!hasPixels)
         glTexImage2D(GL_TEXTURE_2D, 0, 3, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, kGrey);
+    else if (alpha)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     else
         glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     image = DecodedImage{};
+    return hasPixels && alpha;
 }
 
 }  // namespace
@@ -181,7 +187,7 @@ void TextureTable::setDirectory(const std::string& directory)
     directory_ = directory + "/";
 }
 
-int TextureTable::load(const std::string& name, const std::string& file)
+int TextureTable::load(const std::string& name, const std::string& file, bool keepAlpha)
 {
     const std::string path = directory_ + file;
     if (!fileOpens(path)) return 0;
@@ -208,7 +214,8 @@ int TextureTable::load(const std::string& name, const std::string& file)
 
     TextureRecord& record = records_[count_];
     record.name = name;
-    const std::string key = canonicalPath(path);
+    // Read with its alpha, a file is another picture than without.
+    const std::string key = canonicalPath(path) + (keepAlpha ? std::string("\0alpha", 6) : std::string());
     const auto read = byPath_.find(key);
     if (read != byPath_.end()) {
         record.glName = read->second;  // the same picture: one texture
@@ -221,14 +228,14 @@ int TextureTable::load(const std::string& name, const std::string& file)
     const PictureRead outcome =
         texelsSpent_ ? PictureRead::OverBudget
                      : decodePicture(path, kind, picture, maxTextureSide(), maxDocumentTexels_ - documentTexels_, false,
-                                     image);
+                                     image, keepAlpha);
     if (outcome == PictureRead::OverBudget && !texelsSpent_) {
         texelsSpent_ = true;
         log_.addError(3, "Texture memory of the document used up, this and later textures left grey", name);
     }
     documentTexels_ += std::uint64_t(image.width) * std::uint64_t(image.height);
     glBindTexture(GL_TEXTURE_2D, record.glName);
-    uploadImage(image);
+    keepAlphaOf(record.glName, uploadImage(image));
     ++decodes_;
     byPath_.emplace(key, record.glName);
     ++count_;
@@ -236,7 +243,7 @@ int TextureTable::load(const std::string& name, const std::string& file)
 }
 
 int TextureTable::loadBytes(const std::string& name, const unsigned char* data, std::size_t size,
-                            const std::string& nameHint)
+                            const std::string& nameHint, bool keepAlpha)
 {
     if (!data || size == 0) return 0;
     const PictureFile picture(data, size);
@@ -254,17 +261,25 @@ int TextureTable::loadBytes(const std::string& name, const unsigned char* data, 
     const PictureRead outcome =
         texelsSpent_ ? PictureRead::OverBudget
                      : decodePicture(name, kind, picture, maxTextureSide(), maxDocumentTexels_ - documentTexels_, false,
-                                     image);
+                                     image, keepAlpha);
     if (outcome == PictureRead::OverBudget && !texelsSpent_) {
         texelsSpent_ = true;
         log_.addError(3, "Texture memory of the document used up, this and later textures left grey", name);
     }
     documentTexels_ += std::uint64_t(image.width) * std::uint64_t(image.height);
     glBindTexture(GL_TEXTURE_2D, record.glName);
-    uploadImage(image);
+    keepAlphaOf(record.glName, uploadImage(image));
     ++decodes_;
     ++count_;
     return 1;
+}
+
+void TextureTable::keepAlphaOf(unsigned glName, bool alpha)
+{
+    if (alpha)
+        alphaNames_.insert(glName);
+    else
+        alphaNames_.erase(glName);
 }
 
 unsigned TextureTable::generateName()

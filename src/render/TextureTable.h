@@ -5,12 +5,14 @@
 // Both readers below tell a picture's kind the same way (imageKindOf: by the
 // file's first bytes, else by the ending of its name in any case) and decode
 // it with the bounded decoders of image/ (ImageDecoder.h). Every picture is
-// uploaded as RGB, whatever alpha channel or palette the file had.
+// uploaded as RGB, whatever alpha channel or palette the file had, unless
+// its load asks to keep the alpha: then a picture with alpha is RGBA.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "collada/DocumentImages.h"
@@ -58,13 +60,17 @@ public:
     // again: the record gets that record's GL name. Once the document's
     // pictures hold the table's texel cap (kMaxDocumentTexels unless the
     // table was made with another), the next picture and all after it get
-    // a grey texel, with one entry in the error log.
-    int load(const std::string& name, const std::string& file) override;
+    // a grey texel, with one entry in the error log. `keepAlpha` keeps a
+    // PNG's alpha channel or tRNS chunk and a 32-bit TGA's alpha (RGBA);
+    // a file read both with and without it is read once each way.
+    int load(const std::string& name, const std::string& file, bool keepAlpha = false) override;
     // A picture held in memory, as load() reads a file (kind from its first
     // bytes or from `nameHint`'s ending), without the sharing by path:
     // 0 when its kind is unknown or the table is full.
     int loadBytes(const std::string& name, const unsigned char* data, std::size_t size,
-                  const std::string& nameHint) override;
+                  const std::string& nameHint, bool keepAlpha = false) override;
+    // True when GL name `texture` of this table holds an RGBA picture.
+    bool hasAlpha(unsigned texture) const override { return alphaNames_.count(texture) > 0; }
     // GL name of the first record called exactly `name`, or 255.
     unsigned find(const std::string& name) const override;
     // Forgets every record; the GL names stay generated for later loads.
@@ -132,6 +138,11 @@ private:
     std::uint64_t documentTexels_ = 0;
     bool texelsSpent_ = false;
     int decodes_ = 0;
+    // The GL names whose last upload was RGBA.
+    std::set<unsigned> alphaNames_;
+
+    // Notes whether GL name `glName` now holds an RGBA picture.
+    void keepAlphaOf(unsigned glName, bool alpha);
 
     // Forgets the current document's pictures (not its records).
     void forgetPictures();

@@ -18,6 +18,9 @@ struct SceneMaterial {
     float opacity = 1.0f;           // 1 opaque, 0 invisible
     bool blended = false;           // drawn over what is behind it by its opacity
     float alphaCutoff = -1.0f;      // 0..1: drawn only where the opacity reaches it
+    // Its texture holds alpha: the opacity times the texture's alpha is
+    // what blending and the alpha test see.
+    bool textureAlpha = false;
     bool unlit = false;             // its colour as it is, without lighting
     bool tintsTexture = false;      // its colour multiplies its texture (else drawn in white)
     // How its texture is sampled, as GL names them (GL_REPEAT, GL_LINEAR,
@@ -26,4 +29,11 @@ struct SceneMaterial {
     int wrapT = 0;
     int magFilter = 0;
     int minFilter = 0;
+
+    // Drawn blended, after the opaque faces: blended and not wholly opaque,
+    // by its opacity or by its texture's alpha.
+    bool drawnBlended() const
+    {
+        return blended && (opacity < 1.0f || (textureAlpha && texture != kNoTexture));
+    }
 };

@@ -137,7 +137,7 @@ public:
     {
         toggle(cull_, m.twoSided, GL_CULL_FACE, false);
         toggle(light_, m.unlit, GL_LIGHTING, false);
-        const bool blend = m.blended && m.opacity < 1.0f;
+        const bool blend = m.drawnBlended();
         toggle(blend_, blend, GL_BLEND, true);
         if (blend) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         if (blend != depthOff_) {

@@ -146,7 +146,7 @@ public:
     enum class Pass { All, Opaque, Blended };
     static bool drawnIn(Pass pass, const SceneMaterial& material)
     {
-        const bool blended = material.blended && material.opacity < 1.0f;
+        const bool blended = material.drawnBlended();
         return pass == Pass::All || (pass == Pass::Blended) == blended;
     }
     void draw(const std::vector<SceneMaterial>& materials, double zoom, double normalScale, bool batched,

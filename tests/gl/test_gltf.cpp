@@ -17,6 +17,7 @@
 
 #include "DrawingEngine.h"
 #include "OsMesaSurface.h"
+#include "PictureFiles.h"
 #include "TestSupport.h"
 #include "base/ErrorLog.h"
 #include "core/FileOpener.h"
@@ -664,6 +665,79 @@ TEST(Gltf, BaseColourMapsFollowTheirTransformAndSampler)
         const Rgb colour = test::drawingEngine().surface.pixel(c.x, 128);
         EXPECT_GT(colour[c.red ? 0 : 2], 200) << colour[0] << " " << colour[1] << " " << colour[2];
         EXPECT_LT(colour[c.red ? 2 : 0], 60) << colour[0] << " " << colour[1] << " " << colour[2];
+    }
+}
+
+// A red map of two texels, the left one with the alpha 40, the right one
+// 220 (or without alpha), on the unlit square, embedded in the document:
+// a masked material shows what is behind where the map's alpha times the
+// base colour's alpha is under the cutoff and the map where it is over; a
+// blended one mixes the map with what is behind by that product; a map
+// without alpha, and an opaque material, draw the map all over.
+TEST(Gltf, MapAlphaMasksAndBlends)
+{
+    const std::string rgba = test::pngOfPixels(2, 1, 4, {255, 0, 0, 40, 255, 0, 0, 220});
+    const std::string rgb = test::pngOfPixels(2, 1, 3, {255, 0, 0, 255, 0, 0});
+    // The material: the map times white of alpha `factor`, its alpha mode,
+    // its cutoff when not negative.
+    const auto draw = [&](const std::string& picture, double factor, const std::string& mode, double cutoff, Rgb& left,
+                          Rgb& right) {
+        Document d;
+        const int p = d.positions(kSquare), i = d.indices16(kSquareIndices);
+        std::string uv;
+        for (float f : {0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f}) append(uv, f);
+        const int t = d.accessor("{\"bufferView\":" + std::to_string(d.view(uv)) +
+                                 ",\"componentType\":5126,\"type\":\"VEC2\",\"count\":4}");
+        const std::string image = "{\"bufferView\":" + std::to_string(d.view(picture)) + ",\"mimeType\":\"image/png\"}";
+        const std::string prim = "{\"attributes\":{\"POSITION\":" + std::to_string(p) + ",\"TEXCOORD_0\":" +
+                                 std::to_string(t) + "},\"indices\":" + std::to_string(i) + ",\"material\":0}";
+        std::string material = "{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0},\"baseColorFactor\":[1,1,1," +
+                               std::to_string(factor) + "]},\"alphaMode\":\"" + mode + "\",";
+        if (cutoff >= 0) material += "\"alphaCutoff\":" + std::to_string(cutoff) + ",";
+        material += "\"extensions\":{\"KHR_materials_unlit\":{}}}";
+        const std::string rest = oneMesh(prim, "\"materials\":[" + material + "],\"textures\":[{\"source\":0}],"
+                                               "\"images\":[" + image + "]");
+        const OpenOutcome outcome = open("alpha map.gltf", d.gltf(rest));
+        ASSERT_TRUE(outcome.loaded()) << outcome.error;
+        EXPECT_TRUE(entries().empty());
+        framedCentre();
+        left = test::drawingEngine().surface.pixel(112, 128);
+        right = test::drawingEngine().surface.pixel(144, 128);
+    };
+    // What is behind the square: the square masked off everywhere.
+    Rgb behindLeft{}, behindRight{};
+    draw(rgba, 0.0, "MASK", -1, behindLeft, behindRight);
+    ASSERT_FALSE(reddish(behindLeft) || reddish(behindRight));
+
+    const struct {
+        const char* name;
+        bool alpha;            // the map with alpha
+        double factor;         // the base colour's alpha
+        const char* mode;
+        double cutoff;         // -1: the default (0.5)
+        double left, right;    // the map's share of the pixel: 0 what is behind, 1 the map
+    } cases[] = {
+        {"mask at 0.5", true, 1.0, "MASK", -1, 0, 1},
+        {"mask at 0.1", true, 1.0, "MASK", 0.1, 1, 1},
+        {"mask, half the base alpha", true, 0.5, "MASK", -1, 0, 0},
+        {"blend", true, 1.0, "BLEND", -1, 40 / 255.0, 220 / 255.0},
+        {"blend, half the base alpha", true, 0.5, "BLEND", -1, 20 / 255.0, 110 / 255.0},
+        {"opaque", true, 1.0, "OPAQUE", -1, 1, 1},
+        {"mask, no alpha in the map", false, 1.0, "MASK", -1, 1, 1},
+        {"blend, no alpha in the map", false, 1.0, "BLEND", -1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rgb left{}, right{};
+        draw(c.alpha ? rgba : rgb, c.factor, c.mode, c.cutoff, left, right);
+        const auto expect = [](const Rgb& got, const Rgb& behind, double share) {
+            const Rgb red{255, 0, 0};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[k], share * red[k] + (1 - share) * behind[k], 8)
+                    << k << ": " << got[0] << " " << got[1] << " " << got[2];
+        };
+        expect(left, behindLeft, c.left);
+        expect(right, behindRight, c.right);
     }
 }
 

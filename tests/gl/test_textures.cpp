@@ -11,6 +11,7 @@
 #include <wx/image.h>
 
 #include "OsMesaSurface.h"
+#include "PictureFiles.h"
 #include "TestSupport.h"
 #include "base/ErrorLog.h"
 #include "obj/ObjModel.h"
@@ -425,6 +426,64 @@ TEST_F(Textures, APictureIsReadOncePerDocumentHoweverItIsNamed)
     EXPECT_EQ(table.decodeCount(), before + 3);
     table.commitDocument();
     EXPECT_EQ(levelTexels(table.find("again")), expectedTexels(5, 3));
+}
+
+// Asked to keep it, a picture's alpha goes up with it (RGBA) and the table
+// says so; a picture without alpha, or loaded without asking, is RGB (its
+// alpha reads 255). A file read both ways is two textures; a GL name that
+// once held an RGBA picture and then an RGB one no longer has alpha.
+TEST_F(Textures, PicturesKeepTheirAlphaOnlyWhenAsked)
+{
+    const std::string cut = test::pngOfPixels(2, 1, 4, {255, 0, 0, 40, 0, 0, 255, 220});
+    std::filesystem::create_directories("tex");
+    test::writeFile("tex/cut.png", cut);
+    test::writeFile("tex/plain.png", test::pngOfPixels(2, 1, 3, {255, 0, 0, 0, 0, 255}));
+    test::writeFile("tex/cut.tga", handMadeTga(2, 1, true));
+    const auto alphaOf = [](unsigned glName) {
+        std::vector<unsigned char> texels(2 * 4);
+        glBindTexture(GL_TEXTURE_2D, glName);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        return std::vector<int>{texels[3], texels[7]};
+    };
+    const std::vector<int> opaque{255, 255};
+    const struct {
+        const char* name;
+        const char* file;  // in tex/, or "" for the PNG with alpha in memory
+        bool keep;
+        std::vector<int> alpha;
+    } cases[] = {
+        {"png, not asked", "cut.png", false, opaque},
+        {"png, kept", "cut.png", true, {40, 220}},
+        {"png, kept again", "./cut.png", true, {40, 220}},
+        {"rgb png, kept", "plain.png", true, opaque},
+        {"tga, kept", "cut.tga", true, {0, 40}},
+        {"tga, not asked", "cut.tga", false, opaque},
+        {"in memory, kept", "", true, {40, 220}},
+        {"in memory, not asked", "", false, opaque},
+    };
+    const int before = table.decodeCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int made = *c.file ? table.load(c.name, c.file, c.keep)
+                                 : table.loadBytes(c.name, reinterpret_cast<const unsigned char*>(cut.data()),
+                                                   cut.size(), "x.png", c.keep);
+        ASSERT_EQ(made, 1);
+        const unsigned name = table.find(c.name);
+        EXPECT_EQ(table.hasAlpha(name), c.alpha != opaque);
+        EXPECT_EQ(alphaOf(name), c.alpha);
+    }
+    EXPECT_EQ(table.decodeCount(), before + 7) << "the second kept read of cut.png shares the first";
+    EXPECT_NE(table.find("png, not asked"), table.find("png, kept"));
+    EXPECT_EQ(table.find("png, kept again"), table.find("png, kept"));
+
+    const unsigned held = table.find("png, kept");
+    table.release();
+    ASSERT_EQ(table.load("first", "plain.png"), 1);
+    ASSERT_EQ(table.load("second", "cut.png"), 1);
+    ASSERT_EQ(table.find("second"), held);
+    EXPECT_FALSE(table.hasAlpha(held));
+    EXPECT_EQ(alphaOf(held), opaque);
 }
 
 // Past the table's texel cap, a picture and every one after it get the grey

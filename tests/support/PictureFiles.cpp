@@ -52,7 +52,8 @@ std::string pngFile(int width, int height, PngLayout layout, bool interlaced)
     case PngLayout::RgbAlpha: type = PNG_COLOR_TYPE_RGB_ALPHA, channels = 4; break;
     case PngLayout::Grey: type = PNG_COLOR_TYPE_GRAY, channels = 1; break;
     case PngLayout::GreyAlpha: type = PNG_COLOR_TYPE_GRAY_ALPHA, channels = 2; break;
-    case PngLayout::Palette: type = PNG_COLOR_TYPE_PALETTE, depth = 4, channels = 1; break;
+    case PngLayout::Palette:
+    case PngLayout::PaletteTransparent: type = PNG_COLOR_TYPE_PALETTE, depth = 4, channels = 1; break;
     case PngLayout::Rgb16: depth = 16; break;
     }
     png_set_IHDR(png, info, width, height, depth, type, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
@@ -62,7 +63,10 @@ std::string pngFile(int width, int height, PngLayout layout, bool interlaced)
         const Rgb c = referenceColour(i, 0);
         palette[i] = {c[0], c[1], c[2]};
     }
-    if (layout == PngLayout::Palette) png_set_PLTE(png, info, palette, 16);
+    if (layout == PngLayout::Palette || layout == PngLayout::PaletteTransparent) png_set_PLTE(png, info, palette, 16);
+    png_byte transparency[16];
+    for (int i = 0; i < 16; ++i) transparency[i] = static_cast<png_byte>(17 * i);
+    if (layout == PngLayout::PaletteTransparent) png_set_tRNS(png, info, transparency, 16, nullptr);
     png_write_info(png, info);
     const std::size_t rowBytes = png_get_rowbytes(png, info);
     std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(rowBytes));
@@ -73,7 +77,8 @@ std::string pngFile(int width, int height, PngLayout layout, bool interlaced)
         for (int x = 0; x < width; ++x) {
             const Rgb c = referenceColour(x, y);
             switch (layout) {
-            case PngLayout::Palette: {
+            case PngLayout::Palette:
+            case PngLayout::PaletteTransparent: {
                 const int entry = (x + y) % 16;
                 row[x / 2] |= static_cast<png_byte>(x % 2 == 0 ? entry << 4 : entry);
                 break;
@@ -92,6 +97,27 @@ std::string pngFile(int width, int height, PngLayout layout, bool interlaced)
         }
     }
     png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
+std::string pngOfPixels(int width, int height, int channels, const std::vector<unsigned char>& pixels)
+{
+    if ((channels != 3 && channels != 4) || pixels.size() != std::size_t(width) * height * channels)
+        throw std::runtime_error("the test picture's pixels do not fit");
+    std::string file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) throw std::runtime_error("libpng could not write the test picture");
+    png_set_write_fn(png, &file, appendPng, flushNothing);
+    png_set_IHDR(png, info, width, height, 8, channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < height; ++y)
+        rows.push_back(const_cast<png_bytep>(pixels.data() + std::size_t(y) * width * channels));
+    png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return file;

@@ -17,11 +17,16 @@ Rgb referenceColour(int x, int y);
 // The reference picture as the decoders give it: RGB, rows from the top.
 std::vector<unsigned char> referencePixels(int width, int height);
 
-enum class PngLayout { Rgb, RgbAlpha, Grey, GreyAlpha, Palette, Rgb16 };
+enum class PngLayout { Rgb, RgbAlpha, Grey, GreyAlpha, Palette, Rgb16, PaletteTransparent };
 // A PNG of the reference picture (grey: its red channel; palette: the
 // first 16 colours of the reference picture's top row, pixel x, y taking
-// entry (x + y) % 16); `interlaced` writes Adam7.
+// entry (x + y) % 16); `interlaced` writes Adam7. The alpha of pixel x, y
+// is 17 * x in the layouts with alpha; the transparent palette's tRNS
+// chunk gives entry i the alpha 17 * i.
 std::string pngFile(int width, int height, PngLayout layout, bool interlaced = false);
+// An 8-bit PNG of the given pixels, rows from the top: RGB for 3 channels,
+// RGBA for 4.
+std::string pngOfPixels(int width, int height, int channels, const std::vector<unsigned char>& pixels);
 
 enum class JpegLayout { Baseline, Progressive, Grey, InvertedCmyk };
 // A JPEG of the reference picture at quality 95 (grey: its red channel;

@@ -805,6 +805,73 @@ TEST(ImageDecoders, PngBeyondTheLimitsOrBrokenIsRefused)
     EXPECT_FALSE(decodePng(wide.data(), wide.size(), ImageLimits{}, image));
 }
 
+// Asked to keep it, a PNG's alpha channel or tRNS chunk and a 32-bit TGA's
+// alpha (where its descriptor gives alpha bits) come out as RGBA; pictures
+// without alpha stay RGB, and no picture keeps alpha unless asked. The
+// alpha bytes count against the expansion allowance.
+TEST(ImageDecoders, AlphaIsKeptWhenAskedFromPngAndTga)
+{
+    const auto withAlpha = [](const Bytes& rgb, int width, auto alphaAt) {
+        Bytes rgba;
+        for (std::size_t n = 0; n < rgb.size() / 3; ++n) {
+            rgba.insert(rgba.end(), rgb.begin() + std::ptrdiff_t(3 * n), rgb.begin() + std::ptrdiff_t(3 * n + 3));
+            rgba.push_back(alphaAt(int(n % std::size_t(width)), int(n / std::size_t(width))));
+        }
+        return rgba;
+    };
+    const Bytes reference = test::referencePixels(9, 7);
+    const auto alongX = [](int x, int) { return static_cast<unsigned char>(17 * x); };
+    const Bytes palette = pictureOf(9, 7, [](int x, int y) { return test::referenceColour((x + y) % 16, 0); });
+    Tga noAlphaBits = trueColourTga(5, 3, 32, 0x20);
+    const struct {
+        const char* name;
+        Bytes file;
+        ImageKind kind;
+        int channels;  // kept
+        Bytes kept;    // the pixels when kept
+        Bytes dropped; // the pixels when not asked
+    } cases[] = {
+        {"PNG RGBA", bytesOf(test::pngFile(9, 7, test::PngLayout::RgbAlpha)), ImageKind::Png, 4,
+         withAlpha(reference, 9, alongX), reference},
+        {"PNG RGBA, interlaced", bytesOf(test::pngFile(9, 7, test::PngLayout::RgbAlpha, true)), ImageKind::Png, 4,
+         withAlpha(reference, 9, alongX), reference},
+        {"PNG grey and alpha", bytesOf(test::pngFile(9, 7, test::PngLayout::GreyAlpha)), ImageKind::Png, 4,
+         withAlpha(redAsGrey(reference), 9, alongX), redAsGrey(reference)},
+        {"PNG palette with tRNS", bytesOf(test::pngFile(9, 7, test::PngLayout::PaletteTransparent)), ImageKind::Png, 4,
+         withAlpha(palette, 9, [](int x, int y) { return static_cast<unsigned char>(17 * ((x + y) % 16)); }), palette},
+        {"PNG RGB", bytesOf(test::pngFile(9, 7, test::PngLayout::Rgb)), ImageKind::Png, 3, reference, reference},
+        {"PNG palette", bytesOf(test::pngFile(9, 7, test::PngLayout::Palette)), ImageKind::Png, 3, palette, palette},
+        {"TGA 32 bits with alpha bits", tgaBytes(trueColourTga(5, 3, 32, 0x28)), ImageKind::Tga, 4,
+         withAlpha(test::referencePixels(5, 3), 5, [](int x, int) { return static_cast<unsigned char>(10 * x); }),
+         test::referencePixels(5, 3)},
+        {"TGA 32 bits without alpha bits", tgaBytes(noAlphaBits), ImageKind::Tga, 3, test::referencePixels(5, 3),
+         test::referencePixels(5, 3)},
+        {"TGA 24 bits", tgaBytes(trueColourTga(5, 3, 24, 0)), ImageKind::Tga, 3, test::referencePixels(5, 3),
+         test::referencePixels(5, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool keep : {true, false}) {
+            DecodedImage image;
+            const ImageResult result = decodeImage(c.file.data(), c.file.size(), c.kind, ImageLimits{}, image, keep);
+            ASSERT_TRUE(result) << result.reason;
+            EXPECT_EQ(image.channels, keep ? c.channels : 3);
+            EXPECT_EQ(image.rgb, keep ? c.kept : c.dropped);
+        }
+    }
+    // 64 x 64 takes 12288 bytes as RGB, 16384 as RGBA.
+    const Bytes square = bytesOf(test::pngFile(64, 64, test::PngLayout::RgbAlpha));
+    ImageLimits tight;
+    tight.freeBytes = 14000;
+    tight.maxBytesPerFileByte = 0;
+    for (const bool keep : {false, true}) {
+        DecodedImage image;
+        const ImageResult result = decodePng(square.data(), square.size(), tight, image, keep);
+        EXPECT_EQ(result.status, keep ? ImageStatus::TooLarge : ImageStatus::Decoded) << keep << " " << result.reason;
+        EXPECT_EQ(image.rgb.size(), keep ? 0u : 64u * 64 * 3);
+    }
+}
+
 TEST(ImageDecoders, JpegLayoutsDecodeToRgb)
 {
     const Bytes reference = test::referencePixels(24, 16);
