@@ -9,6 +9,7 @@
 
 #include "base/ErrorLog.h"
 #include "base/LoadFailure.h"
+#include "collada/AnimationLibrary.h"
 #include "collada/DocumentImages.h"
 #include "gltf/GltfAccessors.h"
 #include "gltf/GltfFile.h"
@@ -16,6 +17,7 @@
 #include "scene/MeshBuilder.h"
 #include "scene/MeshFile.h"
 #include "scene/SceneModel.h"
+#include "scene/SceneNode.h"
 
 namespace {
 
@@ -114,6 +116,8 @@ private:
     bool readNodes(std::string& why);
     void placeNode(SceneNode& node, const tinygltf::Node& source);
     const SceneSkin* makeSkin(int skin, int mesh, std::string& why);
+    bool deforms(ShapeInstance& instance, const SceneShape& shape);
+    void readAnimations();
 
     std::string path_;
     SceneModel& model_;
@@ -130,11 +134,13 @@ private:
     MaterialRecord defaultMaterial_;
     std::vector<MeshRecord> meshes_;
     std::vector<SceneNode*> nodes_;  // the scene node of each glTF node, once placed
+    std::vector<SceneMorph*> morphs_;  // the morph of each glTF node's mesh, if any
     std::vector<unsigned> textures_;  // GL name of each glTF texture, once loaded
     std::vector<bool> textureTried_;
     bool pointsReported_ = false;
     bool dracoReported_ = false;
     bool meshoptReported_ = false;
+    bool deformerLimitReported_ = false;
 };
 
 LoadOutcome Reader::run()
@@ -173,15 +179,18 @@ LoadOutcome Reader::run()
     if (!countMeshes(why)) return fail(why);
     model_.allocateShapes();
     if (!fillMeshes(why)) return fail(why);
-    if (!readNodes(why)) return fail(why);
-    // Morph targets are drawn only through their base shapes.
+    // Morph targets are drawn only through their base shapes. Counted
+    // before the nodes are read: the deformers' budget follows them.
     for (const MeshRecord& mesh : meshes_) {
         if (!mesh.shape) continue;
         model_.addTriangles(mesh.shape->cornerCount() / 3);
         model_.addLines(mesh.shape->lineCount());
     }
+    if (!readNodes(why)) return fail(why);
     model_.checkShapeIndices();
     model_.resolveInstances();
+    readAnimations();  // after the morphs it may address are made
+    model_.poseDeformers();
     if (model_.totalTriangles() == 0 && model_.totalLines() == 0) log_.addError(2, "No triangles found", path_);
     return LoadOutcome::loaded(model_.totalTriangles());
 }
@@ -631,24 +640,15 @@ void Reader::placeNode(SceneNode& node, const tinygltf::Node& source)
         }
     }
     NodeTransform rotate;
-    rotate.kind = NodeTransform::Kind::Rotate;
+    rotate.kind = NodeTransform::Kind::Quaternion;
     rotate.name = "rotation";
-    rotate.matrix = identity();
-    rotate.values = {0.0, 0.0, 1.0, 0.0};
+    rotate.values = {0.0, 0.0, 0.0, 1.0};
     if (source.rotation.size() == 4 && finiteAll(source.rotation)) {
-        double x = source.rotation[0], y = source.rotation[1], z = source.rotation[2], w = source.rotation[3];
+        const double x = source.rotation[0], y = source.rotation[1], z = source.rotation[2], w = source.rotation[3];
         const double length = std::sqrt(x * x + y * y + z * z + w * w);
-        if (length > 0.0) {
-            x /= length, y /= length, z /= length, w /= length;
-            SceneMatrix& r = rotate.matrix;
-            r[0] = 1 - 2 * (y * y + z * z), r[1] = 2 * (x * y + z * w), r[2] = 2 * (x * z - y * w);
-            r[4] = 2 * (x * y - z * w), r[5] = 1 - 2 * (x * x + z * z), r[6] = 2 * (y * z + x * w);
-            r[8] = 2 * (x * z + y * w), r[9] = 2 * (y * z - x * w), r[10] = 1 - 2 * (x * x + y * y);
-            const double half = std::acos(std::max(-1.0, std::min(1.0, w)));
-            const double s = std::sin(half);
-            if (s > 1e-12) rotate.values = {x / s, y / s, z / s, 2.0 * half * 180.0 / M_PI};
-        }
+        if (length > 0.0 && std::isfinite(length)) rotate.values = {x / length, y / length, z / length, w / length};
     }
+    rotate.matrix = elementMatrix(NodeTransform::Kind::Quaternion, rotate.values);
     NodeTransform scale;
     scale.kind = NodeTransform::Kind::Scale;
     scale.name = "scale";
@@ -743,10 +743,170 @@ const SceneSkin* Reader::makeSkin(int skinIndex, int meshIndex, std::string& why
     return kept;
 }
 
+// A skinned or morphed instance of the shape: a copy for the deformers to
+// write, the work of posing it taken from the budget; false, with one entry
+// for the document, when the budget has no room for it.
+bool Reader::deforms(ShapeInstance& instance, const SceneShape& shape)
+{
+    const std::int64_t vertices = shape.vertexCount();
+    std::int64_t units = vertices + shape.cornerCount() / 3;
+    if (instance.skin) units += static_cast<std::int64_t>(instance.skin->influences.size());
+    if (instance.morph) units += static_cast<std::int64_t>(instance.morph->targets.size()) * vertices;
+    if (!model_.takeDeformerWork(units)) {
+        if (!deformerLimitReported_) log_.addError(2, "Deformer limit reached", path_);
+        deformerLimitReported_ = true;
+        return false;
+    }
+    instance.deformed = model_.newDeformedShape(shape);
+    model_.addDeformer(instance, shape);
+    return true;
+}
+
+// Each animation as a clip of its own (its name, or "animation N"), from
+// time 0 to its last key, with a channel for each of its channels that
+// drives a placed node's translation, rotation, scale or morph weights.
+// Every channel is checked before any number is kept: its node and path,
+// its sampler, the sampler's accessors (one time for each key, the values
+// of each key, three times as many for a cubic spline's in-tangent, value
+// and out-tangent), times that never go back and numbers that are all
+// finite; one that fails records one entry and is left out. When the
+// channels would keep more numbers than the work budget (or the file's
+// size, when larger) allows, none is kept and one entry says so.
+void Reader::readAnimations()
+{
+    using collada::AnimationLibrary;
+    using Interpolation = SceneAnimationChannel::Interpolation;
+    const tinygltf::Model& m = file_.model;
+    if (m.animations.empty()) return;
+    struct Checked {
+        int animation;
+        int sampler;
+        SceneAnimationChannel channel;  // its target and form, without keys
+        bool cubic;
+    };
+    std::vector<Checked> accepted;
+    std::int64_t kept = 0;
+    for (std::size_t a = 0; a < m.animations.size(); ++a) {
+        const tinygltf::Animation& animation = m.animations[a];
+        for (std::size_t c = 0; c < animation.channels.size(); ++c) {
+            const tinygltf::AnimationChannel& source = animation.channels[c];
+            const std::string where = "animation " + std::to_string(a) + " channel " + std::to_string(c);
+            SceneNode* node = source.target_node >= 0 && static_cast<std::size_t>(source.target_node) < nodes_.size()
+                                  ? nodes_[static_cast<std::size_t>(source.target_node)]
+                                  : nullptr;
+            SceneAnimationChannel channel;
+            const std::string& path = source.target_path;
+            if (node && path == "weights") {
+                channel.target = SceneAnimationChannel::Target::MorphWeight;
+                channel.morph = morphs_[static_cast<std::size_t>(source.target_node)];
+                channel.valuesPerKey = channel.morph ? static_cast<int>(channel.morph->targets.size()) : 0;
+            } else if (node && node->transformElements().size() == 3) {
+                // translation, rotation, scale as placeNode keeps them
+                const int element = path == "translation" ? 0 : path == "rotation" ? 1 : path == "scale" ? 2 : -1;
+                channel.node = node;
+                channel.element = element;
+                channel.valuesPerKey = element == 1 ? 4 : element >= 0 ? 3 : 0;
+                channel.quaternion = element == 1;
+            }
+            if (channel.valuesPerKey <= 0) {
+                log_.addError(2, AnimationLibrary::kTargetNotFound, where);
+                continue;
+            }
+            const tinygltf::AnimationSampler* sampler =
+                source.sampler >= 0 && static_cast<std::size_t>(source.sampler) < animation.samplers.size()
+                    ? &animation.samplers[static_cast<std::size_t>(source.sampler)]
+                    : nullptr;
+            const std::string mode = sampler ? sampler->interpolation : std::string();
+            const bool cubic = mode == "CUBICSPLINE";
+            channel.interpolation = mode == "STEP" ? Interpolation::Step : cubic ? Interpolation::Hermite
+                                                                                 : Interpolation::Linear;
+            // Weights are scalars, one for each target a key; the others
+            // one element of their width a key.
+            const bool weights = channel.target == SceneAnimationChannel::Target::MorphWeight;
+            const int width = weights ? 1 : channel.valuesPerKey;
+            const std::int64_t perKey = (weights ? channel.valuesPerKey : 1) * (cubic ? 3 : 1);
+            std::string why;
+            const std::int64_t keys = sampler ? accessors_->count(sampler->input) : -1;
+            const bool sound = sampler && (mode == "LINEAR" || mode == "STEP" || cubic) &&
+                               accessors_->check(sampler->input, zeroLimit(), why) &&
+                               accessors_->check(sampler->output, zeroLimit(), why) &&
+                               accessors_->components(sampler->input) == 1 &&
+                               accessors_->components(sampler->output) == width && keys > 0 &&
+                               accessors_->count(sampler->output) == keys * perKey;
+            if (!sound) {
+                log_.addError(2, AnimationLibrary::kSamplerInvalid, where);
+                continue;
+            }
+            kept += keys * (1 + perKey * width);
+            accepted.push_back({static_cast<int>(a), source.sampler, std::move(channel), cubic});
+        }
+    }
+    const std::int64_t budget = std::max(model_.instanceBudget(), static_cast<std::int64_t>(fileSize_));
+    if (kept > budget) {
+        log_.addError(2, AnimationLibrary::kLimitReached, path_);
+        return;
+    }
+
+    std::vector<SceneAnimationClip> clips(m.animations.size());
+    for (Checked& checked : accepted) {
+        const tinygltf::Animation& animation = m.animations[static_cast<std::size_t>(checked.animation)];
+        const tinygltf::AnimationSampler& sampler = animation.samplers[static_cast<std::size_t>(checked.sampler)];
+        SceneAnimationChannel& channel = checked.channel;
+        std::vector<float> times, values;
+        std::string why;
+        const std::size_t width = static_cast<std::size_t>(channel.valuesPerKey);
+        const bool read = accessors_->readFloats(sampler.input, 1, times, why, zeroLimit()) &&
+                          accessors_->readFloats(sampler.output, channel.quaternion ? 4 : channel.morph ? 1 : 3,
+                                                 values, why, zeroLimit());
+        const std::size_t keys = times.size();
+        const bool finite = std::all_of(times.begin(), times.end(), [](float t) { return std::isfinite(t); }) &&
+                            std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+        if (!read || keys == 0 || !finite || !std::is_sorted(times.begin(), times.end()) ||
+            values.size() != keys * width * (checked.cubic ? 3 : 1)) {
+            log_.addError(2, AnimationLibrary::kSamplerInvalid,
+                          "animation " + std::to_string(checked.animation) + " sampler " +
+                              std::to_string(checked.sampler));
+            continue;
+        }
+        channel.times.assign(times.begin(), times.end());
+        if (!checked.cubic) {
+            channel.values.assign(values.begin(), values.end());
+        } else {
+            // In-tangent, value and out-tangent of each key; the tangents
+            // become slopes over the stretch they shape: an out-tangent
+            // times the stretch after its key, an in-tangent the one before.
+            channel.values.resize(keys * width);
+            channel.inTangents.resize(keys * width);
+            channel.outTangents.resize(keys * width);
+            for (std::size_t k = 0; k < keys; ++k) {
+                const double before = k > 0 ? channel.times[k] - channel.times[k - 1] : 0.0;
+                const double after = k + 1 < keys ? channel.times[k + 1] - channel.times[k] : 0.0;
+                const float* key = values.data() + 3 * k * width;
+                for (std::size_t i = 0; i < width; ++i) {
+                    channel.inTangents[k * width + i] = before * key[i];
+                    channel.values[k * width + i] = key[width + i];
+                    channel.outTangents[k * width + i] = after * key[2 * width + i];
+                }
+            }
+        }
+        SceneAnimationClip& clip = clips[static_cast<std::size_t>(checked.animation)];
+        clip.start = std::min(clip.start, channel.times.front());
+        clip.end = std::max(clip.end, channel.times.back());
+        clip.channels.push_back(static_cast<int>(model_.animationChannels().size()));
+        model_.addAnimationChannel(std::move(channel));
+    }
+    for (std::size_t a = 0; a < clips.size(); ++a) {
+        if (clips[a].channels.empty()) continue;
+        clips[a].name = m.animations[a].name.empty() ? "animation " + std::to_string(a) : m.animations[a].name;
+        model_.addAnimationClip(std::move(clips[a]));
+    }
+}
+
 bool Reader::readNodes(std::string& why)
 {
     const tinygltf::Model& m = file_.model;
     nodes_.assign(m.nodes.size(), nullptr);
+    morphs_.assign(m.nodes.size(), nullptr);
     std::vector<int> roots;
     if (!m.scenes.empty()) {
         const int scene = m.defaultScene >= 0 && static_cast<std::size_t>(m.defaultScene) < m.scenes.size()
@@ -882,8 +1042,15 @@ bool Reader::readNodes(std::string& why)
                 if (std::isfinite(source.weights[w])) morph->weights[w] = static_cast<float>(source.weights[w]);
             if (!instance) instance = model_.newShapeInstance();
             instance->morph = morph;
+            morphs_[static_cast<std::size_t>(index)] = morph;
         }
-        node->addShape(mesh.shape, instance);
+        if (instance && !deforms(*instance, *mesh.shape)) {
+            // Drawn as the mesh is.
+            instance->skin = nullptr;
+            instance->morph = nullptr;
+            morphs_[static_cast<std::size_t>(index)] = nullptr;
+        }
+        node->addShape(instance && instance->deformed ? instance->deformed : mesh.shape, instance);
     }
     for (auto& root : placedRoots)
         if (!model_.addRootNode(root)) break;

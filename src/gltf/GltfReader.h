@@ -2,7 +2,8 @@
 // into the scene: nodes with their transforms, meshes (triangles, strips
 // and fans; lines, line loops and strips as lines; points left out),
 // materials (base colour and emission as the colour, the base colour map,
-// two-sided, blended and masked faces), cameras, skins and morph targets.
+// two-sided, blended and masked faces), cameras, skins and morph targets
+// (posed by the model's deformers) and animations (a clip each).
 // glTF is y up in metres; the scene is placed as such a COLLADA document is.
 #pragma once
 

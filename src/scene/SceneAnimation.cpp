@@ -55,6 +55,37 @@ TangentForm tangentForm(const SceneAnimationChannel& channel)
     return TangentForm::None;
 }
 
+// Makes the quaternion q (4 numbers) unit length; a zero one is left.
+void normalizeQuaternion(double* q)
+{
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (!(length > 0.0) || !std::isfinite(length)) return;
+    for (int k = 0; k < 4; ++k) q[k] /= length;
+}
+
+// The turn a fraction s of the way from unit quaternion a to b, the shorter
+// way round, at an even pace; into out.
+void slerp(const double* a, const double* b, double s, double* out)
+{
+    double to[4] = {b[0], b[1], b[2], b[3]};
+    double dot = a[0] * to[0] + a[1] * to[1] + a[2] * to[2] + a[3] * to[3];
+    if (dot < 0.0) {
+        dot = -dot;
+        for (double& v : to) v = -v;
+    }
+    double wa = 1.0 - s;
+    double wb = s;
+    // Nearly the same turn: the straight blend, made unit length below.
+    if (dot < 0.9995) {
+        const double angle = std::acos(std::min(dot, 1.0));
+        const double sine = std::sin(angle);
+        wa = std::sin((1.0 - s) * angle) / sine;
+        wb = std::sin(s * angle) / sine;
+    }
+    for (int k = 0; k < 4; ++k) out[k] = wa * a[k] + wb * to[k];
+    normalizeQuaternion(out);
+}
+
 }  // namespace
 
 void sampleChannel(const SceneAnimationChannel& channel, double time, double* out)
@@ -88,6 +119,11 @@ void sampleChannel(const SceneAnimationChannel& channel, double time, double* ou
         return;
     }
     const double s = (time - t0) / span;
+    const bool turns = channel.quaternion && width == 4;
+    if (turns && interpolation == Interpolation::Linear) {
+        slerp(v0, v1, s, out);
+        return;
+    }
     const TangentForm form = tangentForm(channel);
     for (std::size_t k = 0; k < width; ++k) {
         const std::size_t a = i * width + k;        // this value at key i
@@ -111,6 +147,7 @@ void sampleChannel(const SceneAnimationChannel& channel, double time, double* ou
         }
         out[k] = value;
     }
+    if (turns) normalizeQuaternion(out);
 }
 
 void applyChannel(const SceneAnimationChannel& channel, double time)
@@ -158,7 +195,8 @@ void applyChannel(const SceneAnimationChannel& channel, double time)
         }
         return;
     }
-    const int size = element.kind == NodeTransform::Kind::Rotate ? 4 : 3;
+    const int size =
+        element.kind == NodeTransform::Kind::Rotate || element.kind == NodeTransform::Kind::Quaternion ? 4 : 3;
     if (channel.component >= 0 && channel.component < size && width == 1) {
         element.values[static_cast<std::size_t>(channel.component)] = values[0];
     } else if (channel.component < 0 && width == size) {

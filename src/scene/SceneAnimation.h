@@ -14,7 +14,8 @@ class SceneModel;
 // first key's before the first key, the last key's after the last; between
 // two keys by the interpolation of the stretch (Step keeps the earlier key's,
 // Linear blends, Bezier solves the curve's time for `time` and takes its
-// value, Hermite blends with the tangents as slopes over the stretch). A
+// value, Hermite blends with the tangents as slopes over the stretch;
+// quaternion keys turn by slerp where Linear blends). A
 // channel without keys leaves `out` as it is. `out` holds valuesPerKey
 // numbers.
 void sampleChannel(const SceneAnimationChannel& channel, double time, double* out);

@@ -37,6 +37,29 @@ SceneNode::Matrix rotationMatrix(double x, double y, double z, double degrees)
     return m;
 }
 
+// The rotation of the quaternion x y z w, made unit length first; the
+// identity for a zero or unreadable one.
+SceneNode::Matrix quaternionMatrix(double x, double y, double z, double w)
+{
+    const double length = std::sqrt(x * x + y * y + z * z + w * w);
+    if (!(length > 0.0) || !std::isfinite(length)) return kIdentity;
+    x /= length;
+    y /= length;
+    z /= length;
+    w /= length;
+    SceneNode::Matrix m = kIdentity;
+    m[0] = 1 - 2 * (y * y + z * z);
+    m[1] = 2 * (x * y + z * w);
+    m[2] = 2 * (x * z - y * w);
+    m[4] = 2 * (x * y - z * w);
+    m[5] = 1 - 2 * (x * x + z * z);
+    m[6] = 2 * (y * z + x * w);
+    m[8] = 2 * (x * z + y * w);
+    m[9] = 2 * (y * z - x * w);
+    m[10] = 1 - 2 * (x * x + y * y);
+    return m;
+}
+
 }  // namespace
 
 SceneNode::Matrix elementMatrix(NodeTransform::Kind kind, const std::array<double, 4>& values)
@@ -54,6 +77,7 @@ SceneNode::Matrix elementMatrix(NodeTransform::Kind kind, const std::array<doubl
         m[10] = values[2];
         break;
     case NodeTransform::Kind::Rotate: return rotationMatrix(values[0], values[1], values[2], values[3]);
+    case NodeTransform::Kind::Quaternion: return quaternionMatrix(values[0], values[1], values[2], values[3]);
     case NodeTransform::Kind::Matrix: break;
     }
     return m;

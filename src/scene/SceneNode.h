@@ -157,6 +157,7 @@ bool matrixScales(const SceneNode::Matrix& m);
 bool matrixMirrors(const SceneNode::Matrix& m);
 // The matrix of a transform element of this kind and these values (x y z,
 // and the angle in degrees for a rotation: counter-clockwise looking down
-// the axis, the identity for a zero axis); a Matrix element has none of
+// the axis, the identity for a zero axis; x y z w for a quaternion, made
+// unit length, the identity for a zero one); a Matrix element has none of
 // its own (the identity).
 SceneNode::Matrix elementMatrix(NodeTransform::Kind kind, const std::array<double, 4>& values);

@@ -17,13 +17,15 @@ using SceneMatrix = std::array<double, 16>;  // OpenGL column order
 // One element of a node's local transform, in the order the node composes
 // them (each multiplies those before it on the right). Kept for nodes with
 // an element an animation can address by its name; the node's local matrix
-// is the product of them all.
+// is the product of them all. A Rotate element turns about an axis by an
+// angle, a Quaternion element by a unit quaternion.
 struct NodeTransform {
-    enum class Kind { Translate, Rotate, Scale, Matrix };
+    enum class Kind { Translate, Rotate, Scale, Matrix, Quaternion };
     Kind kind = Kind::Matrix;
     std::string name;     // what an animation channel addresses; may be empty
     SceneMatrix matrix{};  // the element on its own
-    std::array<double, 4> values{};  // x y z (angle in degrees for a rotation)
+    // x y z (and the angle in degrees for a rotation; x y z w for a quaternion)
+    std::array<double, 4> values{};
 };
 
 struct SceneCamera {
@@ -101,6 +103,10 @@ struct SceneAnimationChannel {
     // more than one; empty when `interpolation` holds for them all.
     std::vector<Interpolation> keyInterpolations;
     int valuesPerKey = 1;
+    // The keys are unit quaternions (x y z w, valuesPerKey 4): Linear turns
+    // from one to the next by the shorter way at an even pace (slerp), the
+    // other interpolations' values are made unit length again.
+    bool quaternion = false;
     std::vector<double> times;   // seconds
     std::vector<double> values;  // valuesPerKey values at each time
     // Bezier and Hermite: valuesPerKey tangents at each time (Bezier's
