@@ -284,6 +284,10 @@ TEST(ParallelReading, AnObjFileReadsTheSameInAnyNumberOfParts)
         {"a face cut short at the end", body + "f 1 2"},
         {"Windows line ends", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3\r\nf 3 2 1\r\n"},
         {"plain lines", "mtllib parts.mtl\n" + std::string(kPlainLines)},
+        {"plain lines with groups met again, unknown and without faces",
+         "mtllib parts.mtl\n" + std::string(kPlainLines) +
+             "usemtl nothing\nf 1 2 3\nusemtl blue\nusemtl red\nvt 0.5 0.5\nf 2/3 3/3 4/3\nvp 1 2\n"
+             "usemtl nothing\nf 3 2 1\nusemtl blue\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,7 +302,7 @@ TEST(ParallelReading, AnObjFileReadsTheSameInAnyNumberOfParts)
             EXPECT_EQ(parallel::piecesFor(c.text.size()), pieces);
             EXPECT_EQ(objReading(path), inOrder);
             // Lines that each stand alone are read in the parts.
-            if (std::string(c.name) == "plain lines") {
+            if (std::string(c.name).rfind("plain lines", 0) == 0) {
                 EXPECT_EQ(objLastReadParts(), pieces);
             }
         }
