@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/ParallelWork.h"
 #include "obj/ObjReader.h"
 #include "visibility/Octree.h"
 
@@ -153,6 +154,12 @@ int glmDataPassOptimized(ObjModel* model, ObjSource& source, Octree& tree)
     assignZeroed(model->octreeTriangles, triangleCount);
     assignZeroed(model->cornerPositions, entries * 3);
     assignZeroed(model->cornerColors, entries * 3);
+    // Every record is written below, and the corner entries up to the
+    // highest normal index: their pages are mapped on every core first.
+    parallel::touchPages(model->octreeTriangles.data(), triangleCount * sizeof(OctreeTriangle));
+    const std::size_t usedEntries = std::min<std::size_t>(entries, std::size_t{model->normalCount} + 1);
+    parallel::touchPages(model->cornerPositions.data(), usedEntries * 3 * sizeof(float));
+    parallel::touchPages(model->cornerColors.data(), usedEntries * 3 * sizeof(float));
     if (textured) {
         model->cornerTexCoords.assign(entries * 2, 0.0f);
         model->cornerMaterials.assign(entries, -1);
