@@ -50,19 +50,25 @@ void glmTriangleNormals(ObjModel* model)
     const std::size_t count = model->triangles.size();
     model->facetNormalCount = static_cast<std::uint32_t>(count);
     assignZeroed(model->facetNormals, (count + 1) * 3);
-    for (std::size_t i = 0; i < count; ++i) {
-        ObjTriangle& triangle = model->triangles[i];
-        triangle.facetNormalIndex = static_cast<std::int32_t>(i + 1);
-        const float* p0 = vertexAt(model, triangle.vertexIndices[0]);
-        const float* p1 = vertexAt(model, triangle.vertexIndices[1]);
-        const float* p2 = vertexAt(model, triangle.vertexIndices[2]);
-        if (!p0 || !p1 || !p2) continue;
-        const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-        const float v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-        float* normal = &model->facetNormals[3 * (i + 1)];
-        glmVecCross(u, v, normal);
-        glmVecUnit(normal);
-    }
+    // Each triangle's normal is its own: runs of triangles on several threads.
+    const unsigned pieces = static_cast<unsigned>(
+        std::min<std::size_t>(parallel::piecesFor(count * sizeof(ObjTriangle)), std::max<std::size_t>(count, 1)));
+    parallel::runPieces(pieces, [&](unsigned k) {
+        const std::size_t end = k + 1 == pieces ? count : count / pieces * (k + 1);
+        for (std::size_t i = count / pieces * k; i < end; ++i) {
+            ObjTriangle& triangle = model->triangles[i];
+            triangle.facetNormalIndex = static_cast<std::int32_t>(i + 1);
+            const float* p0 = vertexAt(model, triangle.vertexIndices[0]);
+            const float* p1 = vertexAt(model, triangle.vertexIndices[1]);
+            const float* p2 = vertexAt(model, triangle.vertexIndices[2]);
+            if (!p0 || !p1 || !p2) continue;
+            const float u[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+            const float v[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+            float* normal = &model->facetNormals[3 * (i + 1)];
+            glmVecCross(u, v, normal);
+            glmVecUnit(normal);
+        }
+    });
 }
 
 void glmVertexNormals(ObjModel* model, float angle)
