@@ -72,10 +72,6 @@ public:
         if (blocks_.empty() || blocks_.back().size() - used_ < count) {
             blocks_.emplace_back();
             assignZeroed(blocks_.back(), std::max(count, blockSize_));
-            // The leaves fill the first block (all but what a leaf that
-            // does not fit leaves at its end): its pages are mapped on every
-            // core first.
-            if (blocks_.size() == 1) parallel::touchPages(blocks_.back().data(), blocks_.back().size() * sizeof(OctreeTriangle));
             used_ = 0;
         }
         OctreeTriangle* run = blocks_.back().data() + used_;
