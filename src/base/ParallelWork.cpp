@@ -79,4 +79,23 @@ void runPieces(unsigned pieces, const std::function<void(unsigned)>& work)
         if (e) std::rethrow_exception(e);
 }
 
+void touchPages(void* data, std::size_t bytes)
+{
+    if (!data || bytes == 0) return;
+    const unsigned pieces = piecesFor(bytes);
+    if (pieces < 2) return;
+    constexpr std::size_t kPage = 4096;
+    char* const base = static_cast<char*>(data);
+    const std::size_t share = (bytes / pieces + kPage - 1) / kPage * kPage;
+    runPieces(pieces, [&](unsigned k) {
+        const std::size_t from = std::min(bytes, share * k);
+        const std::size_t to = k + 1 == pieces ? bytes : std::min(bytes, share * (k + 1));
+        // Page by page from the piece's start (page-aligned within the range).
+        for (std::size_t at = from; at < to; at += kPage) {
+            // The page holds zeros: writing one changes nothing but maps it.
+            *static_cast<volatile char*>(base + at) = 0;
+        }
+    });
+}
+
 }  // namespace parallel

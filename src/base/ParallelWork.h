@@ -35,4 +35,11 @@ void setParallelPieces(unsigned pieces);
 // what a piece threw, if one did (the first piece's first).
 void runPieces(unsigned pieces, const std::function<void(unsigned)>& work);
 
+// Has the system map the fresh pages of [data, data + bytes) on several
+// threads at once, each page by a write of the zero it already holds, so
+// that the code that fills them in order does not wait for every page on
+// its own. For memory that comes zeroed (base/ZeroedArray.h) and that is
+// filled whole afterwards; a range below parallelTextBytes() is left alone.
+void touchPages(void* data, std::size_t bytes);
+
 }  // namespace parallel

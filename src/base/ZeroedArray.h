@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <sys/mman.h>
+
+#include "base/ParallelWork.h"
 
 namespace zeroed {
 
@@ -96,10 +99,15 @@ template <typename T>
 using ZeroedVector = std::vector<T, ZeroedAllocator<T>>;
 
 // Makes `vector` `count` zeros in fresh memory, writing none of them (a type
-// with a constructor of its own is still constructed).
+// with a constructor of its own is still constructed, after its pages were
+// mapped on every core: the construction writes them all anyway).
 template <typename T>
 void assignZeroed(ZeroedVector<T>& vector, std::size_t count)
 {
     ZeroedVector<T>().swap(vector);
+    if (!std::is_trivially_default_constructible<T>::value && count != 0) {
+        vector.reserve(count);
+        parallel::touchPages(vector.data(), count * sizeof(T));
+    }
     vector.resize(count);
 }

@@ -346,6 +346,12 @@ bool countInParts(ObjModel* model, ObjSource& source, unsigned parts, FirstPassS
     source.reportRead(text.size());
     if (!partsJoin(text, cuts, read)) return false;
 
+    std::vector<ObjSource::CountedPart>& counted = source.countedParts();
+    counted.resize(parts);
+    for (unsigned k = 0; k < parts; ++k) {
+        const PartCount& part = read[k];
+        counted[k] = {cuts[k], part.vertices, part.normals, part.texCoords, part.triangles};
+    }
     for (const PartCount& part : read) {
         state.vertices += part.vertices;
         state.normals += part.normals;
@@ -379,6 +385,7 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
 {
     FirstPassState state;
     state.group = glmNewGroup(model, "default");
+    source.countedParts().clear();
     const unsigned parts = parallel::piecesFor(source.text().size());
     lastReadParts = parts;
     if (parts < 2 || !countInParts(model, source, parts, state)) {
@@ -543,40 +550,71 @@ int readTrianglesInOrder(ObjModel* model, ObjSource& source)
 // part before, which only reading in order knows.
 constexpr int kUnread = INT_MIN;
 
-// What one part of the text holds, read on its own from a line start until
-// the first keyword at or after its end.
+// Where one part's entries go in the model's arrays: the entries of the
+// parts before it, and how many the counting pass found in it.
+struct PartPlace {
+    std::uint64_t vertexBase = 0, texCoordBase = 0, normalBase = 0, triangleBase = 0;
+    ObjSource::CountedPart counted;
+    std::size_t to = 0;  // where the next part starts
+};
+
+// What one part of the text read straight into the model's arrays, from a
+// line start until the first keyword at or after its end.
 struct PartRead {
-    struct Face {
-        std::uint32_t firstCorner = 0;
-        std::uint32_t corners = 0;
-        // Entries of the part read before the face.
-        std::uint32_t vertices = 0, texCoords = 0, normals = 0;
-        CornerFormat format = CornerFormat::Vertex;
-    };
-    std::vector<float> vertices;   // three a v line
-    std::vector<float> texCoords;  // two a vt line
-    std::uint32_t normals = 0;     // vn lines, read and not kept
-    std::vector<Face> faces;
-    std::vector<Corner> corners;   // as read, corner after corner
-    // The usemtl names, each with the number of the part's faces before it.
-    std::vector<std::pair<std::size_t, std::string>> materials;
+    // The usemtl names, each with the number of the part's triangles before it.
+    std::vector<std::pair<std::uint64_t, std::string>> materials;
+    std::uint64_t vertices = 0, texCoords = 0, normals = 0, triangles = 0;
     std::size_t stop = 0;  // the keyword the reading stopped at (or the end)
+    // False when the part cannot stand alone (a face takes a value from the
+    // part before, an index names nothing) or holds more than was counted.
+    bool fits = true;
     bool outOfMemory = false;
 };
 
-// Reads [from, to) of the text as the data pass reads it, into `part`. The
-// part read on the loading thread reports the progress of all `parts` to
+// Reads [place.from, place.to) of the text as the data pass reads it, the
+// vertices, texture coordinates and triangles straight into their places in
+// the model, never beyond what the counting pass found in the part. The part
+// read on the loading thread reports the progress of all `parts` to
 // `progress` (null for the others), as if they kept pace with it.
-void readPart(ObjSource& owner, std::size_t from, std::size_t to, PartRead& part, ObjSource* progress,
+void readPart(ObjModel* model, ObjSource& owner, const PartPlace& place, PartRead& part, ObjSource* progress,
               unsigned parts)
 {
     const std::string_view text = owner.text();
+    const std::size_t from = place.counted.from;
     ObjSource source(text, from);
     std::size_t released = from;  // the mapped pages before this go back
     Corner corner{kUnread, kUnread, kUnread};
     CornerFormat format = CornerFormat::Vertex;
+    ObjTriangle current;
+
+    // The corner's indices resolved into `slot` of `triangle`, as reading in
+    // order resolves them; false when the part cannot resolve them alone.
+    auto setCorner = [&](ObjTriangle& triangle, int slot, const Corner& c) {
+        const bool hasTexCoord = format == CornerFormat::VertexTexCoord || format == CornerFormat::VertexTexCoordNormal;
+        const bool hasNormal = format == CornerFormat::VertexNormal || format == CornerFormat::VertexTexCoordNormal;
+        if (c.v == kUnread || (hasTexCoord && c.t == kUnread) || (hasNormal && c.n == kUnread)) return false;
+        const std::int32_t v =
+            resolveIndex(c.v, static_cast<std::uint32_t>(place.vertexBase + part.vertices), model->vertexCount);
+        const std::int32_t t = hasTexCoord ? resolveIndex(c.t, static_cast<std::uint32_t>(place.texCoordBase + part.texCoords),
+                                                          model->texCoordCount)
+                                           : 0;
+        const std::int32_t n = hasNormal ? resolveIndex(c.n, static_cast<std::uint32_t>(place.normalBase + part.normals),
+                                                        model->normalCount)
+                                         : 0;
+        if (v == 0 || (hasTexCoord && t == 0) || (hasNormal && n == 0)) return false;
+        triangle.vertexIndices[slot] = v;
+        triangle.texCoordIndices[slot] = t;
+        triangle.normalIndices[slot] = n;
+        return true;
+    };
+    auto addTriangle = [&](const ObjTriangle& triangle) {
+        if (part.triangles >= place.counted.triangles) return false;
+        model->triangles[place.triangleBase + part.triangles++] = triangle;
+        return true;
+    };
+
     std::string_view token;
-    for (;;) {
+    while (part.fits) {
         // The next keyword starts at or after the end: the next part's.
         std::size_t next = source.position();
         while (next < text.size() && ObjSource::isSpace(text[next])) ++next;
@@ -586,43 +624,53 @@ void readPart(ObjSource& owner, std::size_t from, std::size_t to, PartRead& part
             owner.releaseRead(released, next);
             released = next;
         }
-        if (next >= to || !source.readToken(token)) break;
+        if (next >= place.to || !source.readToken(token)) break;
         switch (token[0]) {
         case 'v':
             if (token.size() == 1) {
-                float value[3] = {0, 0, 0};
-                for (float& v : value) source.readFloat(v);
-                part.vertices.insert(part.vertices.end(), value, value + 3);
+                if (part.vertices >= place.counted.vertices) {
+                    part.fits = false;
+                    break;
+                }
+                float* p = &model->vertices[3 * (place.vertexBase + part.vertices + 1)];
+                for (int i = 0; i < 3; ++i) source.readFloat(p[i]);
+                ++part.vertices;
             } else if (token[1] == 'n') {
+                // Read as any number is, but not kept.
                 float scratch[3] = {0, 0, 0};
                 for (float& v : scratch) source.readFloat(v);
                 ++part.normals;
             } else if (token[1] == 't') {
-                float value[2] = {0, 0};
-                for (float& v : value) source.readFloat(v);
-                part.texCoords.insert(part.texCoords.end(), value, value + 2);
+                if (part.texCoords >= place.counted.texCoords) {
+                    part.fits = false;
+                    break;
+                }
+                float* p = &model->texCoords[2 * (place.texCoordBase + part.texCoords + 1)];
+                for (int i = 0; i < 2; ++i) source.readFloat(p[i]);
+                ++part.texCoords;
             } else {
                 source.skipRestOfLine();
             }
             break;
         case 'u':
-            part.materials.emplace_back(part.faces.size(), firstWordOfLine(source));
+            part.materials.emplace_back(part.triangles, firstWordOfLine(source));
             break;
-        case 'f': {
-            PartRead::Face face;
-            face.firstCorner = static_cast<std::uint32_t>(part.corners.size());
-            face.vertices = static_cast<std::uint32_t>(part.vertices.size() / 3);
-            face.texCoords = static_cast<std::uint32_t>(part.texCoords.size() / 2);
-            face.normals = part.normals;
-            readFace(source, corner, format, [&](int, const Corner& c) {
-                part.corners.push_back(c);
-                return true;
+        case 'f':
+            part.fits = readFace(source, corner, format, [&](int i, const Corner& c) {
+                if (i < 3) {
+                    if (!setCorner(current, i, c)) return false;
+                    return i < 2 || addTriangle(current);
+                }
+                // A fan around the first corner.
+                ObjTriangle next = current;
+                next.vertexIndices[1] = current.vertexIndices[2];
+                next.texCoordIndices[1] = current.texCoordIndices[2];
+                next.normalIndices[1] = current.normalIndices[2];
+                if (!setCorner(next, 2, c)) return false;
+                current = next;
+                return addTriangle(current);
             });
-            face.format = format;
-            face.corners = static_cast<std::uint32_t>(part.corners.size()) - face.firstCorner;
-            part.faces.push_back(face);
             break;
-        }
         default:
             source.skipRestOfLine();
             break;
@@ -630,20 +678,44 @@ void readPart(ObjSource& owner, std::size_t from, std::size_t to, PartRead& part
     }
 }
 
-// The data pass's steps 1 and 2 with the text read in `parts` parts at once
-// and put together in file order. False, with the groups as they were, when
-// the parts do not join up exactly (a face or a number reaching over a cut,
-// a face taking a value from the face before it), when a face names nothing
-// or the passes disagree: reading in order then gives the model or the
-// report, as ever. Entries it wrote are written again with the same values.
-bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
+// The data pass's steps 1 and 2 with the text read in the counting pass's
+// parts at once, each straight into its places in the model's arrays, then
+// the groups and materials put together in file order. False, with the
+// groups as they were, when the parts do not join up exactly (a face or a
+// number reaching over a cut, a face taking a value from the face before
+// it), when a face names nothing or the passes disagree: reading in order
+// then gives the model or the report, as ever, writing every entry again.
+bool readTrianglesInParts(ObjModel* model, ObjSource& source)
 {
     const std::string_view text = source.text();
-    const std::vector<std::size_t> cuts = lineCuts(text, parts);
+    const std::vector<ObjSource::CountedPart>& counted = source.countedParts();
+    const unsigned parts = static_cast<unsigned>(counted.size());
+    std::vector<PartPlace> places(parts);
+    std::vector<std::size_t> cuts(parts + 1, text.size());
+    PartPlace next;
+    for (unsigned k = 0; k < parts; ++k) {
+        PartPlace& place = places[k];
+        place = next;
+        place.counted = counted[k];
+        place.to = k + 1 < parts ? counted[k + 1].from : text.size();
+        cuts[k] = place.counted.from;
+        if (place.counted.from > place.to) return false;
+        next.vertexBase += place.counted.vertices;
+        next.texCoordBase += place.counted.texCoords;
+        next.normalBase += place.counted.normals;
+        next.triangleBase += place.counted.triangles;
+    }
+    // Counts that are not the model's: the parts are someone else's.
+    if (next.vertexBase != model->vertexCount || next.texCoordBase != model->texCoordCount ||
+        next.normalBase != model->normalCount || next.triangleBase != model->triangles.size() ||
+        (model->vertexCount + std::uint64_t{1}) * 3 != model->vertices.size() ||
+        (model->texCoordCount != 0 && (model->texCoordCount + std::uint64_t{1}) * 2 != model->texCoords.size()))
+        return false;
+
     std::vector<PartRead> read(parts);
     parallel::runPieces(parts, [&](unsigned k) {
         try {
-            readPart(source, cuts[k], cuts[k + 1], read[k], k == 0 ? &source : nullptr, parts);
+            readPart(model, source, places[k], read[k], k == 0 ? &source : nullptr, parts);
         } catch (const std::bad_alloc&) {
             read[k] = PartRead();
             read[k].outOfMemory = true;
@@ -652,6 +724,15 @@ bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
     for (const PartRead& part : read)
         if (part.outOfMemory) throw std::bad_alloc();
     source.reportRead(text.size());
+
+    if (!partsJoin(text, cuts, read)) return false;
+    for (unsigned k = 0; k < parts; ++k) {
+        const PartRead& part = read[k];
+        const ObjSource::CountedPart& count = places[k].counted;
+        if (!part.fits || part.vertices != count.vertices || part.texCoords != count.texCoords ||
+            part.normals != count.normals || part.triangles != count.triangles)
+            return false;
+    }
 
     std::vector<std::uint32_t> materials;  // each group's, for going back
     for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) materials.push_back(g->material);
@@ -664,10 +745,7 @@ bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
         return false;
     };
 
-    if (!partsJoin(text, cuts, read)) return false;
-
     ObjGroup* group = glmGroupByName(model, "default");
-    std::uint32_t vertexBase = 0, texCoordBase = 0, normalBase = 0, nextTriangle = 0;
     // Names of no material, said once the parts are put together.
     std::vector<const std::string*> unknown;
     auto useMaterial = [&](const std::string& name) {
@@ -677,76 +755,26 @@ bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
         group->material = glmLookUpMaterial(model, name, found);
         if (!found) unknown.push_back(&name);
     };
-    auto addTriangle = [&](const ObjTriangle& triangle) {
-        if (!group || nextTriangle >= model->triangles.size() || group->triangleCount >= group->triangles.size())
-            return false;
-        model->triangles[nextTriangle] = triangle;
-        group->triangles[group->triangleCount++] = static_cast<std::int32_t>(nextTriangle++);
+    // Triangles [first, end) of the model join the current group.
+    auto addTriangles = [&](std::uint64_t first, std::uint64_t end) {
+        if (first == end) return true;
+        if (!group || end - first > group->triangles.size() - group->triangleCount) return false;
+        std::int32_t* out = &group->triangles[group->triangleCount];
+        for (std::uint64_t t = first; t < end; ++t) *out++ = static_cast<std::int32_t>(t);
+        group->triangleCount += static_cast<std::uint32_t>(end - first);
         return true;
     };
     for (unsigned k = 0; k < parts; ++k) {
         const PartRead& part = read[k];
-        const std::size_t vertexLines = part.vertices.size() / 3;
-        for (std::size_t j = 0; j < vertexLines; ++j) {
-            const std::size_t entry = vertexBase + j + 1;
-            if (entry > model->vertexCount) break;
-            std::copy_n(&part.vertices[3 * j], 3, &model->vertices[3 * entry]);
+        const std::uint64_t base = places[k].triangleBase;
+        std::uint64_t added = 0;  // of the part's triangles
+        for (const auto& [before, name] : part.materials) {
+            if (!addTriangles(base + added, base + before)) return undo();
+            added = before;
+            useMaterial(name);
         }
-        const std::size_t texCoordLines = part.texCoords.size() / 2;
-        for (std::size_t j = 0; j < texCoordLines; ++j) {
-            const std::size_t entry = texCoordBase + j + 1;
-            if (entry > model->texCoordCount) break;
-            std::copy_n(&part.texCoords[2 * j], 2, &model->texCoords[2 * entry]);
-        }
-
-        std::size_t nextMaterial = 0;
-        for (std::size_t f = 0; f < part.faces.size(); ++f) {
-            for (; nextMaterial < part.materials.size() && part.materials[nextMaterial].first == f; ++nextMaterial)
-                useMaterial(part.materials[nextMaterial].second);
-            const PartRead::Face& face = part.faces[f];
-            const bool hasTexCoord =
-                face.format == CornerFormat::VertexTexCoord || face.format == CornerFormat::VertexTexCoordNormal;
-            const bool hasNormal =
-                face.format == CornerFormat::VertexNormal || face.format == CornerFormat::VertexTexCoordNormal;
-            const std::uint32_t vertexRead = vertexBase + face.vertices;
-            const std::uint32_t texCoordRead = texCoordBase + face.texCoords;
-            const std::uint32_t normalRead = normalBase + face.normals;
-            auto setCorner = [&](ObjTriangle& triangle, int slot, const Corner& c) {
-                if (c.v == kUnread || (hasTexCoord && c.t == kUnread) || (hasNormal && c.n == kUnread)) return false;
-                const std::int32_t v = resolveIndex(c.v, vertexRead, model->vertexCount);
-                const std::int32_t t = hasTexCoord ? resolveIndex(c.t, texCoordRead, model->texCoordCount) : 0;
-                const std::int32_t n = hasNormal ? resolveIndex(c.n, normalRead, model->normalCount) : 0;
-                if (v == 0 || (hasTexCoord && t == 0) || (hasNormal && n == 0)) return false;
-                triangle.vertexIndices[slot] = v;
-                triangle.texCoordIndices[slot] = t;
-                triangle.normalIndices[slot] = n;
-                return true;
-            };
-            const Corner* corners = &part.corners[face.firstCorner];
-            ObjTriangle current;
-            for (std::uint32_t i = 0; i < face.corners; ++i) {
-                if (i < 3) {
-                    if (!setCorner(current, static_cast<int>(i), corners[i])) return undo();
-                    if (i == 2 && !addTriangle(current)) return undo();
-                    continue;
-                }
-                // A fan around the first corner.
-                ObjTriangle next = current;
-                next.vertexIndices[1] = current.vertexIndices[2];
-                next.texCoordIndices[1] = current.texCoordIndices[2];
-                next.normalIndices[1] = current.normalIndices[2];
-                if (!setCorner(next, 2, corners[i])) return undo();
-                current = next;
-                if (!addTriangle(current)) return undo();
-            }
-        }
-        for (; nextMaterial < part.materials.size(); ++nextMaterial) useMaterial(part.materials[nextMaterial].second);
-        vertexBase += static_cast<std::uint32_t>(vertexLines);
-        texCoordBase += static_cast<std::uint32_t>(texCoordLines);
-        normalBase += part.normals;
+        if (!addTriangles(base + added, base + part.triangles)) return undo();
     }
-    // Fewer faces than the first pass counted: the file changed.
-    if (nextTriangle != model->triangles.size()) return undo();
     for (const std::string* name : unknown)
         std::printf("glmFindMaterial():  can't find material \"%s\".\n", name->c_str());
     return true;
@@ -756,9 +784,7 @@ bool readTrianglesInParts(ObjModel* model, ObjSource& source, unsigned parts)
 
 int glmDataPassTriangles(ObjModel* model, ObjSource& source)
 {
-    const unsigned parts = parallel::piecesFor(source.text().size());
-    if (parts < lastReadParts) lastReadParts = parts;
-    if (parts < 2 || !readTrianglesInParts(model, source, parts)) {
+    if (source.countedParts().size() < 2 || !readTrianglesInParts(model, source)) {
         lastReadParts = 1;
         if (!readTrianglesInOrder(model, source)) return 0;
     }

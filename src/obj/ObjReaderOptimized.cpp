@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/ParallelWork.h"
 #include "obj/ObjReader.h"
 #include "visibility/Octree.h"
 
@@ -153,25 +154,69 @@ int glmDataPassOptimized(ObjModel* model, ObjSource& source, Octree& tree)
     assignZeroed(model->octreeTriangles, triangleCount);
     assignZeroed(model->cornerPositions, entries * 3);
     assignZeroed(model->cornerColors, entries * 3);
+    // Every record is written below, and the corner entries up to the
+    // highest normal index: their pages are mapped on every core first.
+    parallel::touchPages(model->octreeTriangles.data(), triangleCount * sizeof(OctreeTriangle));
+    const std::size_t usedEntries = std::min<std::size_t>(entries, std::size_t{model->normalCount} + 1);
+    parallel::touchPages(model->cornerPositions.data(), usedEntries * 3 * sizeof(float));
+    parallel::touchPages(model->cornerColors.data(), usedEntries * 3 * sizeof(float));
     if (textured) {
         model->cornerTexCoords.assign(entries * 2, 0.0f);
         model->cornerMaterials.assign(entries, -1);
     }
+
+    // The records, each its own, in runs of the groups' triangles on
+    // several threads; then the corner entries in order, as corners of
+    // several triangles share them.
+    struct GroupRun {
+        const ObjGroup* group;
+        std::size_t first;  // the group's first record
+    };
+    std::vector<GroupRun> groupRuns;
+    std::size_t recorded = 0;
+    for (ObjGroup* g = model->groups.get(); g && recorded < triangleCount; g = g->next.get()) {
+        groupRuns.push_back({g, recorded});
+        recorded += std::min<std::size_t>(g->triangleCount, triangleCount - recorded);
+    }
+    const unsigned pieces = static_cast<unsigned>(std::min<std::size_t>(
+        parallel::piecesFor(triangleCount * sizeof(OctreeTriangle)), std::max<std::size_t>(recorded, 1)));
+    parallel::runPieces(pieces, [&](unsigned piece) {
+        const std::size_t from = recorded / pieces * piece;
+        const std::size_t to = piece + 1 == pieces ? recorded : recorded / pieces * (piece + 1);
+        // The run holding `from`: the last that starts at or before it.
+        std::size_t r = static_cast<std::size_t>(
+            std::upper_bound(groupRuns.begin(), groupRuns.end(), from,
+                             [](std::size_t at, const GroupRun& run) { return at < run.first; }) -
+            groupRuns.begin());
+        r = r == 0 ? 0 : r - 1;
+        for (std::size_t t = from; t < to; ++t) {
+            while (r + 1 < groupRuns.size() && groupRuns[r + 1].first <= t) ++r;
+            const ObjTriangle& tri = model->triangles[groupRuns[r].group->triangles[t - groupRuns[r].first]];
+            OctreeTriangle& record = model->octreeTriangles[t];
+            record.ordinal = static_cast<std::int32_t>(t);
+            for (int k = 0; k < 3; ++k) {
+                const float* position = &model->vertices[static_cast<std::size_t>(tri.vertexIndices[k]) * 3];
+                record.corner[k] = tri.normalIndices[k];
+                record.position[k][0] = position[0];
+                record.position[k][1] = position[1];
+                record.position[k][2] = position[2];
+            }
+        }
+    });
 
     std::size_t t = 0;
     for (ObjGroup* g = model->groups.get(); g; g = g->next.get()) {
         const float* colour = model->materials[g->material].diffuse;
         for (std::uint32_t i = 0; i < g->triangleCount && t < triangleCount; ++i, ++t) {
             const ObjTriangle& tri = model->triangles[g->triangles[i]];
-            OctreeTriangle& record = model->octreeTriangles[t];
-            record.ordinal = static_cast<std::int32_t>(t);
             for (int k = 0; k < 3; ++k) {
                 const std::int32_t n = tri.normalIndices[k];
                 const std::int32_t v = tri.vertexIndices[k];
                 const float* position = &model->vertices[static_cast<std::size_t>(v) * 3];
-                record.corner[k] = n;
-                std::copy_n(position, 3, record.position[k]);
-                std::copy_n(position, 3, &model->cornerPositions[static_cast<std::size_t>(n) * 3]);
+                float* cornerPosition = &model->cornerPositions[static_cast<std::size_t>(n) * 3];
+                cornerPosition[0] = position[0];
+                cornerPosition[1] = position[1];
+                cornerPosition[2] = position[2];
                 std::copy_n(colour, 3, &model->cornerColors[static_cast<std::size_t>(n) * 3]);
                 const std::int32_t texCoord = tri.texCoordIndices[k];
                 if (textured && texCoord > 0) {

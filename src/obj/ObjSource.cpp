@@ -71,6 +71,7 @@ void ObjSource::clear()
     mapping_.unmap();
     owned_.clear();
     refusal_.clear();
+    countedParts_.clear();
     text_ = std::string_view();
     pos_ = 0;
     released_ = 0;

@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/MappedFile.h"
 #include "platform/Platform.h"
@@ -63,6 +65,16 @@ public:
     // this text has gone past; safe from several threads at once (it changes
     // nothing of this cursor).
     void releaseRead(std::size_t from, std::size_t to);
+    // One part of the text as the counting pass read it on a thread of its
+    // own: where it starts (a line start; it ends where the next one starts,
+    // the last at the end) and the entries it counted, so that the data pass
+    // can read the same parts straight into the places the counts give.
+    struct CountedPart {
+        std::size_t from = 0;
+        std::uint64_t vertices = 0, normals = 0, texCoords = 0, triangles = 0;
+    };
+    // The counting pass's parts, in text order; empty when it read in order.
+    std::vector<CountedPart>& countedParts() { return countedParts_; }
     bool atEnd() const { return pos_ >= text_.size(); }
     std::size_t position() const { return pos_; }
     // 1-based line number of a position, for messages.
@@ -131,6 +143,7 @@ private:
 
     std::string owned_;     // the text when it was given or read
     std::string refusal_;
+    std::vector<CountedPart> countedParts_;
     MappedFile mapping_;
     std::size_t released_ = 0;  // mapped bytes before this are handed back
     std::string_view text_;

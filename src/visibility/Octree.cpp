@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ParallelWork.h"
 #include "visibility/BoxOutline.h"
 #include "visibility/Frustum.h"
 
@@ -169,21 +170,37 @@ bool Octree::split(BuildState& state, const std::int32_t* subset, int count, int
 {
     // One mask of children per triangle: every child that holds one of its
     // corners receives it.
+    // A large set is marked in runs on several threads, the runs' counts
+    // added up after.
     const OctreeTriangle* all = state.all;
     std::vector<unsigned char> marks(count);
-    std::array<int, 8> counts{};
-    long long copies = 0;
-    for (int i = 0; i < count; ++i) {
-        const OctreeTriangle& t = all[subset ? subset[i] : i];
-        unsigned mask = octantMask(t.position[0], center_) | octantMask(t.position[1], center_) |
-                        octantMask(t.position[2], center_);
-        marks[i] = static_cast<unsigned char>(mask);
-        for (int k = 0; k < 8; ++k) {
-            if (mask & (1u << k)) {
-                ++counts[k];
-                ++copies;
+    const unsigned pieces = static_cast<unsigned>(std::min<std::size_t>(
+        parallel::piecesFor(static_cast<std::size_t>(count) * sizeof(OctreeTriangle)), static_cast<std::size_t>(count)));
+    std::vector<std::array<int, 8>> runCounts(pieces, std::array<int, 8>{});
+    std::vector<long long> runCopies(pieces, 0);
+    parallel::runPieces(pieces, [&](unsigned run) {
+        std::array<int, 8>& counted = runCounts[run];
+        long long made = 0;
+        const int end = run + 1 == pieces ? count : static_cast<int>(static_cast<long long>(count) * (run + 1) / pieces);
+        for (int i = static_cast<int>(static_cast<long long>(count) * run / pieces); i < end; ++i) {
+            const OctreeTriangle& t = all[subset ? subset[i] : i];
+            unsigned mask = octantMask(t.position[0], center_) | octantMask(t.position[1], center_) |
+                            octantMask(t.position[2], center_);
+            marks[i] = static_cast<unsigned char>(mask);
+            for (int k = 0; k < 8; ++k) {
+                if (mask & (1u << k)) {
+                    ++counted[k];
+                    ++made;
+                }
             }
         }
+        runCopies[run] = made;
+    });
+    std::array<int, 8> counts{};
+    long long copies = 0;
+    for (unsigned run = 0; run < pieces; ++run) {
+        for (int k = 0; k < 8; ++k) counts[k] += runCounts[run][k];
+        copies += runCopies[run];
     }
     // Only copies beyond a triangle's first spend the budget.
     const long long extra = copies - count;

@@ -284,6 +284,10 @@ TEST(ParallelReading, AnObjFileReadsTheSameInAnyNumberOfParts)
         {"a face cut short at the end", body + "f 1 2"},
         {"Windows line ends", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3\r\nf 3 2 1\r\n"},
         {"plain lines", "mtllib parts.mtl\n" + std::string(kPlainLines)},
+        {"plain lines with groups met again, unknown and without faces",
+         "mtllib parts.mtl\n" + std::string(kPlainLines) +
+             "usemtl nothing\nf 1 2 3\nusemtl blue\nusemtl red\nvt 0.5 0.5\nf 2/3 3/3 4/3\nvp 1 2\n"
+             "usemtl nothing\nf 3 2 1\nusemtl blue\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,7 +302,7 @@ TEST(ParallelReading, AnObjFileReadsTheSameInAnyNumberOfParts)
             EXPECT_EQ(parallel::piecesFor(c.text.size()), pieces);
             EXPECT_EQ(objReading(path), inOrder);
             // Lines that each stand alone are read in the parts.
-            if (std::string(c.name) == "plain lines") {
+            if (std::string(c.name).rfind("plain lines", 0) == 0) {
                 EXPECT_EQ(objLastReadParts(), pieces);
             }
         }
@@ -310,4 +314,88 @@ TEST(ParallelReading, AnObjFileReadsTheSameInAnyNumberOfParts)
     EXPECT_NE(loaded.find("g blue m2:"), std::string::npos) << loaded;
     const std::string refused = objReading(test::writeFile("parts.obj", body + body + "f 1 2 99\n" + body));
     EXPECT_NE(refused.find("names vertex 99 of 18"), std::string::npos) << refused;
+}
+
+namespace {
+
+// A node and everything under it: cells, counts, each leaf's records and
+// index classes.
+void putTree(std::ostringstream& out, const Octree& node)
+{
+    out << "node " << node.triangleCount() << " " << node.halfSize() << " " << node.leafIndexCount();
+    if (node.isLeaf()) {
+        for (const OctreeTriangle& t : node.triangles()) {
+            out << " " << t.ordinal << ":" << t.area;
+            for (int k = 0; k < 3; ++k) out << "/" << t.corner[k] << "," << t.position[k][0] << "," << t.position[k][2];
+        }
+        for (int c = 0; c < 4; ++c) {
+            out << "\nclass";
+            for (std::int32_t i : node.classIndices(c)) out << " " << i;
+        }
+        out << "\n";
+        return;
+    }
+    out << "\n";
+    for (int k = 0; k < 8; ++k) {
+        out << "child " << k << " " << node.childCount(k) << "\n";
+        if (node.child(k)) putTree(out, *node.child(k));
+    }
+}
+
+// Everything the octree reader made of a file, its tree and what it said.
+std::string octreeReading(const std::string& path)
+{
+    std::ostringstream out;
+    out.precision(9);
+    Octree tree;
+    test::Output said = test::captureOutput([&] {
+        ObjModel* read = nullptr;
+        const LoadOutcome outcome = readObjOptimized(path, tree, read);
+        test::ModelPtr model(read);
+        out << "outcome " << static_cast<int>(outcome.kind) << " " << outcome.triangles << "\n";
+        if (!model) return;
+        out << "normals " << model->normalCount << " leaf " << model->octreeLeafSize << "\n";
+        putFloats(out, "vn", model->normals);
+        const std::size_t used = (std::size_t{model->normalCount} + 1) * 3;
+        putFloats(out, "cp", std::vector<float>(model->cornerPositions.begin(), model->cornerPositions.begin() + used));
+        putFloats(out, "cc", std::vector<float>(model->cornerColors.begin(), model->cornerColors.begin() + used));
+        putFloats(out, "box", model->bounds);
+    });
+    putTree(out, tree);
+    return out.str() + "OUT " + said.out + "ERR " + said.err;
+}
+
+}  // namespace
+
+// A model large enough that the octree splits: model, records and tree are
+// the same however many threads read and build it.
+TEST(ParallelReading, AnOctreeLoadIsTheSameOnAnyNumberOfThreads)
+{
+    UsualSharing usual;
+    test::writeFile("hills.mtl", "newmtl grass\nKd 0 1 0\nnewmtl rock\nKd 0.5 0.5 0.5\n");
+    const int side = 150;  // 45,000 triangles: more than a leaf holds
+    std::string text = "mtllib hills.mtl\n";
+    for (int z = 0; z <= side; ++z)
+        for (int x = 0; x <= side; ++x)
+            text += "v " + std::to_string(x) + " " + std::to_string((x * 7 + z * 13) % 23) + " " + std::to_string(z) + "\n";
+    for (int z = 0; z < side; ++z) {
+        text += z % 2 ? "usemtl rock\n" : "usemtl grass\n";
+        for (int x = 0; x < side; ++x) {
+            const int a = z * (side + 1) + x + 1, b = a + 1, c = a + side + 2, d = a + side + 1;
+            text += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + "\nf " +
+                    std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(d) + "\n";
+        }
+    }
+    const std::string path = test::writeFile("hills.obj", text);
+    parallel::setParallelTextBytes(std::size_t{1} << 30);
+    const std::string inOrder = octreeReading(path);
+    EXPECT_NE(inOrder.find("outcome 0 45000"), std::string::npos);
+    EXPECT_NE(inOrder.find("child 7 "), std::string::npos);  // the root split
+    for (unsigned pieces : {2u, 3u, 7u}) {
+        SCOPED_TRACE(pieces);
+        parallel::setParallelTextBytes(1);
+        parallel::setParallelPieces(pieces);
+        EXPECT_EQ(octreeReading(path), inOrder);
+        EXPECT_EQ(objLastReadParts(), pieces);
+    }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/ParallelWork.h"
 #include "base/ZeroedArray.h"
 #include "visibility/Octree.h"
 
@@ -53,4 +54,29 @@ TEST(ZeroedArray, RecordsWithoutInitialisersStartAsZeros)
         ASSERT_EQ(t.position[2][2], 0.0f);
         ASSERT_EQ(t.ordinal, 0);
     }
+}
+
+// A record whose constructor writes values of its own: its pages are mapped
+// on several threads first (large tables), then every record is constructed.
+TEST(ZeroedArray, RecordsWithInitialisersAreConstructedAtEverySize)
+{
+    struct Initialised {
+        std::int32_t index = 5;
+        float weight = -1.5f;
+    };
+    parallel::setParallelPieces(3);
+    const Sized sizes[] = {{"small", 1000},
+                           {"shared out, from calloc", (std::size_t{1} << 20) / sizeof(Initialised) + 1},
+                           {"shared out, mapped", (std::size_t{3} << 20) / sizeof(Initialised) + 7}};
+    for (const Sized& s : sizes) {
+        SCOPED_TRACE(s.name);
+        ZeroedVector<Initialised> records;
+        records.resize(10);
+        records[0].index = 9;  // earlier contents must not show through
+        assignZeroed(records, s.count);
+        ASSERT_EQ(records.size(), s.count);
+        EXPECT_TRUE(std::all_of(records.begin(), records.end(),
+                                [](const Initialised& r) { return r.index == 5 && r.weight == -1.5f; }));
+    }
+    parallel::setParallelPieces(0);
 }
