@@ -427,6 +427,25 @@ int glmFirstPass(ObjModel* model, ObjSource& source)
 
 namespace {
 
+// Corner i of the face being read into `current`: the first three make its
+// first triangle, each one after them a triangle fanned around the first
+// corner. False when the corner or the triangle is refused.
+template <typename SetCorner, typename AddTriangle>
+bool takeFaceCorner(ObjTriangle& current, int i, const Corner& c, SetCorner& setCorner, AddTriangle& addTriangle)
+{
+    if (i < 3) {
+        if (!setCorner(current, i, c)) return false;
+        return i < 2 || addTriangle(current);
+    }
+    ObjTriangle next = current;
+    next.vertexIndices[1] = current.vertexIndices[2];
+    next.texCoordIndices[1] = current.texCoordIndices[2];
+    next.normalIndices[1] = current.normalIndices[2];
+    if (!setCorner(next, 2, c)) return false;
+    current = next;
+    return addTriangle(current);
+}
+
 int readTrianglesInOrder(ObjModel* model, ObjSource& source)
 {
     ObjGroup* group = glmGroupByName(model, "default");
@@ -524,18 +543,7 @@ int readTrianglesInOrder(ObjModel* model, ObjSource& source)
         case 'f':
             ++faces;
             ok = readFace(source, corner, format, [&](int i, const Corner& c) {
-                if (i < 3) {
-                    if (!setCorner(current, i, c)) return false;
-                    return i < 2 || addTriangle(current);
-                }
-                // A fan around the first corner.
-                ObjTriangle next = current;
-                next.vertexIndices[1] = current.vertexIndices[2];
-                next.texCoordIndices[1] = current.texCoordIndices[2];
-                next.normalIndices[1] = current.normalIndices[2];
-                if (!setCorner(next, 2, c)) return false;
-                current = next;
-                return addTriangle(current);
+                return takeFaceCorner(current, i, c, setCorner, addTriangle);
             });
             break;
         default:
@@ -657,18 +665,7 @@ void readPart(ObjModel* model, ObjSource& owner, const PartPlace& place, PartRea
             break;
         case 'f':
             part.fits = readFace(source, corner, format, [&](int i, const Corner& c) {
-                if (i < 3) {
-                    if (!setCorner(current, i, c)) return false;
-                    return i < 2 || addTriangle(current);
-                }
-                // A fan around the first corner.
-                ObjTriangle next = current;
-                next.vertexIndices[1] = current.vertexIndices[2];
-                next.texCoordIndices[1] = current.texCoordIndices[2];
-                next.normalIndices[1] = current.normalIndices[2];
-                if (!setCorner(next, 2, c)) return false;
-                current = next;
-                return addTriangle(current);
+                return takeFaceCorner(current, i, c, setCorner, addTriangle);
             });
             break;
         default:
