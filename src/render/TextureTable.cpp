@@ -25,12 +25,14 @@ std::string lowerCase(std::string text)
     return text;
 }
 
+}  // namespace
+
 // A picture file's bytes: mapped (pages are read as the decoder reaches
 // them, so a large file costs what is read of it), or read whole where it
 // cannot be mapped. Empty when it is no regular file or cannot be read.
-class PictureFile {
+class TexturePictureFile {
 public:
-    explicit PictureFile(const std::string& path)
+    explicit TexturePictureFile(const std::string& path)
     {
         const int fd = openRegularFile(path);
         if (fd < 0) return;
@@ -51,7 +53,7 @@ public:
         close(fd);
     }
     // A copy of bytes held in memory.
-    PictureFile(const unsigned char* data, std::size_t size) : bytes_(data, data + size) {}
+    TexturePictureFile(const unsigned char* data, std::size_t size) : bytes_(data, data + size) {}
     const unsigned char* data() const
     {
         return mapped_.mapped() ? reinterpret_cast<const unsigned char*>(mapped_.data()) : bytes_.data();
@@ -62,6 +64,10 @@ private:
     MappedFile mapped_;
     std::vector<unsigned char> bytes_;
 };
+
+namespace {
+
+using PictureFile = TexturePictureFile;
 
 // The key of a picture file however its path is spelled: the canonical
 // path of the file (the path itself when there is none).
@@ -206,11 +212,7 @@ int TextureTable::load(const std::string& name, const std::string& file, bool ke
         else
             return 0;
     }
-    if (count_ >= kGenerated && stagedFrom_ > kFirstDocumentTexture) {
-        keepStagedOnly();
-        earlierLost_ = true;
-    }
-    if (count_ >= kGenerated) return 0;
+    if (!makeRoom()) return 0;
 
     TextureRecord& record = records_[count_];
     record.name = name;
@@ -223,6 +225,40 @@ int TextureTable::load(const std::string& name, const std::string& file, bool ke
         return 1;
     }
     record.glName = ids_[count_];
+    decodeInto(record, name, path, kind, picture, keepAlpha);
+    byPath_.emplace(key, record.glName);
+    ++count_;
+    return 1;
+}
+
+int TextureTable::loadBytes(const std::string& name, const unsigned char* data, std::size_t size,
+                            const std::string& nameHint, bool keepAlpha)
+{
+    if (!data || size == 0) return 0;
+    const PictureFile picture(data, size);
+    ImageKind kind;
+    if (!imageKindOf(nameHint, picture.data(), picture.size(), kind)) return 0;
+    if (!makeRoom()) return 0;
+    TextureRecord& record = records_[count_];
+    record.name = name;
+    record.glName = ids_[count_];
+    decodeInto(record, name, name, kind, picture, keepAlpha);
+    ++count_;
+    return 1;
+}
+
+bool TextureTable::makeRoom()
+{
+    if (count_ >= kGenerated && stagedFrom_ > kFirstDocumentTexture) {
+        keepStagedOnly();
+        earlierLost_ = true;
+    }
+    return count_ < kGenerated;
+}
+
+void TextureTable::decodeInto(const TextureRecord& record, const std::string& name, const std::string& path,
+                              ImageKind kind, const TexturePictureFile& picture, bool keepAlpha)
+{
     // Once the document's texels are spent, no later picture is decoded.
     DecodedImage image;
     const PictureRead outcome =
@@ -237,41 +273,6 @@ int TextureTable::load(const std::string& name, const std::string& file, bool ke
     glBindTexture(GL_TEXTURE_2D, record.glName);
     keepAlphaOf(record.glName, uploadImage(image));
     ++decodes_;
-    byPath_.emplace(key, record.glName);
-    ++count_;
-    return 1;
-}
-
-int TextureTable::loadBytes(const std::string& name, const unsigned char* data, std::size_t size,
-                            const std::string& nameHint, bool keepAlpha)
-{
-    if (!data || size == 0) return 0;
-    const PictureFile picture(data, size);
-    ImageKind kind;
-    if (!imageKindOf(nameHint, picture.data(), picture.size(), kind)) return 0;
-    if (count_ >= kGenerated && stagedFrom_ > kFirstDocumentTexture) {
-        keepStagedOnly();
-        earlierLost_ = true;
-    }
-    if (count_ >= kGenerated) return 0;
-    TextureRecord& record = records_[count_];
-    record.name = name;
-    record.glName = ids_[count_];
-    DecodedImage image;
-    const PictureRead outcome =
-        texelsSpent_ ? PictureRead::OverBudget
-                     : decodePicture(name, kind, picture, maxTextureSide(), maxDocumentTexels_ - documentTexels_, false,
-                                     image, keepAlpha);
-    if (outcome == PictureRead::OverBudget && !texelsSpent_) {
-        texelsSpent_ = true;
-        log_.addError(3, "Texture memory of the document used up, this and later textures left grey", name);
-    }
-    documentTexels_ += std::uint64_t(image.width) * std::uint64_t(image.height);
-    glBindTexture(GL_TEXTURE_2D, record.glName);
-    keepAlphaOf(record.glName, uploadImage(image));
-    ++decodes_;
-    ++count_;
-    return 1;
 }
 
 void TextureTable::keepAlphaOf(unsigned glName, bool alpha)

@@ -16,8 +16,12 @@
 #include <string>
 
 #include "collada/DocumentImages.h"
+#include "image/DecodedImage.h"
 
 class ErrorLog;
+
+// A picture file's bytes, mapped or read (TextureTable.cpp).
+class TexturePictureFile;
 
 class TextureTable : public DocumentImages {
 public:
@@ -143,6 +147,13 @@ private:
 
     // Notes whether GL name `glName` now holds an RGBA picture.
     void keepAlphaOf(unsigned glName, bool alpha);
+    // True when the table has a free record, the staged document's earlier
+    // records given up for it where there is none.
+    bool makeRoom();
+    // Decodes the picture (grey once the document's texels are spent, with
+    // one entry naming `name`) into the record's GL name.
+    void decodeInto(const TextureRecord& record, const std::string& name, const std::string& path, ImageKind kind,
+                    const TexturePictureFile& picture, bool keepAlpha);
 
     // Forgets the current document's pictures (not its records).
     void forgetPictures();
