@@ -9,11 +9,12 @@
 #include <system_error>
 #include <thread>
 
+#include <wx/utils.h>
+
 namespace {
 
 struct WarmUp {
     std::thread thread;
-    Display* display = nullptr;  // set by the thread, read after the join
     bool prepared = false;  // Xlib set up for threads
     bool setGdkGl = false;
 
@@ -24,40 +25,29 @@ struct WarmUp {
     void end()
     {
         join();
-        if (display) XCloseDisplay(display);
-        display = nullptr;
         // Nothing the viewer starts later inherits it.
         if (setGdkGl) unsetenv("GDK_GL");
         setGdkGl = false;
     }
-    // A start-up that ends early (the toolkit refused to start) still waits.
-    ~WarmUp() { end(); }
+    // A start-up that ends early (no window made) still waits.
+    ~WarmUp() { join(); }
 };
 
 WarmUp warmUp;
 
-void openDisplay()
+void loadDriver(Display* display)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
-    warmUp.display = display;
+    // The toolkit sets the process's locale at times; the driver's set-up
+    // reads a C locale of its own.
+    locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (cLocale) uselocale(cLocale);
     // The frame buffer configurations of the canvas's kind: asking for them
-    // loads and sets up the driver of the display's screen. (A context made
-    // and dropped here gained nothing more, and cost memory: the driver's
-    // rendering threads.)
+    // loads the driver and sets it up for the display's screen, the work the
+    // canvas's first GLX call would do.
     const int attributes[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True, GLX_DEPTH_SIZE, 24, None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
     if (configs) XFree(configs);
-}
-
-void loadDriver()
-{
-    // The toolkit sets the process's locale meanwhile; the driver's set-up
-    // reads a C locale of its own, as it would before the toolkit starts.
-    locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    if (cLocale) uselocale(cLocale);
-    openDisplay();
     if (cLocale) {
         uselocale(LC_GLOBAL_LOCALE);
         freelocale(cLocale);
@@ -73,7 +63,7 @@ void prepareGlWarmUp()
     // the compositor may start only when asked for).
     const char* backend = std::getenv("GDK_BACKEND");
     if (std::getenv("WAYLAND_DISPLAY") && !(backend && std::strncmp(backend, "x11", 3) == 0)) return;
-    // The toolkit's connection and the thread's are used at the same time.
+    // The thread asks on the toolkit's display connection while the toolkit uses it.
     if (!XInitThreads()) return;
     warmUp.prepared = true;
     if (!std::getenv("GDK_GL")) {
@@ -85,8 +75,10 @@ void prepareGlWarmUp()
 void warmUpGl()
 {
     if (!warmUp.prepared || warmUp.thread.joinable()) return;
+    const wxDisplayInfo info = wxGetDisplayInfo();
+    if (info.type != wxDisplayX11 || !info.dpy) return;
     try {
-        warmUp.thread = std::thread(loadDriver);
+        warmUp.thread = std::thread(loadDriver, static_cast<Display*>(info.dpy));
     } catch (const std::system_error&) {
         // No thread to be had: the canvas loads the driver itself.
     }

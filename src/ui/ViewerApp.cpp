@@ -122,8 +122,8 @@ bool ViewerApp::OnInit()
     SetAppName("quorvant-viewer");
     SetVendorName("Quorvant");
     wxString title = wxString::Format("Quorvant Collada Viewer %s", Viewer::instance().versionText());
-    frame_ = new ViewerFrame(title, wxPoint(0, 0), wxSize(800, 600));
-
+    // The menus are built before the window, whose canvas waits for the GL
+    // driver's load (GlWarmUp): they are built meanwhile.
     auto* menuBar = new wxMenuBar;
     auto* recent = new wxMenu;
     menuBar->Append(fileMenu(recent), "&File");
@@ -131,6 +131,7 @@ bool ViewerApp::OnInit()
     menuBar->Append(modelsMenu(), "&Models");
     menuBar->Append(toolsMenu(), "&Tools");
     menuBar->Append(helpMenu(), "&Help");
+    frame_ = new ViewerFrame(title, wxPoint(0, 0), wxSize(800, 600));
     frame_->SetMenuBar(menuBar);
 
     frame_->attachRecentMenu(recent);
