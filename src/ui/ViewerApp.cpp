@@ -20,6 +20,7 @@
 #include "render/MovingDrawing.h"
 #include "render/Renderer.h"
 #include "render/SkyBox.h"
+#include "ui/GlWarmUp.h"
 #include "ui/MessageTrace.h"
 #include "ui/RenderLaunch.h"
 #include "ui/StartupTrace.h"
@@ -121,8 +122,8 @@ bool ViewerApp::OnInit()
     SetAppName("quorvant-viewer");
     SetVendorName("Quorvant");
     wxString title = wxString::Format("Quorvant Collada Viewer %s", Viewer::instance().versionText());
-    frame_ = new ViewerFrame(title, wxPoint(0, 0), wxSize(800, 600));
-
+    // The menus are built before the window, whose canvas waits for the GL
+    // driver's load (GlWarmUp): they are built meanwhile.
     auto* menuBar = new wxMenuBar;
     auto* recent = new wxMenu;
     menuBar->Append(fileMenu(recent), "&File");
@@ -130,6 +131,7 @@ bool ViewerApp::OnInit()
     menuBar->Append(modelsMenu(), "&Models");
     menuBar->Append(toolsMenu(), "&Tools");
     menuBar->Append(helpMenu(), "&Help");
+    frame_ = new ViewerFrame(title, wxPoint(0, 0), wxSize(800, 600));
     frame_->SetMenuBar(menuBar);
 
     frame_->attachRecentMenu(recent);
@@ -205,6 +207,7 @@ int ViewerApp::MainLoop()
     unsigned seenActivity = canvas.activity();
     bool idleShown = false;
     bool drewCopy = false;  // the last frame traced
+    bool warmUpEnded = false;
     running_ = true;
     while (running_) {
         ProcessIdle();
@@ -230,6 +233,11 @@ int ViewerApp::MainLoop()
         idleShown = false;
         canvas.Refresh(true);
         viewer.frameStep();
+        // The canvas's context holds the driver now: the warm-up ends.
+        if (!warmUpEnded && canvas.glReady()) {
+            endGlWarmUp();
+            warmUpEnded = true;
+        }
         if (testFrameDelayMs() > 0) wxMilliSleep(static_cast<unsigned long>(testFrameDelayMs()));
         frame_->updateStatus();
         stillFrames = still() ? stillFrames + 1 : 0;
@@ -273,6 +281,8 @@ int main(int argc, char** argv)
     // A picture without a window: the offscreen program takes over.
     if (commandLine.render.requested) return launchRenderProgram(commandLine.render);
 
+    // First: it sets the environment while no other thread reads it.
+    prepareGlWarmUp();
     // The sky images are read while the toolkit and GL start; the GL set-up
     // only uploads them.
     const std::string dataFolder =
@@ -287,6 +297,8 @@ int main(int argc, char** argv)
     // Files are read with locale-free number parsing; pin the C runtime's
     // numeric locale too, which GTK set from the user's settings.
     std::setlocale(LC_NUMERIC, "C");
+    // The GL driver loads on a thread of its own while the window is built.
+    warmUpGl();
     if (!wxTheApp || !wxTheApp->CallOnInit()) return 1;
 
     ViewerApp& app = wxGetApp();

@@ -10,6 +10,7 @@
 
 #include "core/Viewer.h"
 #include "platform/Platform.h"
+#include "ui/GlWarmUp.h"
 #include "ui/ViewerCanvas.h"
 
 wxBEGIN_EVENT_TABLE(ViewerFrame, wxFrame)
@@ -50,6 +51,7 @@ wxEND_EVENT_TABLE()
 ViewerFrame::ViewerFrame(const wxString& title, const wxPoint& pos, const wxSize& size, long style)
     : wxFrame(nullptr, wxID_ANY, title, pos, size, style)
 {
+    waitForGlWarmUp();
     canvas_ = new ViewerCanvas(this, wxID_ANY, wxPoint(0, 0), wxSize(200, 200), wxSUNKEN_BORDER,
                                "TestGLCanvas");
     canvas_->resetView();
