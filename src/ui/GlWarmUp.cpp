@@ -16,7 +16,6 @@ namespace {
 struct WarmUp {
     std::thread thread;
     bool prepared = false;  // Xlib set up for threads
-    bool setGdkGl = false;
 
     void join()
     {
@@ -24,10 +23,10 @@ struct WarmUp {
     }
     void end()
     {
+        // GDK_GL stays as it was set: changing the environment while other
+        // threads (the driver's, the toolkit's) may read it is not safe, and
+        // nothing the viewer starts later draws with GDK.
         join();
-        // Nothing the viewer starts later inherits it.
-        if (setGdkGl) unsetenv("GDK_GL");
-        setGdkGl = false;
     }
     // A start-up that ends early (no window made) still waits.
     ~WarmUp() { join(); }
@@ -66,10 +65,7 @@ void prepareGlWarmUp()
     // The thread asks on the toolkit's display connection while the toolkit uses it.
     if (!XInitThreads()) return;
     warmUp.prepared = true;
-    if (!std::getenv("GDK_GL")) {
-        setenv("GDK_GL", "disable", 1);
-        warmUp.setGdkGl = true;
-    }
+    if (!std::getenv("GDK_GL")) setenv("GDK_GL", "disable", 1);
 }
 
 void warmUpGl()

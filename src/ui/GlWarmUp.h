@@ -7,8 +7,8 @@
 // GDK, too, would load the driver while it opens the display, only to pick
 // GL-capable visuals of its own, which the canvas never uses (it picks its
 // visual through GLX itself): unless the user set GDK_GL,
-// prepareGlWarmUp() sets it to "disable" for the toolkit's start, and
-// endGlWarmUp() takes it away.
+// prepareGlWarmUp() sets it to "disable". It stays so: the environment is
+// not changed again once other threads may read it.
 #pragma once
 
 // Sets Xlib up for threads (the thread and the toolkit use the display at
@@ -28,6 +28,5 @@ void warmUpGl();
 // for the driver's load anyway).
 void waitForGlWarmUp();
 
-// Waits for the thread (if any) and restores the environment. Call once the
-// first frame is drawn.
+// Waits for the thread (if any). Call once the first frame is drawn.
 void endGlWarmUp();
