@@ -181,6 +181,22 @@ struct FirstPassState {
     ObjLibraryMemo libraries;
 };
 
+// Counts a v, vn or vt token in `counts` (its vertices, normals and
+// texCoords); false for another token starting with v.
+template <typename Counts>
+bool countVertexToken(std::string_view token, Counts& counts)
+{
+    if (token.size() == 1)
+        ++counts.vertices;
+    else if (token[1] == 'n')
+        ++counts.normals;
+    else if (token[1] == 't')
+        ++counts.texCoords;
+    else
+        return false;
+    return true;
+}
+
 void countInOrder(ObjModel* model, ObjSource& source, FirstPassState& state)
 {
     Corner corner;
@@ -189,15 +205,8 @@ void countInOrder(ObjModel* model, ObjSource& source, FirstPassState& state)
     while (source.readToken(token)) {
         switch (token[0]) {
         case 'v':
-            if (token.size() == 1) {
-                ++state.vertices;
-            } else if (token[1] == 'n') {
-                ++state.normals;
-            } else if (token[1] == 't') {
-                ++state.texCoords;
-            } else {
+            if (!countVertexToken(token, state))
                 std::printf("glmFirstPass(): Unknown token \"%s\".\n", std::string(token).c_str());
-            }
             source.skipRestOfLine();
             break;
         case 'm': {
@@ -267,15 +276,7 @@ void countPart(ObjSource& owner, std::size_t from, std::size_t to, PartCount& pa
         if (next >= to || !source.readToken(token)) break;
         switch (token[0]) {
         case 'v':
-            if (token.size() == 1) {
-                ++part.vertices;
-            } else if (token[1] == 'n') {
-                ++part.normals;
-            } else if (token[1] == 't') {
-                ++part.texCoords;
-            } else {
-                part.events.push_back({'?', part.triangles, std::string(token)});
-            }
+            if (!countVertexToken(token, part)) part.events.push_back({'?', part.triangles, std::string(token)});
             source.skipRestOfLine();
             break;
         case 'm':
