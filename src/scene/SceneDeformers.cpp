@@ -150,11 +150,13 @@ SceneDeformers::~SceneDeformers() = default;
 void SceneDeformers::clear()
 {
     deformers_.clear();
+    slotsMade_ = false;
 }
 
 void SceneDeformers::add(ShapeInstance& instance, const SceneShape& base)
 {
     if (!instance.deformed) return;
+    slotsMade_ = false;
     auto d = std::make_unique<Deformer>();
     d->instance = &instance;
     d->posed = instance.deformed;
@@ -220,17 +222,22 @@ void SceneDeformers::pose(const SceneModel& model)
 {
     if (deformers_.empty()) return;
     // The worlds of the joints and instances, where the walk first places them.
-    std::unordered_map<const SceneNode*, int> nodeSlots;
-    std::unordered_map<const ShapeInstance*, int> instanceSlots;
-    for (std::size_t i = 0; i < deformers_.size(); ++i) {
-        Deformer& d = *deformers_[i];
-        instanceSlots.emplace(d.instance, static_cast<int>(i));
-        d.jointSlots.clear();
-        if (!d.skin) continue;
-        for (const SceneNode* joint : d.skin->joints)
-            d.jointSlots.push_back(joint ? nodeSlots.emplace(joint, static_cast<int>(nodeSlots.size())).first->second
-                                         : -1);
+    if (!slotsMade_) {
+        nodeSlots_.clear();
+        instanceSlots_.clear();
+        for (std::size_t i = 0; i < deformers_.size(); ++i) {
+            Deformer& d = *deformers_[i];
+            instanceSlots_.emplace(d.instance, static_cast<int>(i));
+            d.jointSlots.clear();
+            if (!d.skin) continue;
+            for (const SceneNode* joint : d.skin->joints)
+                d.jointSlots.push_back(
+                    joint ? nodeSlots_.emplace(joint, static_cast<int>(nodeSlots_.size())).first->second : -1);
+        }
+        slotsMade_ = true;
     }
+    const auto& nodeSlots = nodeSlots_;
+    const auto& instanceSlots = instanceSlots_;
     struct Gather : SceneVisitor {
         const std::unordered_map<const SceneNode*, int>& nodeSlots;
         const std::unordered_map<const ShapeInstance*, int>& instanceSlots;

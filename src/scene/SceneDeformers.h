@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "scene/SceneParts.h"
@@ -43,8 +44,8 @@ public:
     // bind matrix and S the bind shape matrix: the world place the skin
     // gives it. A vertex without influences (or a joint not placed) goes to
     // inverse(T) * S v, which is v when T is the bind shape matrix. Normals by the inverse transposes, unit at
-    // the document's normal scale. A morph blends first: base * (1 - sum of
-    // weights) + sum of weight * target.
+    // the document's normal scale. A morph blends first, by its method (see
+    // SceneMorph).
     void pose(const SceneModel& model);
 
 private:
@@ -52,5 +53,10 @@ private:
     void poseOne(Deformer& d, const SceneMatrix* world, const std::vector<const SceneMatrix*>& joints);
 
     std::vector<std::unique_ptr<Deformer>> deformers_;
+    // Where the walk's gathering puts each joint's and instance's world:
+    // made at the first pose after the deformers changed.
+    std::unordered_map<const SceneNode*, int> nodeSlots_;
+    std::unordered_map<const ShapeInstance*, int> instanceSlots_;
+    bool slotsMade_ = false;
     int threads_ = 0;
 };
